@@ -1,0 +1,118 @@
+#pragma once
+// Fixed-layout records exchanged with the card driver through the driver port. Every record
+// but the driver message starts with a 24-byte header; a record of kind K travels with the
+// control code 0x221800 + 4 * K. Offsets are bytes from the start of the record.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace kivo {
+
+// The property-set identifier: the device interface class and the property set of every record.
+constexpr uint32_t kPropertySetId[4] = {0x844B39E5, 0x45A1C98E, 0xAF3BDE84, 0x149F4F3F};
+
+enum RecordDirection : uint32_t { kDirectionGet = 1, kDirectionSet = 2 };
+
+enum RecordKind : uint32_t {
+  kRecordRegisterAccess = 0,
+  kRecordMemoryMap = 2,
+  kRecordInterruptEnable = 3,
+  kRecordDmaTransfer = 5,
+  kRecordAutoCirculateControl = 6,
+  kRecordAutoCirculateStatus = 7,
+  kRecordAutoCirculateFrameStamp = 8,
+  kRecordAutoCirculateTransfer = 9,
+  kRecordEvent = 11,
+  kRecordAutoCirculateTransferRouting = 12,
+  kRecordSegmentedDma = 13,
+  kRecordAutoCirculateTransferEx = 14,
+  kRecordAutoCirculateTask = 15,
+  kRecordAutoCirculateTaskSet = 16,
+  kRecordBitfileInfo = 17,
+  kRecordAutoCirculateInitMulti = 18,
+  kRecordP2PDma = 19,
+};
+
+// The control code a record of the given kind travels with.
+constexpr uint32_t IoctlCodeForKind(uint32_t kind) { return 0x221800 + 4 * kind; }
+// The control code of driver messages (self-sized records without the header).
+constexpr uint32_t kDriverMessageIoctl = 0x221850;
+
+struct DriverRecordHeader {
+  uint32_t propertySet[4];
+  uint32_t kind;
+  uint32_t direction;
+};
+static_assert(sizeof(DriverRecordHeader) == 24);
+
+// Kind 0: one register read (direction 1) or masked write (direction 2).
+struct RegisterAccessRecord {
+  DriverRecordHeader header;
+  uint32_t registerNumber;  // 24
+  uint32_t value;           // 28
+  uint32_t mask;            // 32
+  uint32_t shift;           // 36
+};
+static_assert(sizeof(RegisterAccessRecord) == 40);
+
+// Kind 2: map (direction 1) or unmap (direction 2) a window of card memory. The host address
+// field holds the low half of the address; the full address travels beside the record.
+struct MemoryMapRecord {
+  DriverRecordHeader header;
+  uint32_t hostAddress;  // 24
+  uint32_t size;         // 28
+  uint8_t memoryKind;    // 32: 0 frame buffers, 1 registers, 2 auxiliary memory
+  uint8_t pad[7];
+};
+static_assert(sizeof(MemoryMapRecord) == 40);
+
+enum MemoryKind : uint8_t { kMemoryFrameBuffers = 0, kMemoryRegisters = 1, kMemoryAux = 2 };
+
+// Kind 3: enable (direction 1) or disable (direction 2) one interrupt type.
+struct InterruptEnableRecord {
+  DriverRecordHeader header;
+  uint32_t zero;           // 24
+  uint32_t interruptType;  // 28
+};
+static_assert(sizeof(InterruptEnableRecord) == 32);
+
+// Kind 5: one DMA transfer; direction 1 card to host, 2 host to card.
+struct DmaTransferRecord {
+  DriverRecordHeader header;
+  uint32_t engine;       // 24
+  uint32_t hostBuffer;   // 28 (low half; full address beside the record)
+  uint32_t frame;        // 32
+  uint32_t byteCount;    // 36
+  uint32_t frameOffset;  // 40
+  uint32_t reserved[3];  // 44-55
+  uint32_t finalFlag;    // 56
+  uint32_t reserved2;    // 60
+};
+static_assert(sizeof(DmaTransferRecord) == 64);
+
+// Kind 11: subscribe/unsubscribe an event, or query an interrupt count (word 28 = 12).
+struct EventRecord {
+  DriverRecordHeader header;
+  uint32_t eventHandle;    // 24
+  uint32_t interruptType;  // 28
+  uint32_t count;          // 32: the count query's interrupt type in, count out
+  uint32_t reserved;       // 36
+};
+static_assert(sizeof(EventRecord) == 40);
+
+// Kind 17: the driver answers a BitfileInformation record at offset 24.
+struct BitfileInfoRequest {
+  DriverRecordHeader header;
+  uint8_t info[1028];
+  uint8_t pad[4];
+};
+static_assert(sizeof(BitfileInfoRequest) == 1056);
+
+// Fills a record header for the given kind and direction.
+inline void InitRecordHeader(DriverRecordHeader& header, uint32_t kind, uint32_t direction) {
+  for (int i = 0; i < 4; ++i) header.propertySet[i] = kPropertySetId[i];
+  header.kind = kind;
+  header.direction = direction;
+}
+
+}  // namespace kivo

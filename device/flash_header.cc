@@ -1,0 +1,120 @@
+#include "device/flash_header.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "device/driver_interface.h"
+
+namespace kivo {
+namespace {
+
+constexpr uint8_t kHeaderPrefix[13] = {0x00, 0x09, 0x0F, 0xF0, 0x0F, 0xF0, 0x0F,
+                                       0xF0, 0x0F, 0xF0, 0x00, 0x00, 0x01};
+constexpr uint8_t kSyncWord[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xAA, 0x99, 0x55, 0x66};
+
+// A cursor over the header bytes that refuses to read past the end.
+struct Reader {
+  const uint8_t* data;
+  size_t size;
+  size_t pos = 0;
+
+  bool Has(size_t n) const { return pos <= size && size - pos >= n; }
+  bool Byte(uint8_t& out) {
+    if (!Has(1)) return false;
+    out = data[pos++];
+    return true;
+  }
+  bool Be16(uint32_t& out) {
+    if (!Has(2)) return false;
+    out = (uint32_t{data[pos]} << 8) | data[pos + 1];
+    pos += 2;
+    return true;
+  }
+  bool Be32(uint32_t& out) {
+    if (!Has(4)) return false;
+    out = (uint32_t{data[pos]} << 24) | (uint32_t{data[pos + 1]} << 16) |
+          (uint32_t{data[pos + 2]} << 8) | data[pos + 3];
+    pos += 4;
+    return true;
+  }
+  // A key byte, a 16-bit length and a zero-terminated text of that length.
+  bool Field(uint8_t key, std::string& text) {
+    uint8_t got;
+    uint32_t length;
+    if (!Byte(got) || got != key || !Be16(length) || length == 0 || !Has(length)) return false;
+    const char* start = reinterpret_cast<const char*>(data + pos);
+    if (start[length - 1] != '\0') return false;
+    text.assign(start, strnlen(start, length));
+    pos += length;
+    return true;
+  }
+};
+
+// Bytes from the start of the 'e' field to the sync word, by the FPGA family of the part.
+size_t SyncOffset(const std::string& part) {
+  if (part.empty()) return 4;
+  if (part[0] == '5' || part.rfind("6v", 0) == 0 || part.rfind("7k", 0) == 0) return 48;
+  if (part[0] == '6' || part[0] == '7') return 16;
+  return 4;
+}
+
+void CopyText(char* field, size_t fieldSize, const std::string& text) {
+  std::memset(field, 0, fieldSize);
+  std::memcpy(field, text.data(), std::min(fieldSize - 1, text.size()));
+}
+
+}  // namespace
+
+bool DecodeFlashBitfileHeader(const uint8_t* data, size_t size, BitfileInformation& info) {
+  Reader in{data, size};
+  if (!in.Has(sizeof kHeaderPrefix) || std::memcmp(data, kHeaderPrefix, sizeof kHeaderPrefix))
+    return false;
+  in.pos = sizeof kHeaderPrefix;
+
+  std::string design, part, date, time;
+  if (!in.Field('a', design) || !in.Field('b', part) || !in.Field('c', date) ||
+      !in.Field('d', time))
+    return false;
+
+  const size_t eField = in.pos;
+  uint8_t key;
+  uint32_t length;
+  if (!in.Byte(key) || key != 'e' || !in.Be32(length)) return false;
+
+  const size_t sync = eField + SyncOffset(part);
+  if (sync > size || size - sync < sizeof kSyncWord ||
+      std::memcmp(data + sync, kSyncWord, sizeof kSyncWord) != 0)
+    return false;
+
+  CopyText(info.dateStr, sizeof info.dateStr, date);
+  CopyText(info.timeStr, sizeof info.timeStr, time);
+  CopyText(info.designNameStr, sizeof info.designNameStr, design);
+  CopyText(info.partNameStr, sizeof info.partNameStr, part);
+  info.bitfileLength = length;
+  return true;
+}
+
+}  // namespace kivo
+
+bool CKIVODriverInterface::ReadFlashBitfileInformation(BitfileInformation& info) {
+  // Bit 8 of register 58 reads 1 while the flash is busy. The wait is bounded so that a card
+  // whose flash never answers cannot hang the caller.
+  constexpr uint32_t kFlashBusy = 0x100;
+  constexpr uint32_t kFlashReadCommand = 11;
+  constexpr int kMaxBusyPolls = 100000;
+
+  uint8_t header[256];
+  for (uint32_t word = 0; word < 64; ++word) {
+    WriteRegister(59, word * 4, 0xFFFFFFFF, 0);
+    WriteRegister(58, kFlashReadCommand, 0xFFFFFFFF, 0);
+    uint32_t status = kFlashBusy;
+    for (int polls = 0; (status & kFlashBusy) != 0; ++polls) {
+      if (polls == kMaxBusyPolls || !ReadRegister(58, &status, 0xFFFFFFFF, 0)) return false;
+    }
+    uint32_t value = 0;
+    ReadRegister(61, &value, 0xFFFFFFFF, 0);
+    std::memcpy(header + word * 4, &value, 4);
+  }
+  return kivo::DecodeFlashBitfileHeader(header, sizeof header, info);
+}

@@ -1,0 +1,17 @@
+#pragma once
+// Decoding of the FPGA bitfile header kept at the start of the configuration flash.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "device/driver_types.h"
+
+namespace kivo {
+
+// Decodes a bitfile header (prefix, fields 'a' design, 'b' part, 'c' date, 'd' time, 'e'
+// configuration length) and checks the sync word where the part name puts it. On success fills
+// the date, time, design name, part name and bitfile length of `info` and answers true; any
+// mismatch answers false. Reads at most `size` bytes of `data`.
+bool DecodeFlashBitfileHeader(const uint8_t* data, size_t size, BitfileInformation& info);
+
+}  // namespace kivo

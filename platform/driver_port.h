@@ -1,0 +1,50 @@
+#pragma once
+// The driver port: the few services of a card driver that the local backend needs. The
+// backend never calls an operating-system API itself; it talks to the port installed here.
+// On this platform the only implementation is the simulated card driver (sim/).
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kivo::platform {
+
+// One device found by enumeration.
+struct DeviceInfo {
+  std::string path;        // what Open() takes
+  std::string instanceId;  // instance-ID text; a "DBnn" in it names the card's slot
+};
+
+using DeviceHandle = int;
+inline constexpr DeviceHandle kInvalidDevice = -1;
+
+// One control exchange. The record in `data` is both input and output. Records laid out for a
+// 32-bit host carry only the low half of a host address; the full address travels here, in
+// (the address a record refers to) and out (an address the driver answers, e.g. a mapping).
+struct IoctlBuffer {
+  void* data = nullptr;
+  uint32_t size = 0;
+  uintptr_t hostAddress = 0;
+  uint32_t bytesReturned = 0;  // answered by the driver
+};
+
+class DriverPort {
+ public:
+  virtual ~DriverPort() = default;
+
+  // The present devices in the driver's enumeration order (board number = index).
+  virtual std::vector<DeviceInfo> Enumerate() = 0;
+  // Opens a device for reading and writing; `shared` lets other openers in at the same time.
+  // Returns kInvalidDevice on failure.
+  virtual DeviceHandle Open(const std::string& path, bool shared) = 0;
+  virtual void Close(DeviceHandle handle) = 0;
+  // Sends one record with the given control code; true when the driver took it.
+  virtual bool Ioctl(DeviceHandle handle, uint32_t code, IoctlBuffer& io) = 0;
+};
+
+// The installed port: the simulated card driver unless SetDriverPort() installed another.
+DriverPort& GetDriverPort();
+// Installs `port` (not owned; must outlive its use), or restores the default with nullptr.
+void SetDriverPort(DriverPort* port);
+
+}  // namespace kivo::platform

@@ -1,0 +1,21 @@
+#pragma once
+// Auto-reset events named by small integer handles (0 is "no event"), so a handle fits the
+// 32-bit event field of a driver record. Safe to use from several threads.
+
+#include <cstdint>
+
+namespace kivo::platform {
+
+using EventHandle = uint32_t;
+inline constexpr EventHandle kNoEvent = 0;
+
+// Creates an unsignalled auto-reset event; kNoEvent when the table is full.
+EventHandle EventCreate();
+// Signals the event: one waiter (or the next wait) consumes it. False for an unknown handle.
+bool EventSignal(EventHandle event);
+// Waits up to `timeoutMs` for the event; true when it was signalled (and resets it).
+bool EventWait(EventHandle event, uint32_t timeoutMs);
+// Releases the handle; waiters return false.
+void EventClose(EventHandle event);
+
+}  // namespace kivo::platform

@@ -1,0 +1,90 @@
+#include "sim/sim_driver.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <mutex>
+
+namespace kivo::sim {
+namespace {
+
+// Open handles of this process. Lookups are lock-free (one atomic load); opening and closing
+// take the mutex.
+constexpr int kMaxHandles = 1024;
+std::array<std::atomic<SimHandle*>, kMaxHandles> g_handles{};
+std::mutex g_openMutex;
+
+// Waits out the latency injected on the card.
+void ApplyLatency(const SimCardView& card) {
+  if (uint32_t us = LoadWord(card.header->latencyUs)) usleep(us);
+}
+
+}  // namespace
+
+std::vector<platform::DeviceInfo> SimDriver::Enumerate() {
+  std::vector<platform::DeviceInfo> devices;
+  for (const std::string& path : ListCards()) {
+    auto mapping = MapCard(path);
+    if (!mapping) continue;
+    devices.push_back({path, InstanceIdFor(path, *mapping->view().header)});
+  }
+  return devices;
+}
+
+platform::DeviceHandle SimDriver::Open(const std::string& path, bool shared) {
+  auto mapping = MapCard(path);
+  if (!mapping || LoadWord(mapping->view().header->unplugged)) return platform::kInvalidDevice;
+  ApplyLatency(mapping->view());
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return platform::kInvalidDevice;
+  // A non-shared open excludes every other open of the card, in any process.
+  if (flock(fd, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
+    close(fd);
+    return platform::kInvalidDevice;
+  }
+  auto* handle = new SimHandle{fd, std::move(mapping)};
+  std::lock_guard lock(g_openMutex);
+  for (int i = 0; i < kMaxHandles; ++i) {
+    if (!g_handles[i].load(std::memory_order_relaxed)) {
+      g_handles[i].store(handle, std::memory_order_release);
+      return i;
+    }
+  }
+  close(fd);
+  delete handle;
+  return platform::kInvalidDevice;
+}
+
+void SimDriver::Close(platform::DeviceHandle h) {
+  if (h < 0 || h >= kMaxHandles) return;
+  SimHandle* handle;
+  {
+    std::lock_guard lock(g_openMutex);
+    handle = g_handles[h].exchange(nullptr);
+  }
+  if (!handle) return;
+  close(handle->fd);
+  delete handle;
+}
+
+bool SimDriver::Ioctl(platform::DeviceHandle h, uint32_t code, platform::IoctlBuffer& io) {
+  io.bytesReturned = 0;
+  if (h < 0 || h >= kMaxHandles || !io.data) return false;
+  SimHandle* handle = g_handles[h].load(std::memory_order_acquire);
+  if (!handle) return false;
+  const SimCardView& card = handle->card();
+  if (LoadWord(card.header->unplugged)) return false;
+  ApplyLatency(card);
+  IoctlHandler handler = FindIoctlHandler(code);
+  return handler && handler(*handle, io);
+}
+
+SimDriver& TheSimDriver() {
+  static SimDriver driver;
+  return driver;
+}
+
+}  // namespace kivo::sim

@@ -1,0 +1,41 @@
+#pragma once
+// The simulated card driver: the driver port implementation that serves the card images of the
+// card directory. Every record kind it understands has one handler; the dispatch table in
+// sim_ioctl.cc maps control codes to handlers.
+
+#include <memory>
+#include <string>
+
+#include "platform/driver_port.h"
+#include "sim/sim_store.h"
+
+namespace kivo::sim {
+
+// One open of a card: what a driver handle stands for.
+struct SimHandle {
+  int fd = -1;  // holds the share lock of the open
+  std::shared_ptr<SimMapping> mapping;
+  const SimCardView& card() const { return mapping->view(); }
+};
+
+// Handles one record; true when the driver took it. `io.data` holds `io.size` bytes.
+using IoctlHandler = bool (*)(SimHandle& handle, platform::IoctlBuffer& io);
+
+// The handler for a control code, or nullptr when the driver does not know the code.
+IoctlHandler FindIoctlHandler(uint32_t code);
+
+// Record handlers, one per record family (each in its own file).
+bool HandleRegisterAccess(SimHandle& handle, platform::IoctlBuffer& io);
+
+class SimDriver : public platform::DriverPort {
+ public:
+  std::vector<platform::DeviceInfo> Enumerate() override;
+  platform::DeviceHandle Open(const std::string& path, bool shared) override;
+  void Close(platform::DeviceHandle handle) override;
+  bool Ioctl(platform::DeviceHandle handle, uint32_t code, platform::IoctlBuffer& io) override;
+};
+
+// The process-wide simulated driver.
+SimDriver& TheSimDriver();
+
+}  // namespace kivo::sim

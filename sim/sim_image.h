@@ -1,0 +1,108 @@
+#pragma once
+// Layout of a simulated card: one file per board in the card directory, mapped shared by every
+// process that opens it. All words are accessed atomically (std::atomic_ref), so several
+// processes can drive one card at once.
+//
+//   offset 0         SimCardHeader (identity, fault injection), one page
+//   offset 4096      SimRegisterFile (hardware and virtual registers)
+//   frameMemoryOffset  frame memory: device units x 8 MB, sparse until written
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+namespace kivo::sim {
+
+inline constexpr uint32_t kSimMagic = 0x4D53564B;  // "KVSM" in memory
+inline constexpr uint32_t kSimLayoutVersion = 1;
+inline constexpr uint32_t kMaxRegisterFaults = 16;
+inline constexpr uint32_t kNoRegister = 0xFFFFFFFF;
+
+// Register number ranges the card answers.
+inline constexpr uint32_t kMainRegisterCount = 512;    // 0-511
+inline constexpr uint32_t kSdiRegisterFirst = 2048;    // 2048-2113
+inline constexpr uint32_t kSdiRegisterCount = 66;
+inline constexpr uint32_t kBlockRegisterFirst = 5120;  // 5120-5631
+inline constexpr uint32_t kBlockRegisterCount = 512;
+inline constexpr uint32_t kVirtualRegisterFirst = 10000;  // 10000-11023
+inline constexpr uint32_t kVirtualRegisterCount = 1024;
+
+// The value the simulated driver reports as its version (register 10002):
+// 1.2.0 build 7, 64-bit driver.
+inline constexpr uint32_t kSimDriverVersion = 0x00072012;
+
+struct SimCardHeader {
+  uint32_t magic;
+  uint32_t layoutVersion;
+  uint32_t deviceId;       // the model the card was created as
+  uint32_t reserved0;
+  char slot[8];            // "DB01".."DB11" or empty: appears in the instance ID
+  uint64_t frameMemoryOffset;
+  uint64_t frameMemorySize;
+  // Fault injection; every field below is read and written atomically.
+  uint32_t unplugged;       // non-zero: open and every access fail
+  uint32_t latencyUs;       // added to every driver call
+  uint32_t refuseMessages;  // non-zero: driver messages are refused
+  uint32_t faultsArmed;     // number of entries in use in the two lists below
+  uint32_t failRead[kMaxRegisterFaults];   // kNoRegister marks a free entry
+  uint32_t failWrite[kMaxRegisterFaults];
+  uint32_t loadedDesign;    // last design number loaded through register 10050
+};
+static_assert(sizeof(SimCardHeader) <= 4096);
+
+struct SimRegisterFile {
+  uint32_t main[kMainRegisterCount];
+  uint32_t sdi[kSdiRegisterCount];
+  uint32_t pad[128 - kSdiRegisterCount];
+  uint32_t block[kBlockRegisterCount];
+  uint32_t virtualRegs[kVirtualRegisterCount];
+};
+
+inline constexpr size_t kHeaderOffset = 0;
+inline constexpr size_t kRegisterFileOffset = 4096;
+// The part of the file that every open maps: header and registers.
+inline constexpr size_t kControlMapSize = 4096 + ((sizeof(SimRegisterFile) + 4095) / 4096) * 4096;
+inline constexpr size_t kFrameMemoryOffset = 1 << 20;
+
+// The mapped control area of one card.
+struct SimCardView {
+  SimCardHeader* header = nullptr;
+  SimRegisterFile* regs = nullptr;
+
+  // The word that holds register `number`, or nullptr when the card has no such register.
+  uint32_t* Register(uint32_t number) const {
+    if (number < kMainRegisterCount) return &regs->main[number];
+    if (number - kSdiRegisterFirst < kSdiRegisterCount) return &regs->sdi[number - kSdiRegisterFirst];
+    if (number - kBlockRegisterFirst < kBlockRegisterCount)
+      return &regs->block[number - kBlockRegisterFirst];
+    if (number - kVirtualRegisterFirst < kVirtualRegisterCount)
+      return &regs->virtualRegs[number - kVirtualRegisterFirst];
+    return nullptr;
+  }
+};
+
+// Atomic access to a word of the shared image.
+inline uint32_t LoadWord(const uint32_t& word) {
+  return std::atomic_ref<uint32_t>(const_cast<uint32_t&>(word)).load(std::memory_order_acquire);
+}
+inline void StoreWord(uint32_t& word, uint32_t value) {
+  std::atomic_ref<uint32_t>(word).store(value, std::memory_order_release);
+}
+
+// (word & ~mask) | ((value << shift) & mask), applied in one compare-and-swap loop so that
+// concurrent writers of other fields of the same word never lose each other's bits.
+inline void MaskedStore(uint32_t& word, uint32_t value, uint32_t mask, uint32_t shift) {
+  const uint32_t bits = (shift < 32 ? value << shift : 0) & mask;
+  std::atomic_ref<uint32_t> ref(word);
+  uint32_t old = ref.load(std::memory_order_relaxed);
+  while (!ref.compare_exchange_weak(old, (old & ~mask) | bits, std::memory_order_acq_rel,
+                                    std::memory_order_relaxed)) {
+  }
+}
+
+inline uint32_t MaskedLoad(const uint32_t& word, uint32_t mask, uint32_t shift) {
+  const uint32_t v = LoadWord(word) & mask;
+  return shift < 32 ? v >> shift : 0;
+}
+
+}  // namespace kivo::sim

@@ -1,0 +1,26 @@
+// The simulated driver's dispatch table: one row per control code it serves.
+
+#include "device/driver_records.h"
+#include "sim/sim_driver.h"
+
+namespace kivo::sim {
+namespace {
+
+struct IoctlRow {
+  uint32_t code;
+  IoctlHandler handler;
+};
+
+const IoctlRow kIoctlTable[] = {
+    {IoctlCodeForKind(kRecordRegisterAccess), HandleRegisterAccess},
+};
+
+}  // namespace
+
+IoctlHandler FindIoctlHandler(uint32_t code) {
+  for (const IoctlRow& row : kIoctlTable)
+    if (row.code == code) return row.handler;
+  return nullptr;
+}
+
+}  // namespace kivo::sim

@@ -1,0 +1,45 @@
+// Register access records: one read or one masked write of a card register.
+
+#include <cstring>
+
+#include "device/driver_records.h"
+#include "sim/sim_driver.h"
+
+namespace kivo::sim {
+namespace {
+
+// True when an injected fault makes accesses of `number` through `list` fail.
+bool FaultArmed(const SimCardHeader& header, const uint32_t (&list)[kMaxRegisterFaults],
+                uint32_t number) {
+  if (LoadWord(header.faultsArmed) == 0) return false;
+  for (uint32_t i = 0; i < kMaxRegisterFaults; ++i)
+    if (LoadWord(list[i]) == number) return true;
+  return false;
+}
+
+}  // namespace
+
+bool HandleRegisterAccess(SimHandle& handle, platform::IoctlBuffer& io) {
+  if (io.size != sizeof(RegisterAccessRecord)) return false;
+  auto* record = static_cast<RegisterAccessRecord*>(io.data);
+  const SimCardView& card = handle.card();
+  uint32_t* word = card.Register(record->registerNumber);
+  if (!word) return false;
+
+  switch (record->header.direction) {
+    case kDirectionGet:
+      if (FaultArmed(*card.header, card.header->failRead, record->registerNumber)) return false;
+      record->value = MaskedLoad(*word, record->mask, record->shift);
+      break;
+    case kDirectionSet:
+      if (FaultArmed(*card.header, card.header->failWrite, record->registerNumber)) return false;
+      MaskedStore(*word, record->value, record->mask, record->shift);
+      break;
+    default:
+      return false;
+  }
+  io.bytesReturned = sizeof(RegisterAccessRecord);
+  return true;
+}
+
+}  // namespace kivo::sim

@@ -1,0 +1,250 @@
+#include "sim/sim_store.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "card/device_table.h"
+
+namespace kivo::sim {
+namespace {
+
+constexpr const char* kCardPrefix = "card-";
+constexpr const char* kCardSuffix = ".kivo";
+constexpr const char* kDefaultModel = "PellinTempest";
+
+// Mappings already made by this process, so that an open costs no new mmap.
+struct MappingCache {
+  std::mutex mutex;
+  std::map<std::string, std::weak_ptr<SimMapping>> byPath;
+};
+
+MappingCache& Cache() {
+  static MappingCache cache;
+  return cache;
+}
+
+bool IsCardFileName(const char* name) {
+  size_t len = std::strlen(name), pre = std::strlen(kCardPrefix), suf = std::strlen(kCardSuffix);
+  return len > pre + suf && std::strncmp(name, kCardPrefix, pre) == 0 &&
+         std::strcmp(name + len - suf, kCardSuffix) == 0;
+}
+
+std::vector<std::string> ScanCards(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* entry = readdir(d))
+      if (IsCardFileName(entry->d_name)) names.push_back(entry->d_name);
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  for (auto& name : names) name = dir + "/" + name;
+  return names;
+}
+
+bool MakeDirectory(const std::string& dir) {
+  std::string partial;
+  for (size_t pos = 0; pos != std::string::npos;) {
+    pos = dir.find('/', pos + 1);
+    partial = dir.substr(0, pos);
+    if (!partial.empty() && mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  }
+  return true;
+}
+
+// A serial number text of eight characters, stored in registers 54 and 55.
+void SeedSerialNumber(const SimCardView& card, uint32_t boardSequence) {
+  char text[9];
+  std::snprintf(text, sizeof text, "SIM%05u", boardSequence % 100000);
+  uint32_t low = 0, high = 0;
+  for (int i = 3; i >= 0; --i) low = (low << 8) | static_cast<uint8_t>(text[i]);
+  for (int i = 7; i >= 4; --i) high = (high << 8) | static_cast<uint8_t>(text[i]);
+  StoreWord(card.regs->main[54], low);
+  StoreWord(card.regs->main[55], high);
+}
+
+uint32_t SequenceOf(const std::string& path) {
+  const char* name = std::strrchr(path.c_str(), '/');
+  name = name ? name + 1 : path.c_str();
+  return static_cast<uint32_t>(std::strtoul(name + std::strlen(kCardPrefix), nullptr, 10));
+}
+
+}  // namespace
+
+std::string CardDirectory() {
+  if (const char* dir = std::getenv("KIVO_SIM_DIR"); dir && *dir) return dir;
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
+    return std::string(runtime) + "/kivo";
+  return "/tmp/kivo-" + std::to_string(getuid());
+}
+
+SimMapping::~SimMapping() {
+  if (base_) munmap(base_, kControlMapSize);
+}
+
+std::shared_ptr<SimMapping> MapCard(const std::string& path, std::string* error) {
+  auto fail = [&](const std::string& why) -> std::shared_ptr<SimMapping> {
+    if (error) *error = why;
+    return nullptr;
+  };
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return fail("no card image at " + path);
+
+  auto& cache = Cache();
+  std::lock_guard lock(cache.mutex);
+  if (auto it = cache.byPath.find(path); it != cache.byPath.end()) {
+    if (auto mapping = it->second.lock();
+        mapping && mapping->device_ == st.st_dev && mapping->inode_ == st.st_ino)
+      return mapping;
+  }
+
+  int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return fail("cannot open " + path + ": " + std::strerror(errno));
+  if (fstat(fd, &st) != 0 || static_cast<size_t>(st.st_size) < kControlMapSize) {
+    close(fd);
+    return fail(path + " is not a card image");
+  }
+  void* base = mmap(nullptr, kControlMapSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  close(fd);
+  if (base == MAP_FAILED) return fail("cannot map " + path + ": " + std::strerror(errno));
+
+  std::shared_ptr<SimMapping> mapping(new SimMapping());
+  mapping->path_ = path;
+  mapping->base_ = base;
+  mapping->device_ = st.st_dev;
+  mapping->inode_ = st.st_ino;
+  mapping->view_.header = static_cast<SimCardHeader*>(base);
+  mapping->view_.regs =
+      reinterpret_cast<SimRegisterFile*>(static_cast<char*>(base) + kRegisterFileOffset);
+  if (mapping->view_.header->magic != kSimMagic ||
+      mapping->view_.header->layoutVersion != kSimLayoutVersion)
+    return fail(path + " is not a card image of this version");
+  cache.byPath[path] = mapping;
+  return mapping;
+}
+
+std::vector<std::string> ListCards() {
+  const std::string dir = CardDirectory();
+  std::vector<std::string> cards = ScanCards(dir);
+  if (!cards.empty()) return cards;
+
+  uint32_t model = DEVICE_ID_PELLIN_TEMPEST;
+  const char* wanted = std::getenv("KIVO_SIM_DEVICE");
+  if (!DeviceIDFromText(wanted && *wanted ? wanted : kDefaultModel, &model))
+    DeviceIDFromText(kDefaultModel, &model);
+  std::string error;
+  CreateCard(model, "", &error);
+  return ScanCards(dir);
+}
+
+std::string CreateCard(uint32_t deviceId, const std::string& slot, std::string* error) {
+  const std::string dir = CardDirectory();
+  if (!MakeDirectory(dir)) {
+    *error = "cannot create the card directory " + dir + ": " + std::strerror(errno);
+    return "";
+  }
+  if (slot.size() >= sizeof(SimCardHeader::slot)) {
+    *error = "slot text too long: " + slot;
+    return "";
+  }
+  std::vector<std::string> existing = ScanCards(dir);
+  uint32_t sequence = existing.empty() ? 0 : SequenceOf(existing.back()) + 1;
+
+  const uint64_t frameBytes = uint64_t{DeviceCountFrameUnits(deviceId)} * 0x800000;
+  for (;; ++sequence) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%s%04u%s", kCardPrefix, sequence, kCardSuffix);
+    const std::string path = dir + "/" + name;
+    const std::string temp = path + ".new";
+    int fd = open(temp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      *error = "cannot create " + temp + ": " + std::strerror(errno);
+      return "";
+    }
+    // Frame memory stays sparse: only written pages take disk space.
+    if (ftruncate(fd, static_cast<off_t>(kFrameMemoryOffset + frameBytes)) != 0) {
+      *error = "cannot size " + temp + ": " + std::strerror(errno);
+      close(fd);
+      unlink(temp.c_str());
+      return "";
+    }
+    SimCardHeader header{};
+    header.magic = kSimMagic;
+    header.layoutVersion = kSimLayoutVersion;
+    header.deviceId = deviceId;
+    std::memcpy(header.slot, slot.data(), slot.size());
+    header.frameMemoryOffset = kFrameMemoryOffset;
+    header.frameMemorySize = frameBytes;
+    for (uint32_t i = 0; i < kMaxRegisterFaults; ++i)
+      header.failRead[i] = header.failWrite[i] = kNoRegister;
+    bool written = pwrite(fd, &header, sizeof header, 0) == static_cast<ssize_t>(sizeof header);
+    close(fd);
+    // Publish the image complete under its final name; never replace an existing card.
+    if (!written || link(temp.c_str(), path.c_str()) != 0) {
+      int err = errno;
+      unlink(temp.c_str());
+      if (written && err == EEXIST) continue;
+      *error = "cannot create " + path + ": " + std::strerror(err);
+      return "";
+    }
+    unlink(temp.c_str());
+    auto mapping = MapCard(path, error);
+    if (!mapping) return "";
+    ResetCard(mapping->view());
+    SeedSerialNumber(mapping->view(), sequence + 1);
+    return path;
+  }
+}
+
+bool RemoveCard(const std::string& path, std::string* error) {
+  if (unlink(path.c_str()) != 0) {
+    *error = "cannot remove " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+void ResetCard(const SimCardView& card) {
+  uint32_t serialLow = LoadWord(card.regs->main[54]);
+  uint32_t serialHigh = LoadWord(card.regs->main[55]);
+  auto clear = [](uint32_t* words, size_t count) {
+    for (size_t i = 0; i < count; ++i) StoreWord(words[i], 0);
+  };
+  clear(card.regs->main, kMainRegisterCount);
+  clear(card.regs->sdi, kSdiRegisterCount);
+  clear(card.regs->block, kBlockRegisterCount);
+  clear(card.regs->virtualRegs, kVirtualRegisterCount);
+  StoreWord(card.regs->main[50], card.header->deviceId);
+  StoreWord(card.regs->main[54], serialLow);
+  StoreWord(card.regs->main[55], serialHigh);
+  StoreWord(card.regs->virtualRegs[10002 - kVirtualRegisterFirst], kSimDriverVersion);
+
+  SimCardHeader& h = *card.header;
+  StoreWord(h.unplugged, 0);
+  StoreWord(h.latencyUs, 0);
+  StoreWord(h.refuseMessages, 0);
+  StoreWord(h.faultsArmed, 0);
+  for (uint32_t i = 0; i < kMaxRegisterFaults; ++i) {
+    StoreWord(h.failRead[i], kNoRegister);
+    StoreWord(h.failWrite[i], kNoRegister);
+  }
+  StoreWord(h.loadedDesign, 0);
+}
+
+std::string InstanceIdFor(const std::string& path, const SimCardHeader& header) {
+  std::string id = "SIM\\KIVO\\CARD" + std::to_string(SequenceOf(path));
+  char slot[sizeof header.slot + 1] = {};
+  std::memcpy(slot, header.slot, sizeof header.slot);
+  if (slot[0]) id += std::string("&") + slot;
+  return id;
+}
+
+}  // namespace kivo::sim

@@ -1,0 +1,59 @@
+#pragma once
+// The card directory of the simulated driver: where card images live, how they are created,
+// listed, mapped and removed. Board numbers follow the sorted order of the image file names.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/sim_image.h"
+
+namespace kivo::sim {
+
+// $KIVO_SIM_DIR, else $XDG_RUNTIME_DIR/kivo, else /tmp/kivo-<uid>.
+std::string CardDirectory();
+
+// A card image mapped into this process (header and registers). Mappings are shared between
+// the opens of one process and live while any holder keeps the pointer.
+class SimMapping {
+ public:
+  ~SimMapping();
+  SimMapping(const SimMapping&) = delete;
+  SimMapping& operator=(const SimMapping&) = delete;
+
+  const SimCardView& view() const { return view_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  friend std::shared_ptr<SimMapping> MapCard(const std::string& path, std::string* error);
+  SimMapping() = default;
+  std::string path_;
+  void* base_ = nullptr;
+  uint64_t device_ = 0, inode_ = 0;
+  SimCardView view_;
+};
+
+// Maps the card image at `path`; nullptr (with a reason in *error when given) when the file is
+// missing or not a card image.
+std::shared_ptr<SimMapping> MapCard(const std::string& path, std::string* error = nullptr);
+
+// The card image paths in board order. When the directory holds no card, board 0 is created
+// first with the model named by KIVO_SIM_DEVICE (default PellinTempest).
+std::vector<std::string> ListCards();
+
+// Creates a new card image (the next board number) as model `deviceId`, with an optional slot
+// text "DB01".."DB11" (any text is accepted and shows in the instance ID). Returns its path, or
+// an empty string with the reason in *error.
+std::string CreateCard(uint32_t deviceId, const std::string& slot, std::string* error);
+
+// Deletes the image of a card. Processes that have it open keep their mapping until they close.
+bool RemoveCard(const std::string& path, std::string* error);
+
+// Returns every register of the card to its power-on state and clears all injected faults.
+void ResetCard(const SimCardView& card);
+
+// The instance-ID text the enumeration reports for a card.
+std::string InstanceIdFor(const std::string& path, const SimCardHeader& header);
+
+}  // namespace kivo::sim

@@ -1,0 +1,42 @@
+#pragma once
+// A private simulated-card directory for one test: created empty, exported as
+// KIVO_SIM_DIR for the duration of the test, removed with everything in it afterwards.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+
+namespace kivo::testing {
+
+class SimDir {
+ public:
+  SimDir() {
+    char tmpl[] = "/tmp/kivo-test-XXXXXX";
+    char* made = mkdtemp(tmpl);
+    EXPECT_NE(made, nullptr);
+    path_ = made ? made : "";
+    setenv("KIVO_SIM_DIR", path_.c_str(), 1);
+  }
+  ~SimDir() {
+    unsetenv("KIVO_SIM_DIR");
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  SimDir(const SimDir&) = delete;
+  SimDir& operator=(const SimDir&) = delete;
+
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// Base fixture for tests that touch a simulated card.
+class SimCardTest : public ::testing::Test {
+ protected:
+  SimDir sim_dir_;
+};
+
+}  // namespace kivo::testing

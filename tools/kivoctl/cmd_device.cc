@@ -1,0 +1,178 @@
+// Device subcommands: list, info, read, write, dump.
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "card/device_table.h"
+#include "platform/driver_port.h"
+#include "tools/kivoctl/kivoctl.h"
+
+namespace kivoctl {
+namespace {
+
+using nlohmann::json;
+
+std::string Hex(uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", value);
+  return text;
+}
+
+std::string RegisterLabel(uint32_t number) {
+  std::string name = RegisterDisplayName(number);
+  return name.empty() ? std::to_string(number) : std::to_string(number) + " " + name;
+}
+
+void PrintRegister(const GlobalOptions& options, uint32_t number, uint32_t value) {
+  if (options.json) {
+    std::printf("%s\n",
+                json{{"register", number}, {"name", RegisterDisplayName(number)}, {"value", value}}
+                    .dump()
+                    .c_str());
+  } else {
+    std::printf("%-40s %s  %u\n", RegisterLabel(number).c_str(), Hex(value).c_str(), value);
+  }
+}
+
+struct FieldOptions {
+  std::string mask = "0xFFFFFFFF";
+  std::string shift = "0";
+  void Add(CLI::App* cmd) {
+    cmd->add_option("--mask", mask, "Field mask (decimal or 0x hex)")->capture_default_str();
+    cmd->add_option("--shift", shift, "Field shift")->capture_default_str();
+  }
+  uint32_t Mask() const { return ParseU32(mask, "mask"); }
+  uint32_t Shift() const {
+    uint32_t s = ParseU32(shift, "shift");
+    if (s > 31) throw CommandError("shift must be 0-31: '" + shift + "'");
+    return s;
+  }
+};
+
+void List(const GlobalOptions& options) {
+  json boards = json::array();
+  const int count = options.host.empty()
+                        ? static_cast<int>(kivo::platform::GetDriverPort().Enumerate().size())
+                        : 16;  // a remote host is asked board by board until one fails
+  for (int board = 0; board < count; ++board) {
+    CKIVOCard card(static_cast<uint16_t>(board), false, 0, options.host.c_str());
+    if (!card.IsOpen()) {
+      if (!options.host.empty()) break;
+      boards.push_back({{"board", board}, {"open", false}});
+      if (!options.json) std::printf("%d  (cannot open: unplugged or in exclusive use)\n", board);
+      continue;
+    }
+    const auto id = static_cast<uint32_t>(card.GetDeviceID());
+    boards.push_back({{"board", board},
+                      {"open", true},
+                      {"deviceId", Hex(id)},
+                      {"name", DeviceIDToName(id, true)},
+                      {"shortName", DeviceIDToName(id, false)}});
+    if (!options.json)
+      std::printf("%d  %s  \"%s\"  %s\n", board, Hex(id).c_str(), DeviceIDToName(id, true),
+                  DeviceIDToName(id, false));
+  }
+  if (options.json) std::printf("%s\n", boards.dump(2).c_str());
+}
+
+void Info(const GlobalOptions& options) {
+  auto card = OpenCard(options);
+  const auto id = static_cast<uint32_t>(card->GetDeviceID());
+  uint32_t slot = 0, driverVersion = 0;
+  card->ReadRegister(10371, &slot, 0xFFFFFFFF, 0);
+  card->GetDriverVersion(driverVersion);
+  json info{{"board", options.board},
+            {"host", options.host},
+            {"deviceId", Hex(id)},
+            {"name", DeviceIDToName(id, true)},
+            {"shortName", DeviceIDToName(id, false)},
+            {"videoProcessors", DeviceCountMixers(id)},
+            {"frameUnits", DeviceCountFrameUnits(id)},
+            {"frameBufferSize", card->GetFrameBufferByteSize()},
+            {"frameBuffers", card->GetNumFrameBuffers()},
+            {"slotCode", Hex(slot)},
+            {"driverVersion", Hex(driverVersion)}};
+  if (options.json) {
+    std::printf("%s\n", info.dump(2).c_str());
+    return;
+  }
+  std::printf("Board:             %d%s\n", options.board,
+              options.host.empty() ? " (local)" : (" on " + options.host).c_str());
+  std::printf("Device ID:         %s\n", Hex(id).c_str());
+  std::printf("Name:              %s (%s)\n", DeviceIDToName(id, true), DeviceIDToName(id, false));
+  std::printf("Video processors:  %u\n", DeviceCountMixers(id));
+  std::printf("Frame memory:      %u units of 8 MB\n", DeviceCountFrameUnits(id));
+  std::printf("Frame buffers:     %u of %u bytes\n", card->GetNumFrameBuffers(),
+              card->GetFrameBufferByteSize());
+  std::printf("Slot code:         %s\n", Hex(slot).c_str());
+  std::printf("Driver version:    %s\n", Hex(driverVersion).c_str());
+}
+
+}  // namespace
+
+void AddDeviceCommands(CLI::App& app, GlobalOptions& options) {
+  app.add_subcommand("list", "List the boards with device ID and names")->callback([&options] {
+    List(options);
+  });
+  app.add_subcommand("info", "Describe one board")->callback([&options] { Info(options); });
+
+  auto* read = app.add_subcommand("read", "Read a register (or a field of it)");
+  static std::string readReg;
+  static FieldOptions readField;
+  read->add_option("REG", readReg, "Register number or name")->required();
+  readField.Add(read);
+  read->callback([&options] {
+    const uint32_t reg = ParseRegister(readReg);
+    const uint32_t mask = readField.Mask(), shift = readField.Shift();
+    auto card = OpenCard(options);
+    uint32_t value = 0;
+    if (!card->ReadRegister(reg, &value, mask, shift))
+      throw CommandError("reading register " + RegisterLabel(reg) + " failed");
+    PrintRegister(options, reg, value);
+  });
+
+  auto* write = app.add_subcommand("write", "Write a register (or a field of it)");
+  static std::string writeReg, writeValue;
+  static FieldOptions writeField;
+  write->add_option("REG", writeReg, "Register number or name")->required();
+  write->add_option("VALUE", writeValue, "Value (decimal or 0x hex)")->required();
+  writeField.Add(write);
+  write->callback([&options] {
+    const uint32_t reg = ParseRegister(writeReg);
+    const uint32_t value = ParseU32(writeValue, "value");
+    const uint32_t mask = writeField.Mask(), shift = writeField.Shift();
+    auto card = OpenCard(options);
+    if (!card->WriteRegister(reg, value, mask, shift))
+      throw CommandError("writing register " + RegisterLabel(reg) + " failed");
+    uint32_t now = 0;
+    if (card->ReadRegister(reg, &now, 0xFFFFFFFF, 0)) PrintRegister(options, reg, now);
+  });
+
+  auto* dump = app.add_subcommand("dump", "Read registers FIRST to LAST");
+  static std::string first, last;
+  dump->add_option("FIRST", first, "First register (number or name)")->required();
+  dump->add_option("LAST", last, "Last register (number or name)")->required();
+  dump->callback([&options] {
+    const uint32_t from = ParseRegister(first), to = ParseRegister(last);
+    if (to < from) throw CommandError("LAST is below FIRST");
+    if (to - from >= 65536) throw CommandError("at most 65536 registers at once");
+    auto card = OpenCard(options);
+    json all = json::array();
+    for (uint32_t reg = from;; ++reg) {
+      uint32_t value = 0;
+      const bool ok = card->ReadRegister(reg, &value, 0xFFFFFFFF, 0);
+      if (options.json) {
+        all.push_back(ok ? json{{"register", reg}, {"name", RegisterDisplayName(reg)}, {"value", value}}
+                         : json{{"register", reg}, {"error", "read failed"}});
+      } else if (ok) {
+        PrintRegister(options, reg, value);
+      } else {
+        std::printf("%-40s (read failed)\n", RegisterLabel(reg).c_str());
+      }
+      if (reg == to) break;
+    }
+    if (options.json) std::printf("%s\n", all.dump(2).c_str());
+  });
+}
+
+}  // namespace kivoctl

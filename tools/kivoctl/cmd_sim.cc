@@ -1,0 +1,203 @@
+// Simulated-card subcommands: create, list, remove, reset, set-id, unplug, plug, fail, latency.
+
+#include <cstdio>
+#include <cstring>
+#include <nlohmann/json.hpp>
+
+#include "card/device_table.h"
+#include "sim/sim_store.h"
+#include "tools/kivoctl/kivoctl.h"
+
+namespace kivoctl {
+namespace {
+
+using kivo::sim::kMaxRegisterFaults;
+using kivo::sim::kNoRegister;
+using kivo::sim::LoadWord;
+using kivo::sim::SimCardView;
+using kivo::sim::StoreWord;
+
+void RequireLocal(const GlobalOptions& options) {
+  if (!options.host.empty())
+    throw CommandError("sim commands act on the simulated cards of this computer; drop --host");
+}
+
+// The mapped image of the board chosen with --board.
+std::shared_ptr<kivo::sim::SimMapping> BoardImage(const GlobalOptions& options) {
+  RequireLocal(options);
+  const auto cards = kivo::sim::ListCards();
+  if (options.board >= static_cast<int>(cards.size()))
+    throw CommandError("no simulated board " + std::to_string(options.board) + " (" +
+                       std::to_string(cards.size()) + " present)");
+  std::string error;
+  auto mapping = kivo::sim::MapCard(cards[options.board], &error);
+  if (!mapping) throw CommandError(error);
+  return mapping;
+}
+
+uint32_t ParseDevice(const std::string& text) {
+  uint32_t id = 0;
+  if (!DeviceIDFromText(text, &id))
+    throw CommandError("unknown device '" + text + "' (a short name such as PellinTempest, or an ID)");
+  return id;
+}
+
+// Adds `reg` to a fault list; false when the list is full.
+bool ArmFault(kivo::sim::SimCardHeader& header, uint32_t (&list)[kMaxRegisterFaults], uint32_t reg) {
+  for (uint32_t i = 0; i < kMaxRegisterFaults; ++i)
+    if (LoadWord(list[i]) == reg) return true;
+  for (uint32_t i = 0; i < kMaxRegisterFaults; ++i) {
+    if (LoadWord(list[i]) == kNoRegister) {
+      StoreWord(list[i], reg);
+      StoreWord(header.faultsArmed, LoadWord(header.faultsArmed) + 1);
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string SlotText(const kivo::sim::SimCardHeader& header) {
+  return std::string(header.slot, strnlen(header.slot, sizeof header.slot));
+}
+
+void ListSim(const GlobalOptions& options) {
+  RequireLocal(options);
+  nlohmann::json all = nlohmann::json::array();
+  const auto cards = kivo::sim::ListCards();
+  for (size_t board = 0; board < cards.size(); ++board) {
+    auto mapping = kivo::sim::MapCard(cards[board]);
+    if (!mapping) continue;
+    const SimCardView& card = mapping->view();
+    const uint32_t id = LoadWord(card.regs->main[50]);
+    const bool unplugged = LoadWord(card.header->unplugged) != 0;
+    const uint32_t latency = LoadWord(card.header->latencyUs);
+    std::string faults;
+    for (uint32_t i = 0; i < kMaxRegisterFaults; ++i) {
+      if (uint32_t r = LoadWord(card.header->failRead[i]); r != kNoRegister)
+        faults += " read:" + std::to_string(r);
+      if (uint32_t r = LoadWord(card.header->failWrite[i]); r != kNoRegister)
+        faults += " write:" + std::to_string(r);
+    }
+    all.push_back({{"board", board},
+                   {"path", cards[board]},
+                   {"deviceId", id},
+                   {"shortName", DeviceIDToName(id, false)},
+                   {"slot", SlotText(*card.header)},
+                   {"unplugged", unplugged},
+                   {"latencyUs", latency},
+                   {"faults", faults}});
+    if (!options.json)
+      std::printf("%zu  0x%08X  %-16s slot=%-5s %s latency=%uus faults=%s  %s\n", board, id,
+                  DeviceIDToName(id, false), SlotText(*card.header).empty() ? "-" : SlotText(*card.header).c_str(),
+                  unplugged ? "unplugged" : "plugged", latency, faults.empty() ? " none" : faults.c_str(),
+                  cards[board].c_str());
+  }
+  if (options.json) std::printf("%s\n", all.dump(2).c_str());
+}
+
+}  // namespace
+
+void AddSimCommands(CLI::App& app, GlobalOptions& options) {
+  auto* sim = app.add_subcommand("sim", "Manage simulated cards and inject faults");
+  sim->require_subcommand(1);
+
+  auto* create = sim->add_subcommand("create", "Create a simulated card (the next board number)");
+  static std::string device = "PellinTempest", slot;
+  create->add_option("--device", device, "Model: short name or device ID")->capture_default_str();
+  create->add_option("--slot", slot, "Slot text of the instance ID, DB01 to DB11");
+  create->callback([&options] {
+    RequireLocal(options);
+    const uint32_t id = ParseDevice(device);
+    std::string error;
+    const std::string path = kivo::sim::CreateCard(id, slot, &error);
+    if (path.empty()) throw CommandError(error);
+    const auto cards = kivo::sim::ListCards();
+    for (size_t board = 0; board < cards.size(); ++board)
+      if (cards[board] == path)
+        std::printf("created board %zu: 0x%08X %s at %s\n", board, id, DeviceIDToName(id, true),
+                    path.c_str());
+  });
+
+  sim->add_subcommand("list", "List the simulated cards and their faults")->callback([&options] {
+    ListSim(options);
+  });
+
+  sim->add_subcommand("remove", "Remove the simulated card of --board")->callback([&options] {
+    auto mapping = BoardImage(options);
+    std::string error;
+    if (!kivo::sim::RemoveCard(mapping->path(), &error)) throw CommandError(error);
+    std::printf("removed board %d\n", options.board);
+  });
+
+  sim->add_subcommand("reset", "Return every register to power-on and clear all faults")
+      ->callback([&options] {
+        auto mapping = BoardImage(options);
+        kivo::sim::ResetCard(mapping->view());
+        std::printf("board %d reset\n", options.board);
+      });
+
+  auto* setId = sim->add_subcommand("set-id", "Change the device ID the card reports");
+  static std::string newId;
+  setId->add_option("DEVICE", newId, "Short name or device ID (any 32-bit value)")->required();
+  setId->callback([&options] {
+    uint32_t id = 0;
+    if (!DeviceIDFromText(newId, &id)) id = ParseU32(newId, "device ID");
+    auto mapping = BoardImage(options);
+    StoreWord(mapping->view().regs->main[50], id);
+    StoreWord(mapping->view().header->deviceId, id);
+    std::printf("board %d now reports 0x%08X %s\n", options.board, id, DeviceIDToName(id, true));
+  });
+
+  sim->add_subcommand("unplug", "Unplug the card: opens and accesses fail")->callback([&options] {
+    StoreWord(BoardImage(options)->view().header->unplugged, 1);
+    std::printf("board %d unplugged\n", options.board);
+  });
+  sim->add_subcommand("plug", "Plug the card back in")->callback([&options] {
+    StoreWord(BoardImage(options)->view().header->unplugged, 0);
+    std::printf("board %d plugged\n", options.board);
+  });
+
+  auto* fail = sim->add_subcommand("fail", "Make reads or writes of a register fail");
+  fail->require_subcommand(1);
+  static std::string failReadReg, failWriteReg;
+  auto* failRead = fail->add_subcommand("read", "Fail every read of REG");
+  failRead->add_option("REG", failReadReg, "Register number or name")->required();
+  failRead->callback([&options] {
+    const uint32_t reg = ParseRegister(failReadReg);
+    auto mapping = BoardImage(options);
+    if (!ArmFault(*mapping->view().header, mapping->view().header->failRead, reg))
+      throw CommandError("at most 16 read faults at once");
+    std::printf("board %d: reads of register %u fail\n", options.board, reg);
+  });
+  auto* failWrite = fail->add_subcommand("write", "Fail every write of REG");
+  failWrite->add_option("REG", failWriteReg, "Register number or name")->required();
+  failWrite->callback([&options] {
+    const uint32_t reg = ParseRegister(failWriteReg);
+    auto mapping = BoardImage(options);
+    if (!ArmFault(*mapping->view().header, mapping->view().header->failWrite, reg))
+      throw CommandError("at most 16 write faults at once");
+    std::printf("board %d: writes of register %u fail\n", options.board, reg);
+  });
+  fail->add_subcommand("clear", "Clear every register fault")->callback([&options] {
+    auto mapping = BoardImage(options);
+    auto& header = *mapping->view().header;
+    StoreWord(header.faultsArmed, 0);
+    for (uint32_t i = 0; i < kMaxRegisterFaults; ++i) {
+      StoreWord(header.failRead[i], kNoRegister);
+      StoreWord(header.failWrite[i], kNoRegister);
+    }
+    std::printf("board %d: register faults cleared\n", options.board);
+  });
+
+  auto* latency = sim->add_subcommand("latency", "Add latency to every driver call");
+  static std::string micros;
+  latency->add_option("MICROSECONDS", micros, "0 to 1000000")->required();
+  latency->callback([&options] {
+    const uint32_t us = ParseU32(micros, "latency");
+    if (us > 1000000) throw CommandError("latency must be at most 1000000 microseconds");
+    StoreWord(BoardImage(options)->view().header->latencyUs, us);
+    std::printf("board %d: %u us latency per driver call\n", options.board, us);
+  });
+}
+
+}  // namespace kivoctl

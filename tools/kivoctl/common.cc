@@ -1,0 +1,46 @@
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/driver_port.h"
+#include "tools/kivoctl/kivoctl.h"
+
+namespace kivoctl {
+
+uint32_t ParseU32(const std::string& text, const char* what) {
+  const char* s = text.c_str();
+  char* end = nullptr;
+  errno = 0;
+  const bool hex = text.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
+  unsigned long long value = std::strtoull(hex ? s + 2 : s, &end, hex ? 16 : 10);
+  if (text.empty() || s[0] == '-' || s[0] == '+' || std::isspace(static_cast<unsigned char>(s[0])) ||
+      end == (hex ? s + 2 : s) || *end != '\0')
+    throw CommandError(std::string(what) + " is not a number: '" + text + "'");
+  if (errno == ERANGE || value > 0xFFFFFFFFull)
+    throw CommandError(std::string(what) + " does not fit in 32 bits: '" + text + "'");
+  return static_cast<uint32_t>(value);
+}
+
+uint32_t ParseRegister(const std::string& text) { return ParseU32(text, "register"); }
+
+std::string RegisterDisplayName(uint32_t /*number*/) { return ""; }
+
+std::unique_ptr<CKIVOCard> OpenCard(const GlobalOptions& options) {
+  if (options.board > 0xFFFF) throw CommandError("no board " + std::to_string(options.board));
+  const auto board = static_cast<uint16_t>(options.board);
+  if (options.host.empty()) {
+    const size_t count = kivo::platform::GetDriverPort().Enumerate().size();
+    if (board >= count)
+      throw CommandError("no board " + std::to_string(board) + " (" + std::to_string(count) +
+                         " present)");
+  }
+  auto card = std::make_unique<CKIVOCard>(board, false, 0, options.host.c_str());
+  if (!card->IsOpen()) {
+    if (options.host.empty())
+      throw CommandError("cannot open board " + std::to_string(board) +
+                         " (unplugged or in exclusive use)");
+    throw CommandError("cannot open board " + std::to_string(board) + " on " + options.host);
+  }
+  return card;
+}
+
+}  // namespace kivoctl

@@ -1,0 +1,34 @@
+// kivoctl: a command-line tool over the device library.
+
+#include <cstdio>
+
+#include "tools/kivoctl/kivoctl.h"
+
+int main(int argc, char** argv) {
+  CLI::App app{"kivoctl: inspect and drive video I/O cards, local, simulated or remote"};
+  app.require_subcommand(1);
+  kivoctl::GlobalOptions options;
+  app.add_option("--board,-b", options.board, "Board number (enumeration order)")
+      ->check(CLI::NonNegativeNumber)
+      ->capture_default_str();
+  app.add_option("--host", options.host, "Host of a remote device server");
+  app.add_flag("--json", options.json, "Machine-readable output");
+
+  kivoctl::AddDeviceCommands(app, options);
+  kivoctl::AddSimCommands(app, options);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    std::fprintf(stderr, "kivoctl: %s\n", e.what());
+    return 2;
+  } catch (const kivoctl::CommandError& e) {
+    std::fprintf(stderr, "kivoctl: %s\n", e.what());
+    return 2;
+  }
+  return 0;
+}
