@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# Drives the real bitflow with xdotool on the X display in DISPLAY (run it under with_xvfb.sh) and checks what it computes:
+# the start-up results, choosing another compression from the pop-up menu, a typed multiplier
+# that takes effect only when the focus moves on, the logo handing the maker's address to the
+# desktop handler, and Escape closing the window with exit code 0.
+# The program prints its three result texts after every recomputation (BITFLOW_TRACE_RESULTS).
+# Screenshots of the window are left in OUT_DIR. Every wait is bounded; the test stops by itself.
+#
+# usage: bitflow_gui_test.sh BITFLOW MAKER_URL OUT_DIR
+set -euo pipefail
+
+bitflow=$1
+maker_url=$2
+out_dir=$3
+mkdir -p "$out_dir"
+work=$(mktemp -d)
+app_pid=""
+
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  echo "--- result trace:" >&2
+  cat "$work/trace" >&2 || true
+  echo "--- bitflow stderr:" >&2
+  cat "$work/stderr" >&2 || true
+  exit 1
+}
+
+# wait_for DESCRIPTION COMMAND...: retries COMMAND for up to 15 s.
+wait_for() {
+  local what=$1
+  shift
+  for _ in $(seq 150); do
+    if "$@"; then return 0; fi
+    sleep 0.1
+  done
+  fail "timed out waiting for $what"
+}
+
+line_count() { wc -l <"$work/trace"; }
+has_lines() { [ "$(line_count)" -ge "$1" ]; }
+
+# expect_line N TEXT: the trace's line N (once it exists) reads TEXT, and no line follows it.
+expect_line() {
+  wait_for "result line $1" has_lines "$1"
+  local got
+  got=$(sed -n "$1p" "$work/trace")
+  [ "$got" = "$2" ] || fail "line $1: expected '$2', got '$got'"
+  [ "$(line_count)" -eq "$1" ] || fail "unexpected recomputation after line $1"
+}
+
+[ -n "${DISPLAY:-}" ] || fail "no DISPLAY: run under with_xvfb.sh"
+
+# --- A desktop handler that records what it is asked to open. ---
+mkdir -p "$work/bin"
+cat >"$work/bin/xdg-open" <<HANDLER
+#!/bin/sh
+printf '%s' "\$*" > "$work/opened.tmp" && mv "$work/opened.tmp" "$work/opened"
+HANDLER
+chmod +x "$work/bin/xdg-open"
+
+BITFLOW_TRACE_RESULTS=1 PATH="$work/bin:$PATH" "$bitflow" >"$work/trace" 2>"$work/stderr" &
+app_pid=$!
+
+wid=$(timeout 15 xdotool search --sync --onlyvisible --name '^Tervak Data Rate Calculator$' |
+  head -n1) || fail "the window did not appear"
+geometry=$(xdotool getwindowgeometry "$wid" | sed -n 's/.*Geometry: //p')
+[ "$geometry" = "360x595" ] || fail "window is $geometry, expected 360x595"
+hints=$(xprop -id "$wid" WM_NORMAL_HINTS)
+grep -q "minimum size: 360 by 595" <<<"$hints" && grep -q "maximum size: 360 by 595" <<<"$hints" ||
+  fail "window is resizable: $hints"
+icons=$(xprop -id "$wid" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | tr '\n' ' ')
+[ "$icons" = "Icon (48 x 48) Icon (32 x 32) Icon (16 x 16) " ] || fail "window icons: '$icons'"
+xprop -id "$wid" WM_CLASS | grep -q '"bitflow"' || fail "window class is not bitflow"
+
+# click X Y: a left click at window coordinates.
+click() { xdotool mousemove --window "$wid" "$1" "$2" click 1; }
+
+expect_line 1 "video=10.49 MBytes/sec|audio=192.00 KBytes/sec|storage=38.44 GBytes"
+sleep 1  # let the first expose finish before the picture is taken
+import -window "$wid" "$out_dir/bitflow-start.png"
+
+# --- Choose "HDV 720p" (row 7) in the compression choice: open its menu, step down, pick. ---
+click 150 180
+sleep 0.5
+xdotool key Down Down Down Down Down Down Down Return
+expect_line 2 "video=2.38 MBytes/sec|audio=192.00 KBytes/sec|storage=9.24 GBytes"
+
+# --- Choosing the entry already selected does not recompute: the next change is line 3. ---
+click 150 180
+sleep 0.5
+xdotool key Return
+click 150 180
+sleep 0.5
+xdotool key Up Return  # "DVCProHD"
+expect_line 3 "video=1.37 MBytes/sec|audio=192.00 KBytes/sec|storage=5.61 GBytes"
+
+# --- Type a multiplier: nothing until the focus moves on, then the storage follows. ---
+click 205 510
+xdotool key End BackSpace BackSpace BackSpace
+xdotool type --delay 50 "2.5x"
+sleep 0.5
+import -window "$wid" "$out_dir/bitflow-typing.png"
+[ "$(line_count)" -eq 3 ] || fail "typing in the multiplier recomputed before the focus moved"
+xdotool key Tab
+expect_line 4 "video=1.37 MBytes/sec|audio=192.00 KBytes/sec|storage=14.02 GBytes"
+sleep 0.5
+import -window "$wid" "$out_dir/bitflow-after.png"
+
+# --- The logo hands the maker's address to the desktop handler. ---
+click 175 27
+wait_for "the desktop handler" test -e "$work/opened"
+[ "$(cat "$work/opened")" = "$maker_url" ] || fail "opened '$(cat "$work/opened")', expected '$maker_url'"
+
+# --- Escape closes the window and ends the program with exit code 0. ---
+xdotool mousemove --window "$wid" 300 300 key Escape
+wait_for "bitflow to exit" bash -c "! kill -0 $app_pid 2>/dev/null"
+status=0
+wait "$app_pid" || status=$?
+app_pid=""
+[ "$status" -eq 0 ] || fail "bitflow exited with $status"
+[ ! -s "$work/stderr" ] || fail "bitflow wrote to standard error"
+
+echo "bitflow GUI test passed; screenshots in $out_dir"
