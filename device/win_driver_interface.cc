@@ -348,7 +348,9 @@ bool CKIVOWinDriverInterface::DriverMessage(MessageHeader* message) {
   if (!message) return false;
   uint32_t size = 0;
   std::memcpy(&size, reinterpret_cast<const uint8_t*>(message) + 16, sizeof size);
-  return SendRecord(kDriverMessageIoctl, message, size);
+  // The full addresses of the message's buffers follow its record (device/driver_messages.h).
+  uintptr_t bufferAddresses = reinterpret_cast<uintptr_t>(message) + size;
+  return SendRecord(kDriverMessageIoctl, message, size, &bufferAddresses);
 }
 
 bool CKIVOWinDriverInterface::ReservedSlotA(uint32_t, uint32_t) { return false; }

@@ -26,6 +26,9 @@ IoctlHandler FindIoctlHandler(uint32_t code);
 
 // Record handlers, one per record family (each in its own file).
 bool HandleRegisterAccess(SimHandle& handle, platform::IoctlBuffer& io);
+// Driver messages ('regR', 'regW'); io.hostAddress holds the table of their buffers' full
+// addresses. Refused while the card's refuse-messages fault is set.
+bool HandleDriverMessage(SimHandle& handle, platform::IoctlBuffer& io);
 
 class SimDriver : public platform::DriverPort {
  public:

@@ -13,6 +13,7 @@ struct IoctlRow {
 
 const IoctlRow kIoctlTable[] = {
     {IoctlCodeForKind(kRecordRegisterAccess), HandleRegisterAccess},
+    {kDriverMessageIoctl, HandleDriverMessage},
 };
 
 }  // namespace
