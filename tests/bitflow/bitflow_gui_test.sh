@@ -82,23 +82,32 @@ xprop -id "$wid" WM_CLASS | grep -q '"bitflow"' || fail "window class is not bit
 # click X Y: a left click at window coordinates.
 click() { xdotool mousemove --window "$wid" "$1" "$2" click 1; }
 
+# A choice's pop-up menu is one more mapped top-level window while it is open.
+top_level_windows() { xdotool search --onlyvisible --maxdepth 1 --name '' 2>/dev/null | wc -l; }
+closed_menu_windows=$(top_level_windows)
+menu_is_open() { [ "$(top_level_windows)" -gt "$closed_menu_windows" ]; }
+menu_is_closed() { [ "$(top_level_windows)" -eq "$closed_menu_windows" ]; }
+
+# choose X Y KEYS...: opens the choice at X Y, sends KEYS to its menu, waits for it to close.
+choose() {
+  click "$1" "$2"
+  shift 2
+  wait_for "the pop-up menu" menu_is_open
+  xdotool key "$@"
+  wait_for "the pop-up menu to close" menu_is_closed
+}
+
 expect_line 1 "video=10.49 MBytes/sec|audio=192.00 KBytes/sec|storage=38.44 GBytes"
 sleep 1  # let the first expose finish before the picture is taken
 import -window "$wid" "$out_dir/bitflow-start.png"
 
 # --- Choose "HDV 720p" (row 7) in the compression choice: open its menu, step down, pick. ---
-click 150 180
-sleep 0.5
-xdotool key Down Down Down Down Down Down Down Return
+choose 150 180 Down Down Down Down Down Down Down Return
 expect_line 2 "video=2.38 MBytes/sec|audio=192.00 KBytes/sec|storage=9.24 GBytes"
 
 # --- Choosing the entry already selected does not recompute: the next change is line 3. ---
-click 150 180
-sleep 0.5
-xdotool key Return
-click 150 180
-sleep 0.5
-xdotool key Up Return  # "DVCProHD"
+choose 150 180 Return
+choose 150 180 Up Return # "DVCProHD"
 expect_line 3 "video=1.37 MBytes/sec|audio=192.00 KBytes/sec|storage=5.61 GBytes"
 
 # --- Type a multiplier: nothing until the focus moves on, then the storage follows. ---
