@@ -51,7 +51,7 @@ struct Reader {
   }
 };
 
-// Bytes from the start of the 'e' field to the sync word, by the FPGA family of the part.
+// Bytes from the 'e' field's length word to the sync word, by the FPGA family of the part.
 size_t SyncOffset(const std::string& part) {
   if (part.empty()) return 4;
   if (part[0] == '5' || part.rfind("6v", 0) == 0 || part.rfind("7k", 0) == 0) return 48;
@@ -77,10 +77,13 @@ bool DecodeFlashBitfileHeader(const uint8_t* data, size_t size, BitfileInformati
       !in.Field('d', time))
     return false;
 
-  const size_t eField = in.pos;
+  // The 'e' field's offsets count from its length word, so that the configuration data of
+  // most parts starts right after the length.
   uint8_t key;
   uint32_t length;
-  if (!in.Byte(key) || key != 'e' || !in.Be32(length)) return false;
+  if (!in.Byte(key) || key != 'e') return false;
+  const size_t eField = in.pos;
+  if (!in.Be32(length)) return false;
 
   const size_t sync = eField + SyncOffset(part);
   if (sync > size || size - sync < sizeof kSyncWord ||
