@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "card/video_types.h"
+#include "card/vidproc_types.h"
 #include "device/win_driver_interface.h"
 
 class CKIVOCard : public CKIVOWinDriverInterface {
@@ -104,6 +105,81 @@ class CKIVOCard : public CKIVOWinDriverInterface {
   virtual bool WriteRegisters(const std::vector<RegisterInfo>& registerInfos);
 
   // ---- Video processors and mixers (vidproc.cc) ---------------------------------------------
+  // Whole registers: the shared crosspoint, split and pan controls, the line count, and each
+  // processor's control, mixer coefficient (65536 = all foreground) and flat matte value.
+  // Every getter taking a pointer answers false for null and otherwise reads like the next one.
+  virtual bool SetVidProcXptControl(uint32_t value);
+  virtual bool GetVidProcXptControl(uint32_t* value);
+  virtual bool GetVidProcXptControl(uint32_t& value);
+  virtual bool SetSplitControl(uint32_t value);
+  virtual bool GetSplitControl(uint32_t* value);
+  virtual bool GetSplitControl(uint32_t& value);
+  virtual bool GetLineCount(uint32_t* value);
+  virtual bool GetLineCount(uint32_t& value);
+  virtual bool SetPanControl(uint32_t value);
+  virtual bool GetPanControl(uint32_t* value);
+  virtual bool GetPanControl(uint32_t& value);
+  virtual bool SetVidProc1Control(uint32_t value);
+  virtual bool GetVidProc1Control(uint32_t* value);
+  virtual bool GetVidProc1Control(uint32_t& value);
+  virtual bool SetVidProc2Control(uint32_t value);
+  virtual bool GetVidProc2Control(uint32_t* value);
+  virtual bool GetVidProc2Control(uint32_t& value);
+  virtual bool SetVidProc3Control(uint32_t value);
+  virtual bool GetVidProc3Control(uint32_t* value);
+  virtual bool GetVidProc3Control(uint32_t& value);
+  virtual bool SetVidProc4Control(uint32_t value);
+  virtual bool GetVidProc4Control(uint32_t* value);
+  virtual bool GetVidProc4Control(uint32_t& value);
+  virtual bool SetMixer1Coefficient(uint32_t value);
+  virtual bool GetMixer1Coefficient(uint32_t* value);
+  virtual bool GetMixer1Coefficient(uint32_t& value);
+  virtual bool SetMixer2Coefficient(uint32_t value);
+  virtual bool GetMixer2Coefficient(uint32_t* value);
+  virtual bool GetMixer2Coefficient(uint32_t& value);
+  virtual bool SetMixer3Coefficient(uint32_t value);
+  virtual bool GetMixer3Coefficient(uint32_t* value);
+  virtual bool GetMixer3Coefficient(uint32_t& value);
+  virtual bool SetMixer4Coefficient(uint32_t value);
+  virtual bool GetMixer4Coefficient(uint32_t* value);
+  virtual bool GetMixer4Coefficient(uint32_t& value);
+  virtual bool SetFlatMatteValue(uint32_t value);
+  virtual bool GetFlatMatteValue(uint32_t* value);
+  virtual bool GetFlatMatteValue(uint32_t& value);
+  virtual bool SetFlatMatte2Value(uint32_t value);
+  virtual bool GetFlatMatte2Value(uint32_t* value);
+  virtual bool GetFlatMatte2Value(uint32_t& value);
+  virtual bool SetFlatMatte3Value(uint32_t value);
+  virtual bool GetFlatMatte3Value(uint32_t* value);
+  virtual bool GetFlatMatte3Value(uint32_t& value);
+  virtual bool SetFlatMatte4Value(uint32_t value);
+  virtual bool GetFlatMatte4Value(uint32_t* value);
+  virtual bool GetFlatMatte4Value(uint32_t& value);
+
+  // Fields of the control register of processor `index` (0-3). An index at or beyond the
+  // device's processor count answers false without an access. The foreground and background
+  // getters preset 3 and the mode getter 4 before the check, so a refused or failed read leaves
+  // the preset; GetMixerBit27Clear leaves its flag untouched on failure.
+  virtual bool SetMixerControlBit13(uint16_t index, bool flag);
+  virtual bool GetMixerControlBit13(uint16_t index, bool* flag);
+  virtual bool GetMixerControlBit13(uint16_t index, bool& flag);
+  virtual bool SetMixerForegroundControl(uint16_t index, VidProcLayerControl control);
+  virtual bool GetMixerForegroundControl(uint16_t index, VidProcLayerControl* control);
+  virtual bool GetMixerForegroundControl(uint16_t index, VidProcLayerControl& control);
+  virtual bool SetMixerBackgroundControl(uint16_t index, VidProcLayerControl control);
+  virtual bool GetMixerBackgroundControl(uint16_t index, VidProcLayerControl* control);
+  virtual bool GetMixerBackgroundControl(uint16_t index, VidProcLayerControl& control);
+  virtual bool SetMixerMode(uint16_t index, VidProcMode mode);
+  virtual bool GetMixerMode(uint16_t index, VidProcMode* mode);
+  virtual bool GetMixerMode(uint16_t index, VidProcMode& mode);
+  // flag = bit 27 of the whole register is 0.
+  virtual bool GetMixerBit27Clear(uint16_t index, bool* flag);
+  virtual bool GetMixerBit27Clear(uint16_t index, bool& flag);
+
+  // Bits 11-12 of processor 1's control register (register 9), passed through as a number.
+  virtual bool SetVidProc1ControlBits11_12(uint32_t value);
+  virtual bool GetVidProc1ControlBits11_12(uint32_t* value);
+  virtual bool GetVidProc1ControlBits11_12(uint32_t& value);
 
  private:
   // Brings frameBufferSize and numFrameBuffers up to date from the card's current settings.

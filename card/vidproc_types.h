@@ -1,0 +1,43 @@
+#pragma once
+// The two 2-bit fields of a video processor control register. Values read back from a register
+// are passed through raw, so a variable of either type may hold a value without a name (the
+// layer control 3, or the preset 4 of an indexed mode read that did not happen).
+
+#include <cstdint>
+
+// What the processor puts out: foreground only, a mix, a split, or background only.
+enum VidProcMode : uint32_t {
+  VidProcModeForegroundOn = 0,
+  VidProcModeMix = 1,
+  VidProcModeSplit = 2,
+  VidProcModeForegroundOff = 3,
+};
+
+// How a layer's key is used. 3 has no name.
+enum VidProcLayerControl : uint32_t {
+  LayerControlFullRaster = 0,
+  LayerControlShaped = 1,
+  LayerControlUnshaped = 2,
+};
+
+// A field of a video processor control register: value = (register & mask) >> shift.
+struct VidProcField {
+  uint32_t mask;
+  uint32_t shift;
+};
+inline constexpr VidProcField kVidProcBits11_12Field{0x1800, 11};  // processor 1 only
+inline constexpr VidProcField kVidProcBit13Field{0x2000, 13};
+inline constexpr VidProcField kVidProcForegroundField{0x300000, 20};
+inline constexpr VidProcField kVidProcBackgroundField{0xC00000, 22};
+inline constexpr VidProcField kVidProcModeField{0x3000000, 24};
+inline constexpr uint32_t kVidProcBit27 = 0x8000000;  // a status bit, read with the whole register
+
+// Reads `field` of register `reg` through `device` into `out` (a number, an enumeration, or a
+// bool that becomes field != 0). On failure `out` keeps its value.
+template <typename Device, typename T>
+bool ReadVidProcField(Device& device, uint32_t reg, VidProcField field, T& out) {
+  uint32_t raw = 0;
+  if (!device.ReadRegister(reg, &raw, field.mask, field.shift)) return false;
+  out = static_cast<T>(raw);
+  return true;
+}
