@@ -21,10 +21,12 @@ constexpr const char* kCardPrefix = "card-";
 constexpr const char* kCardSuffix = ".kivo";
 constexpr const char* kDefaultModel = "PellinTempest";
 
-// Mappings already made by this process, so that an open costs no new mmap.
+// Mappings made by this process stay until the process ends (a card's control area is a few
+// pages), so that opening a card costs no new mmap. A file replaced under the same name (other
+// inode) gets a fresh mapping.
 struct MappingCache {
   std::mutex mutex;
-  std::map<std::string, std::weak_ptr<SimMapping>> byPath;
+  std::map<std::string, std::shared_ptr<SimMapping>> byPath;
 };
 
 MappingCache& Cache() {
@@ -101,9 +103,8 @@ std::shared_ptr<SimMapping> MapCard(const std::string& path, std::string* error)
   auto& cache = Cache();
   std::lock_guard lock(cache.mutex);
   if (auto it = cache.byPath.find(path); it != cache.byPath.end()) {
-    if (auto mapping = it->second.lock();
-        mapping && mapping->device_ == st.st_dev && mapping->inode_ == st.st_ino)
-      return mapping;
+    const auto& mapping = it->second;
+    if (mapping->device_ == st.st_dev && mapping->inode_ == st.st_ino) return mapping;
   }
 
   int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);

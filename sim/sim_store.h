@@ -15,7 +15,7 @@ namespace kivo::sim {
 std::string CardDirectory();
 
 // A card image mapped into this process (header and registers). Mappings are shared between
-// the opens of one process and live while any holder keeps the pointer.
+// the opens of one process and stay mapped until the process ends.
 class SimMapping {
  public:
   ~SimMapping();

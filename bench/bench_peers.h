@@ -1,0 +1,31 @@
+#pragma once
+// Pairs of benchmarks measured in one run whose ratio is printed after the run: a benchmark
+// that has a natural peer (a bare floor, a competing path) declares it with KIVO_BENCH_PEER.
+
+#include <string>
+#include <vector>
+
+namespace kivo::bench {
+
+struct PeerPair {
+  std::string subject;  // benchmark name (as reported, e.g. "BM_ReadFullPath")
+  std::string peer;     // the benchmark it is compared with
+  std::string what;     // one line saying what the ratio means
+};
+
+std::vector<PeerPair>& PeerPairs();
+
+struct PeerRegistrar {
+  PeerRegistrar(const char* subject, const char* peer, const char* what) {
+    PeerPairs().push_back({subject, peer, what});
+  }
+};
+
+}  // namespace kivo::bench
+
+#define KIVO_BENCH_PEER_CAT2(a, b) a##b
+#define KIVO_BENCH_PEER_CAT(a, b) KIVO_BENCH_PEER_CAT2(a, b)
+// Prints subject's items/s divided by peer's items/s after the run.
+#define KIVO_BENCH_PEER(subject, peer, what)                                    \
+  static ::kivo::bench::PeerRegistrar KIVO_BENCH_PEER_CAT(kivo_bench_peer_, __LINE__)( \
+      subject, peer, what)
