@@ -1,33 +1,92 @@
-// Remote forms of the device interface's operations (connection to a remote device server).
-// Interim: no remote client yet, so every remote operation answers false.
+// Remote forms of the device interface's operations: each is one client call on the object's
+// connection to a remote device server, and succeeds when the call's result code is 0.
 
 #include <unistd.h>
 
+#include <string>
+
 #include "device/driver_interface.h"
+#include "device/remote_client.h"
 
 CKIVODriverInterface::~CKIVODriverInterface() {
   if (_sockfd != -1) close(_sockfd);
 }
 
-bool CKIVODriverInterface::WriteRegister(uint32_t, uint32_t, uint32_t, uint32_t) { return false; }
-
-bool CKIVODriverInterface::ReadRegister(uint32_t, uint32_t*, uint32_t, uint32_t) { return false; }
-
-bool CKIVODriverInterface::ReadRegisterMultiRemote(uint32_t, uint32_t*, RegisterInfo*) {
-  return false;
+bool CKIVODriverInterface::WriteRegister(uint32_t registerNumber, uint32_t value, uint32_t mask,
+                                         uint32_t shift) {
+  return kivo::remote::WriteRegister({_sockfd, _remoteHandle, _remoteProtocolVersion},
+                                     registerNumber, value, mask, shift) == 0;
 }
 
-bool CKIVODriverInterface::WaitForInterrupt(InterruptType, uint32_t) { return false; }
-
-bool CKIVODriverInterface::AutoCirculate(AutoCirculateRequest&) { return false; }
-
-bool CKIVODriverInterface::DriverGetBitFileInformation(BitfileInformation&, uint32_t) {
-  return false;
+bool CKIVODriverInterface::ReadRegister(uint32_t registerNumber, uint32_t* value, uint32_t mask,
+                                        uint32_t shift) {
+  if (!value) return false;
+  return kivo::remote::ReadRegister({_sockfd, _remoteHandle, _remoteProtocolVersion},
+                                    registerNumber, value, mask, shift) == 0;
 }
 
-bool CKIVODriverInterface::DriverGetBuildInformation(BuildInformation&) { return false; }
+bool CKIVODriverInterface::ReadRegisterMultiRemote(uint32_t count, uint32_t* failedRegisterNumber,
+                                                   RegisterInfo* registerInfos) {
+  if (count > 0 && !registerInfos) return false;
+  return kivo::remote::ReadRegisters({_sockfd, _remoteHandle, _remoteProtocolVersion}, count,
+                                     failedRegisterNumber, registerInfos) == 0;
+}
 
-bool CKIVODriverInterface::OpenRemote(uint16_t, bool, uint32_t, const char*) { return false; }
+bool CKIVODriverInterface::WaitForInterrupt(InterruptType type, uint32_t timeoutMilliseconds) {
+  return kivo::remote::WaitForInterrupt({_sockfd, _remoteHandle, _remoteProtocolVersion}, type,
+                                        timeoutMilliseconds) == 0;
+}
+
+bool CKIVODriverInterface::AutoCirculate(AutoCirculateRequest& request) {
+  return kivo::remote::AutoCirculate({_sockfd, _remoteHandle, _remoteProtocolVersion}, request) ==
+         0;
+}
+
+bool CKIVODriverInterface::DriverGetBitFileInformation(BitfileInformation& info,
+                                                       uint32_t bitfileType) {
+  return kivo::remote::GetBitfileInformation({_sockfd, _remoteHandle, _remoteProtocolVersion}, info,
+                                             bitfileType) == 0;
+}
+
+bool CKIVODriverInterface::DriverGetBuildInformation(BuildInformation& info) {
+  return kivo::remote::GetBuildInformation({_sockfd, _remoteHandle, _remoteProtocolVersion},
+                                           info) == 0;
+}
+
+bool CKIVODriverInterface::OpenRemote(uint16_t boardNumber, bool /*displayErrorMessage*/,
+                                      uint32_t boardType, const char* hostName) {
+  if (!hostName) {
+    if (_sockfd != -1) close(_sockfd);
+    _sockfd = -1;
+    return false;
+  }
+  if (_sockfd == -1 || _hostName != hostName) {
+    if (_sockfd != -1) close(_sockfd);
+    _sockfd = -1;
+    int socket = -1;
+    if (kivo::remote::Connect(hostName, socket) != 0) {
+      if (socket != -1) close(socket);
+      return false;
+    }
+    _sockfd = socket;
+    _hostName = hostName;
+  }
+
+  int32_t handle = -1, version = 0;
+  const int result = kivo::remote::OpenBoard(_sockfd, boardNumber, boardType, handle, version);
+  if (result == kivo::remote::kResultHostClosed) {
+    close(_sockfd);
+    _sockfd = -1;
+  }
+  if (result != 0) {
+    _remoteHandle = -1;
+    return false;
+  }
+  _remoteHandle = handle;
+  _remoteProtocolVersion = version;
+  _boardNumber = boardNumber;
+  return true;
+}
 
 bool CKIVODriverInterface::CloseRemote() {
   if (_sockfd == -1) {

@@ -1,0 +1,426 @@
+// The remote client's calls: building requests, the exchange on the socket, and the decoding of
+// each response.
+
+#include "device/remote_client.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+namespace kivo::remote {
+namespace {
+
+constexpr int kResponseWaitMs = 2000;
+constexpr int kMultiReadWaitMs = 250;
+constexpr int kMultiReadReceives = 3;
+
+// What every exchange of one kind checks in its response.
+struct ResponseRule {
+  uint32_t response;   // expected message type
+  int unexpectedCode;  // wrong type or tag
+  int shortCode;       // fewer bytes than a header
+  size_t handleWord;   // where the handle sits in the body
+  const char* invalidHandleText;
+};
+
+constexpr const char* kWriteHandleText = "Got invalid nub handle back from register write.\n";
+
+constexpr ResponseRule kOpenRule{kMsgOpenR, kResultBadOpenResponse, kResultShortResponse,
+                                 word::kOpenHandle, "Got invalid handle on open response.\n"};
+constexpr ResponseRule kReadRule{kMsgRead1R, kResultBadReadResponse, kResultShortResponse,
+                                 word::kHandle,
+                                 "Got invalid nub handle back from register read.\n"};
+constexpr ResponseRule kWriteRule{kMsgWrite1R, kResultBadWriteResponse, kResultShortResponse,
+                                  word::kHandle, kWriteHandleText};
+constexpr ResponseRule kStatusRule{kMsgGetACR, kResultBadAutoCirculateResponse,
+                                   kResultShortResponse, word::kHandle, kWriteHandleText};
+constexpr ResponseRule kControlRule{kMsgACCtrlR, kResultBadAutoCirculateResponse,
+                                    kResultShortResponse, word::kHandle, kWriteHandleText};
+constexpr ResponseRule kWaitRule{kMsgWaitIntR, kResultBadWaitResponse, kResultShortResponse,
+                                 word::kHandle, kWriteHandleText};
+constexpr ResponseRule kBitfileRule{kMsgGetBFIR, kResultBadBitfileResponse, kResultShortResponse,
+                                    word::kHandle,
+                                    "Got invalid nub handle back from get bitfile info.\n"};
+constexpr ResponseRule kBuildRule{kMsgGetBIR, kResultBadBuildInfoResponse, kResultShortResponse,
+                                  word::kHandle,
+                                  "Got invalid nub handle back from get build info.\n"};
+constexpr ResponseRule kPatternRule{kMsgDLTPR, kResultBadTestPatternResponse, kResultShortResponse,
+                                    word::kHandle,
+                                    "Got invalid nub handle back from download test pattern.\n"};
+constexpr ResponseRule kMultiRule{kMsgReadMR, kResultMultiBadResponse, kResultMultiShortResponse,
+                                  word::kHandle,
+                                  "Got invalid nub handle back from read reg multi.\n"};
+
+void ReportSystemError(const char* what) {
+  std::fprintf(stderr, "%s: %s\n", what, std::strerror(errno));
+}
+
+// Waits for the socket to become readable: 1 readable, 0 timed out, -1 error (errno set).
+int WaitReadable(int socket, int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    pollfd fd{socket, POLLIN, 0};
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    const int ready = poll(&fd, 1, left.count() > 0 ? static_cast<int>(left.count()) : 0);
+    if (ready >= 0 || errno != EINTR) return ready > 0 ? 1 : ready;
+  }
+}
+
+ssize_t ReceiveSome(int socket, uint8_t* into, size_t capacity) {
+  for (;;) {
+    const ssize_t got = recv(socket, into, capacity, 0);
+    if (got >= 0 || errno != EINTR) return got;
+  }
+}
+
+// The checks every response shares: a header, the expected type and tag under the response's
+// own version, the body after the tag, and the handle. Answers 0, the invalid-handle code, or
+// the rule's refusal code (then `body` is not set).
+int CheckResponse(PacketBuffer& packet, size_t received, const ResponseRule& rule, Body& body) {
+  if (received < kHeaderSize) return rule.shortCode;
+  const Header header = packet.ReadHeader();
+  const char* tag = MessageTag(header.version, rule.response);
+  if (!tag || header.type != HeaderType(header.version, rule.response) ||
+      std::strcmp(reinterpret_cast<const char*>(&packet.bytes[kHeaderSize]), tag) != 0)
+    return rule.unexpectedCode;
+  body = BodyAfterTag(packet, tag);
+  if (static_cast<int32_t>(body.Word(rule.handleWord)) == -1) {
+    std::fputs(rule.invalidHandleText, stdout);
+    return kResultInvalidHandle;
+  }
+  return kResultOk;
+}
+
+// Sends a request whose body `fill` completes and hands the single receive of the response to
+// `decode`.
+template <class Fill, class Decode>
+int Exchange(int socket, int32_t version, uint32_t requestType, size_t bodyBytes, Fill fill,
+             Decode decode) {
+  if (socket < 0) return kResultNoSocket;
+  PacketBuffer packet;
+  Body body;
+  const size_t size = BeginPacket(packet, version, requestType, bodyBytes, body);
+  if (size == 0) return kResultNotBuilt;
+  fill(body);
+  if (!SendPacket(socket, packet, size)) return kResultSendFailed;
+
+  const int ready = WaitReadable(socket, kResponseWaitMs);
+  if (ready == 0) return kResultTimedOut;
+  packet.Clear();
+  const ssize_t got = ready < 0 ? -1 : ReceiveSome(socket, packet.bytes.data(), kMaxPacket);
+  if (got < 0) {
+    ReportSystemError("recvtimeout_sec");
+    return kResultWaitError;
+  }
+  if (got == 0) return kResultHostClosed;
+  return decode(packet, static_cast<size_t>(got));
+}
+
+// Responses whose only field is the ok word: `failedCode` when it is 0.
+int DecodeOkOnly(PacketBuffer& packet, size_t received, const ResponseRule& rule, int failedCode,
+                 const char* failedText) {
+  Body body;
+  int result = CheckResponse(packet, received, rule, body);
+  if (result < 0) return result;
+  if (body.Word(word::kOk) == 0) {
+    if (failedText) std::fputs(failedText, stdout);
+    result = failedCode;
+  }
+  return result;
+}
+
+}  // namespace
+
+int Connect(const char* hostName, int& socketOut) {
+  socketOut = -1;
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (!hostName || getaddrinfo(hostName, nullptr, &hints, &found) != 0 || !found)
+    return kResultNoSocket;
+  sockaddr_in address{};
+  std::memcpy(&address, found->ai_addr, sizeof address);
+  freeaddrinfo(found);
+  address.sin_port = htons(kPort);
+
+  const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (s < 0) {
+    ReportSystemError("socket");
+    return kResultNoSocket;
+  }
+  socketOut = s;
+  if (connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    ReportSystemError("connect");
+    return kResultNoSocket;
+  }
+  const int one = 1;
+  setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  return kResultOk;
+}
+
+int OpenBoard(int socket, uint16_t boardNumber, uint32_t boardType, int32_t& handle,
+              int32_t& version) {
+  return Exchange(
+      socket, kOpenRequestVersion, kMsgOpenQ, kOpenBodyBytes,
+      [&](Body& body) {
+        body.SetWord(word::kOpenBoard, boardNumber);
+        body.SetWord(word::kOpenBoardType, boardType);
+      },
+      [&](PacketBuffer& packet, size_t received) {
+        return DecodeOpen(packet, received, handle, version);
+      });
+}
+
+int DecodeOpen(PacketBuffer& packet, size_t received, int32_t& handle, int32_t& version) {
+  Body body;
+  const int result = CheckResponse(packet, received, kOpenRule, body);
+  if (result < 0) return result;
+  handle = static_cast<int32_t>(body.Word(word::kOpenHandle));
+  version = packet.ReadHeader().version;
+  return result;
+}
+
+// Read1Q and Write1Q share their layout; a read leaves the value word 0.
+static void FillRegisterRequest(Body& body, const Link& link, uint32_t number, uint32_t value,
+                                uint32_t mask, uint32_t shift) {
+  body.SetWord(word::kHandle, static_cast<uint32_t>(link.handle));
+  body.SetWord(word::kRegNumber, number);
+  body.SetWord(word::kRegValue, value);
+  body.SetWord(word::kRegMask, mask);
+  body.SetWord(word::kRegShift, shift);
+}
+
+int ReadRegister(const Link& link, uint32_t number, uint32_t* value, uint32_t mask,
+                 uint32_t shift) {
+  return Exchange(
+      link.socket, link.version, kMsgRead1Q, kRegisterBodyBytes,
+      [&](Body& body) { FillRegisterRequest(body, link, number, 0, mask, shift); },
+      [&](PacketBuffer& packet, size_t received) {
+        return DecodeReadRegister(packet, received, value);
+      });
+}
+
+int DecodeReadRegister(PacketBuffer& packet, size_t received, uint32_t* value) {
+  Body body;
+  const int result = CheckResponse(packet, received, kReadRule, body);
+  if (result < 0) return result;
+  if (body.Word(word::kRegOk) == 0) return kResultReadFailed;
+  if (value) *value = body.Word(word::kRegValue);
+  return result;
+}
+
+int WriteRegister(const Link& link, uint32_t number, uint32_t value, uint32_t mask,
+                  uint32_t shift) {
+  return Exchange(
+      link.socket, link.version, kMsgWrite1Q, kRegisterBodyBytes,
+      [&](Body& body) { FillRegisterRequest(body, link, number, value, mask, shift); },
+      [&](PacketBuffer& packet, size_t received) {
+        return DecodeWriteRegister(packet, received, number);
+      });
+}
+
+int DecodeWriteRegister(PacketBuffer& packet, size_t received, uint32_t number) {
+  Body body;
+  const int result = CheckResponse(packet, received, kWriteRule, body);
+  if (result < 0) return result;
+  if (body.Word(word::kRegOk) == 0) {
+    std::printf("Write Register %d failed on remote side.\n", static_cast<int>(number));
+    return kResultWriteFailed;
+  }
+  return result;
+}
+
+int ReadRegisters(const Link& link, uint32_t count, uint32_t* failedRegisterNumber,
+                  RegisterInfo* elements) {
+  if (link.socket < 0) return kResultNoSocket;
+  PacketBuffer packet;
+  Body body;
+  const size_t size =
+      BeginPacket(packet, link.version, kMsgReadMQ, MultiReadBodyBytes(count), body);
+  if (size == 0) return kResultNotBuilt;
+  body.SetWord(word::kHandle, static_cast<uint32_t>(link.handle));
+  body.SetWord(word::kMultiCount, count);
+  for (uint32_t i = 0; i < count; ++i)
+    PutElement(body, i,
+               {elements[i].registerNum, 0, elements[i].registerMask, elements[i].registerShift});
+  if (!SendPacket(link.socket, packet, size)) return kResultMultiSendFailed;
+
+  const size_t expected = kHeaderSize + std::strlen(MessageTag(link.version, kMsgReadMR)) + 1 +
+                          MultiReadBodyBytes(count);
+  packet.Clear();
+  size_t got = 0;
+  for (int receive = 0; receive < kMultiReadReceives && got < expected; ++receive) {
+    const int ready = WaitReadable(link.socket, kMultiReadWaitMs);
+    if (ready == 0) return kResultTimedOut;
+    const ssize_t more =
+        ready < 0 ? -1 : ReceiveSome(link.socket, &packet.bytes[got], kMaxPacket - got);
+    if (more < 0) {
+      ReportSystemError("recvtimeout_sec");
+      return kResultMultiWaitError;
+    }
+    if (more == 0) return kResultMultiHostClosed;
+    got += static_cast<size_t>(more);
+  }
+  if (got < expected) return kResultTimedOut;
+  return DecodeReadRegisters(packet, got, count, failedRegisterNumber, elements);
+}
+
+int DecodeReadRegisters(PacketBuffer& packet, size_t received, uint32_t count,
+                        uint32_t* failedRegisterNumber, RegisterInfo* elements) {
+  Body body;
+  int result = CheckResponse(packet, received, kMultiRule, body);
+  if (result != kResultOk && result != kResultInvalidHandle) return result;
+  const uint32_t failed = body.Word(word::kMultiFailed);
+  if (failedRegisterNumber) *failedRegisterNumber = failed;
+  if (body.Word(word::kMultiOk) != 0) {
+    for (uint32_t i = 0; i < count; ++i) {
+      const RegisterInfo answered = GetElement(body, i);
+      elements[i].registerNum = answered.registerNum;
+      elements[i].registerValue = answered.registerValue;
+    }
+    return result;
+  }
+  std::printf("Read register multi failed on remote side on register number %d.\n",
+              static_cast<int>(failed));
+  // The server read the elements in order and stopped at the failing one: only the elements
+  // before it carry values.
+  for (uint32_t i = 0; i < count && elements[i].registerNum != failed; ++i)
+    elements[i].registerValue = GetElement(body, i).registerValue;
+  return kResultMultiFailed;
+}
+
+int AutoCirculate(const Link& link, AutoCirculateRequest& request) {
+  auto fill = [&](Body& body) {
+    body.SetWord(word::kHandle, static_cast<uint32_t>(link.handle));
+    body.SetWord(word::kAcCommand, request.command);
+    body.SetWord(word::kAcChannel, request.channel);
+    if (request.command == 3) body.SetWord(word::kAcParameter, request.flags[0]);
+  };
+  switch (request.command) {
+    case 4: {
+      if (!request.pointer1) return kResultNotBuilt;
+      auto& status = *static_cast<uint8_t(*)[kAutoCirculateStatusBytes]>(request.pointer1);
+      return Exchange(link.socket, link.version, kMsgGetACQ, kGetACQBodyBytes, fill,
+                      [&](PacketBuffer& packet, size_t received) {
+                        return DecodeAutoCirculateStatus(packet, received, status);
+                      });
+    }
+    case 1:
+    case 2:
+    case 3:
+    case 6:
+    case 9:
+      return Exchange(link.socket, link.version, kMsgACCtrlQ, kACCtrlBodyBytes, fill,
+                      DecodeAutoCirculateControl);
+    default:
+      return kResultNotBuilt;
+  }
+}
+
+int DecodeAutoCirculateStatus(PacketBuffer& packet, size_t received,
+                              uint8_t (&status)[kAutoCirculateStatusBytes]) {
+  Body body;
+  const int result = CheckResponse(packet, received, kStatusRule, body);
+  if (result < 0) return result;
+  if (body.Word(word::kOk) == 0) {
+    std::fputs("Autocirculate GET failed on remote side.\n", stdout);
+    return kResultAutoCirculateStatusFailed;
+  }
+  GetAutoCirculateStatus(body, status);
+  return result;
+}
+
+int DecodeAutoCirculateControl(PacketBuffer& packet, size_t received) {
+  return DecodeOkOnly(packet, received, kControlRule, kResultAutoCirculateFailed, nullptr);
+}
+
+int WaitForInterrupt(const Link& link, uint32_t interruptType, uint32_t timeoutMilliseconds) {
+  return Exchange(
+      link.socket, link.version, kMsgWaitIntQ, kWaitBodyBytes,
+      [&](Body& body) {
+        body.SetWord(word::kHandle, static_cast<uint32_t>(link.handle));
+        body.SetWord(word::kWaitType, interruptType);
+        body.SetWord(word::kWaitTimeout, timeoutMilliseconds);
+      },
+      DecodeWaitForInterrupt);
+}
+
+int DecodeWaitForInterrupt(PacketBuffer& packet, size_t received) {
+  return DecodeOkOnly(packet, received, kWaitRule, kResultWaitFailed, nullptr);
+}
+
+int GetBitfileInformation(const Link& link, BitfileInformation& info, uint32_t bitfileType) {
+  return Exchange(
+      link.socket, link.version, kMsgGetBFIQ, kBitfileBodyBytes,
+      [&](Body& body) {
+        body.SetWord(word::kHandle, static_cast<uint32_t>(link.handle));
+        body.SetWord(word::kBitfileType, bitfileType);
+        PutBitfileSelector(body, info);
+      },
+      [&](PacketBuffer& packet, size_t received) {
+        return DecodeBitfileInformation(packet, received, info);
+      });
+}
+
+int DecodeBitfileInformation(PacketBuffer& packet, size_t received, BitfileInformation& info) {
+  Body body;
+  const int result = CheckResponse(packet, received, kBitfileRule, body);
+  if (result < 0) return result;
+  if (body.Word(word::kOk) == 0) return kResultBitfileFailed;
+  GetBitfileRecord(body, info);
+  return result;
+}
+
+int GetBuildInformation(const Link& link, BuildInformation& info) {
+  return Exchange(
+      link.socket, link.version, kMsgGetBIQ, kGetBIQBodyBytes,
+      [&](Body& body) { body.SetWord(word::kHandle, static_cast<uint32_t>(link.handle)); },
+      [&](PacketBuffer& packet, size_t received) {
+        return DecodeBuildInformation(packet, received, info);
+      });
+}
+
+int DecodeBuildInformation(PacketBuffer& packet, size_t received, BuildInformation& info) {
+  Body body;
+  const int result = CheckResponse(packet, received, kBuildRule, body);
+  if (result < 0) return result;
+  if (body.Word(word::kOk) == 0) return kResultBuildInfoFailed;
+  info.value1 = body.Word(word::kBuildValue1);
+  info.value2 = body.Word(word::kBuildValue2);
+  if (const uint8_t* text = body.Bytes(word::kBuildText * 4, sizeof info.text))
+    std::memcpy(info.text, text, sizeof info.text);
+  return result;
+}
+
+int DownloadTestPattern(const Link& link, const TestPatternSettings& settings,
+                        uint32_t patternNumber) {
+  return Exchange(
+      link.socket, link.version, kMsgDLTPQ, kTestPatternBodyBytes,
+      [&](Body& body) {
+        body.SetWord(word::kHandle, static_cast<uint32_t>(link.handle));
+        body.SetWord(word::kPatternSetting1, settings.channel);
+        body.SetWord(word::kPatternSetting2, settings.frameBufferFormat);
+        body.SetWord(word::kPatternSetting3, settings.componentMask);
+        body.SetWord(word::kPatternSetting4, settings.useDMA);
+        body.SetWord(word::kPatternNumber, patternNumber);
+      },
+      DecodeTestPattern);
+}
+
+int DecodeTestPattern(PacketBuffer& packet, size_t received) {
+  return DecodeOkOnly(packet, received, kPatternRule, kResultTestPatternFailed,
+                      "Download test pattern failed on remote side.\n");
+}
+
+}  // namespace kivo::remote

@@ -1,0 +1,246 @@
+#include "device/remote_protocol.h"
+
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace kivo::remote {
+namespace {
+
+// One row per message type: its version-1 sentence and, from type 4 on, the identifier that
+// versions 2 and up use. Types 22 and 23 exist from version 3 on and have no sentence.
+struct TagRow {
+  const char* sentence;
+  const char* identifier;
+};
+
+const TagRow kTags[kMessageTypeCount] = {
+    {"Are you a device server?", nullptr},
+    {"Yes, I am a device server.", nullptr},
+    {"Please open a board for me.", nullptr},
+    {"Here is the handle of your board.", nullptr},
+    {"Please read this register.", "Read1Q"},
+    {"Here is the register you read.", "Read1R"},
+    {"Please write this register.", "Write1Q"},
+    {"The register has been written.", "Write1R"},
+    {"Please tell me the auto-circulate status.", "GetACQ"},
+    {"Here is the auto-circulate status.", "GetACR"},
+    {"Please wait for an interrupt.", "WaitIntQ"},
+    {"The wait for an interrupt is over.", "WaitIntR"},
+    {"Please send the bitfile information.", "GetBFIQ"},
+    {"Here is the bitfile information.", "GetBFIR"},
+    {"Please download this test pattern.", "DLTPQ"},
+    {"The test pattern has been downloaded.", "DLTPR"},
+    // The two multiple-read sentences are equally long, so a response fits whenever its
+    // request did.
+    {"Please read these registers.", "ReadMQ"},
+    {"Here are the registers read.", "ReadMR"},
+    {"Please send the driver version.", "GetDVQ"},
+    {"Here is the driver version.", "GetDVR"},
+    {"Please control auto-circulation.", "ACCtrlQ"},
+    {"Auto-circulation has been controlled.", "ACCtrlR"},
+    {nullptr, "GetBIQ"},
+    {nullptr, "GetBIR"},
+};
+
+// Offsets in the bitfile information record of the words that travel converted, and the text
+// bytes that travel as they are.
+constexpr size_t kBitfileWordOffsets[] = {0, 4, 8, 12, 68, 88};
+constexpr size_t kBitfileTextFirst = 16, kBitfileTextEnd = 68;
+constexpr size_t kBitfileSelectorOffset = 88;
+
+// Where each status field of a GetACR body lives in the 80-byte status record.
+enum class StatusField { kWord, kWide, kFlag };
+struct StatusRow {
+  size_t bodyWord;
+  size_t recordOffset;
+  StatusField field;
+};
+constexpr StatusRow kStatusRows[] = {
+    {3, 0, StatusField::kWord},   {4, 4, StatusField::kWord},   {5, 8, StatusField::kWord},
+    {6, 12, StatusField::kWord},  {7, 16, StatusField::kWord},  {8, 24, StatusField::kWide},
+    {10, 32, StatusField::kWide}, {12, 40, StatusField::kWide}, {14, 48, StatusField::kWide},
+    {16, 56, StatusField::kWord}, {17, 60, StatusField::kWord}, {18, 64, StatusField::kWord},
+    {19, 69, StatusField::kFlag}, {20, 70, StatusField::kFlag}, {22, 71, StatusField::kFlag},
+    {23, 72, StatusField::kFlag}, {24, 73, StatusField::kFlag}, {25, 74, StatusField::kFlag},
+};
+
+uint32_t HostWord(const uint8_t* at) {
+  uint32_t value;
+  std::memcpy(&value, at, sizeof value);
+  return value;
+}
+
+void PutHostWord(uint8_t* at, uint32_t value) { std::memcpy(at, &value, sizeof value); }
+
+}  // namespace
+
+const char* MessageTag(int32_t version, uint32_t type) {
+  if (type >= kMessageTypeCount) return nullptr;
+  const TagRow& row = kTags[type];
+  if (version == 1) return row.sentence;
+  if (version == 2 && type >= kMsgGetBIQ) return nullptr;
+  return row.identifier ? row.identifier : row.sentence;
+}
+
+uint32_t HeaderType(int32_t version, uint32_t type) {
+  if (version == 1 && (type == kMsgACCtrlQ || type == kMsgACCtrlR)) return type - 12;
+  return type;
+}
+
+bool IdentifyMessage(int32_t version, uint32_t headerType, const char* tag, uint32_t& type) {
+  for (uint32_t candidate = 0; candidate < kMessageTypeCount; ++candidate) {
+    const char* expected = MessageTag(version, candidate);
+    if (expected && HeaderType(version, candidate) == headerType &&
+        std::strcmp(expected, tag) == 0) {
+      type = candidate;
+      return true;
+    }
+  }
+  return false;
+}
+
+uint32_t LoadWord(const uint8_t* at) {
+  return (uint32_t{at[0]} << 24) | (uint32_t{at[1]} << 16) | (uint32_t{at[2]} << 8) | at[3];
+}
+
+void StoreWord(uint8_t* at, uint32_t value) {
+  at[0] = static_cast<uint8_t>(value >> 24);
+  at[1] = static_cast<uint8_t>(value >> 16);
+  at[2] = static_cast<uint8_t>(value >> 8);
+  at[3] = static_cast<uint8_t>(value);
+}
+
+Header PacketBuffer::ReadHeader() const {
+  return {static_cast<int32_t>(LoadWord(&bytes[0])), LoadWord(&bytes[4]), LoadWord(&bytes[8])};
+}
+
+uint32_t Body::Word(size_t index) const {
+  const uint8_t* at = Bytes(index * 4, 4);
+  return at ? LoadWord(at) : 0;
+}
+
+void Body::SetWord(size_t index, uint32_t value) {
+  if (uint8_t* at = MutableBytes(index * 4, 4)) StoreWord(at, value);
+}
+
+const uint8_t* Body::Bytes(size_t offset, size_t count) const {
+  if (!base_ || offset > capacity_ || count > capacity_ - offset) return nullptr;
+  return base_ + offset;
+}
+
+uint8_t* Body::MutableBytes(size_t offset, size_t count) {
+  return const_cast<uint8_t*>(Bytes(offset, count));
+}
+
+size_t BeginPacket(PacketBuffer& packet, int32_t version, uint32_t type, size_t bodyBytes,
+                   Body& body) {
+  const char* tag = MessageTag(version, type);
+  if (!tag) return 0;
+  const size_t tagBytes = std::strlen(tag) + 1;
+  if (bodyBytes > kMaxPayload || tagBytes + bodyBytes > kMaxPayload) return 0;
+  const size_t payload = tagBytes + bodyBytes;
+  packet.Clear();
+  StoreWord(&packet.bytes[0], static_cast<uint32_t>(version));
+  StoreWord(&packet.bytes[4], HeaderType(version, type));
+  StoreWord(&packet.bytes[8], static_cast<uint32_t>(payload));
+  std::memcpy(&packet.bytes[kHeaderSize], tag, tagBytes);
+  body = Body(&packet.bytes[kHeaderSize + tagBytes], bodyBytes);
+  return kHeaderSize + payload;
+}
+
+bool SendPacket(int socket, const PacketBuffer& packet, size_t size) {
+  const uint8_t* data = packet.bytes.data();
+  while (size > 0) {
+    const ssize_t sent = send(socket, data, size, MSG_NOSIGNAL);
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent <= 0) return false;
+    data += sent;
+    size -= static_cast<size_t>(sent);
+  }
+  return true;
+}
+
+Body BodyAfterTag(PacketBuffer& packet, const char* tag) {
+  const size_t offset = kHeaderSize + std::strlen(tag) + 1;
+  if (offset >= packet.bytes.size()) return Body();
+  return Body(&packet.bytes[offset], packet.bytes.size() - offset);
+}
+
+void PutBitfileSelector(Body& body, const BitfileInformation& info) {
+  body.SetWord(word::kBitfileRecord + kBitfileSelectorOffset / 4, info.whichFPGA);
+}
+
+void GetBitfileSelector(const Body& body, BitfileInformation& info) {
+  info.whichFPGA = body.Word(word::kBitfileRecord + kBitfileSelectorOffset / 4);
+}
+
+void PutBitfileRecord(Body& body, const BitfileInformation& info) {
+  const auto* record = reinterpret_cast<const uint8_t*>(&info);
+  for (size_t offset : kBitfileWordOffsets)
+    body.SetWord(word::kBitfileRecord + offset / 4, HostWord(record + offset));
+  const size_t start = word::kBitfileRecord * 4;
+  if (uint8_t* text =
+          body.MutableBytes(start + kBitfileTextFirst, kBitfileTextEnd - kBitfileTextFirst))
+    std::memcpy(text, record + kBitfileTextFirst, kBitfileTextEnd - kBitfileTextFirst);
+}
+
+void GetBitfileRecord(const Body& body, BitfileInformation& info) {
+  auto* record = reinterpret_cast<uint8_t*>(&info);
+  for (size_t offset : kBitfileWordOffsets)
+    PutHostWord(record + offset, body.Word(word::kBitfileRecord + offset / 4));
+  const size_t start = word::kBitfileRecord * 4;
+  if (const uint8_t* text =
+          body.Bytes(start + kBitfileTextFirst, kBitfileTextEnd - kBitfileTextFirst))
+    std::memcpy(record + kBitfileTextFirst, text, kBitfileTextEnd - kBitfileTextFirst);
+}
+
+void PutAutoCirculateStatus(Body& body, const uint8_t (&record)[kAutoCirculateStatusBytes]) {
+  for (const StatusRow& row : kStatusRows) {
+    switch (row.field) {
+      case StatusField::kWord:
+        body.SetWord(row.bodyWord, HostWord(record + row.recordOffset));
+        break;
+      case StatusField::kWide:
+        if (uint8_t* at = body.MutableBytes(row.bodyWord * 4, 8))
+          std::memcpy(at, record + row.recordOffset, 8);
+        break;
+      case StatusField::kFlag:
+        body.SetWord(row.bodyWord, record[row.recordOffset] != 0);
+        break;
+    }
+  }
+}
+
+void GetAutoCirculateStatus(const Body& body, uint8_t (&record)[kAutoCirculateStatusBytes]) {
+  for (const StatusRow& row : kStatusRows) {
+    switch (row.field) {
+      case StatusField::kWord:
+        PutHostWord(record + row.recordOffset, body.Word(row.bodyWord));
+        break;
+      case StatusField::kWide:
+        if (const uint8_t* at = body.Bytes(row.bodyWord * 4, 8))
+          std::memcpy(record + row.recordOffset, at, 8);
+        break;
+      case StatusField::kFlag:
+        record[row.recordOffset] = body.Word(row.bodyWord) != 0;
+        break;
+    }
+  }
+}
+
+RegisterInfo GetElement(const Body& body, size_t index) {
+  const size_t first = word::kMultiElements + 4 * index;
+  return {body.Word(first), body.Word(first + 1), body.Word(first + 2), body.Word(first + 3)};
+}
+
+void PutElement(Body& body, size_t index, const RegisterInfo& element) {
+  const size_t first = word::kMultiElements + 4 * index;
+  body.SetWord(first, element.registerNum);
+  body.SetWord(first + 1, element.registerValue);
+  body.SetWord(first + 2, element.registerMask);
+  body.SetWord(first + 3, element.registerShift);
+}
+
+}  // namespace kivo::remote

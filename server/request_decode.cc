@@ -1,0 +1,91 @@
+#include "server/request_decode.h"
+
+#include <cstring>
+
+namespace kivod {
+namespace {
+
+using namespace kivo::remote;
+
+// The body bytes each request type needs at least.
+struct BodyRule {
+  uint32_t type;
+  size_t minimumBytes;
+};
+
+constexpr BodyRule kBodyRules[] = {
+    {kMsgProbeQ, 0},
+    {kMsgOpenQ, kOpenBodyBytes},
+    {kMsgRead1Q, kRegisterBodyBytes},
+    {kMsgWrite1Q, kRegisterBodyBytes},
+    {kMsgGetACQ, kGetACQBodyBytes},
+    {kMsgWaitIntQ, kWaitBodyBytes},
+    {kMsgGetBFIQ, kBitfileBodyBytes},
+    {kMsgDLTPQ, kTestPatternBodyBytes},
+    {kMsgReadMQ, MultiReadBodyBytes(0)},
+    {kMsgGetDVQ, kProbeBodyBytes},
+    {kMsgACCtrlQ, kACCtrlBodyBytes},
+    {kMsgGetBIQ, kGetBIQBodyBytes},
+};
+
+const BodyRule* FindBodyRule(uint32_t type) {
+  for (const BodyRule& rule : kBodyRules)
+    if (rule.type == type) return &rule;
+  return nullptr;
+}
+
+}  // namespace
+
+bool DecodeRequest(uint8_t* packet, size_t size, int32_t serverVersion, Request& request,
+                   std::string& reason) {
+  if (size < kHeaderSize) {
+    reason = "shorter than a header";
+    return false;
+  }
+  const int32_t version = static_cast<int32_t>(LoadWord(packet));
+  const uint32_t headerType = LoadWord(packet + 4);
+  const uint32_t payload = LoadWord(packet + 8);
+  if (payload > kMaxPayload || payload != size - kHeaderSize) {
+    reason = "payload length " + std::to_string(payload) + " does not match the packet";
+    return false;
+  }
+  const uint8_t* tag = packet + kHeaderSize;
+  const auto* tagEnd = static_cast<const uint8_t*>(std::memchr(tag, 0, payload));
+  if (!tagEnd) {
+    reason = "tag without a terminating zero";
+    return false;
+  }
+  uint32_t type = 0;
+  if (!IdentifyMessage(version, headerType, reinterpret_cast<const char*>(tag), type)) {
+    reason = "unknown message type " + std::to_string(headerType) + " under version " +
+             std::to_string(version);
+    return false;
+  }
+  const BodyRule* rule = FindBodyRule(type);
+  if (!rule || !MessageTag(serverVersion, type)) {
+    reason = "message type " + std::to_string(type) + " is not a request this server answers";
+    return false;
+  }
+  const size_t bodyOffset = static_cast<size_t>(tagEnd + 1 - packet);
+  const size_t bodyBytes = size - bodyOffset;
+  if (bodyBytes < rule->minimumBytes) {
+    reason = "body of " + std::to_string(bodyBytes) + " bytes, type " + std::to_string(type) +
+             " needs " + std::to_string(rule->minimumBytes);
+    return false;
+  }
+  kivo::remote::Body body(packet + bodyOffset, bodyBytes);
+  if (type == kMsgReadMQ) {
+    const uint32_t count = body.Word(word::kMultiCount);
+    if (count > (bodyBytes - MultiReadBodyBytes(0)) / kMultiElementBytes) {
+      reason = "multiple read of " + std::to_string(count) + " elements carries " +
+               std::to_string((bodyBytes - MultiReadBodyBytes(0)) / kMultiElementBytes);
+      return false;
+    }
+  }
+  request.version = version;
+  request.type = type;
+  request.body = body;
+  return true;
+}
+
+}  // namespace kivod

@@ -1,0 +1,26 @@
+#pragma once
+// kivod's first look at a packet: is it a complete, well-formed request that this server
+// answers? Everything a handler later reads is checked here: the payload length, the tag and
+// its terminating zero, the message type under the request's protocol version, the body size
+// the type needs, and the element count of a multiple read against the elements it carries.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "device/remote_protocol.h"
+
+namespace kivod {
+
+struct Request {
+  int32_t version = 0;      // the header's version word; the reply speaks the same version
+  uint32_t type = 0;        // the message type (a request: even)
+  kivo::remote::Body body;  // exactly the body bytes the packet carries
+};
+
+// Decodes the `size` bytes of one packet (header and payload). Requests a server of
+// `serverVersion` does not know are refused. On refusal answers false with a one-line reason.
+bool DecodeRequest(uint8_t* packet, size_t size, int32_t serverVersion, Request& request,
+                   std::string& reason);
+
+}  // namespace kivod

@@ -1,0 +1,217 @@
+// kivod's answers: one handler per request type, found in a table. A handler performs the
+// request on the device the handle names and fills the reply's fields; the table row says how
+// large the reply body is and where its ok word sits.
+
+#include "server/session.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "server/log.h"
+#include "server/request_decode.h"
+
+namespace kivod {
+namespace {
+
+using namespace kivo::remote;
+
+// Performs a request on `device`; fills the reply's fields and answers the ok word.
+using DeviceHandler = bool (*)(CKIVOTestPattern& device, const Body& request, Body& reply);
+
+bool ReadOne(CKIVOTestPattern& device, const Body& request, Body& reply) {
+  uint32_t value = 0;
+  const bool ok = device.ReadRegister(request.Word(word::kRegNumber), &value,
+                                      request.Word(word::kRegMask), request.Word(word::kRegShift));
+  reply.SetWord(word::kRegValue, ok ? value : 0);
+  return ok;
+}
+
+bool WriteOne(CKIVOTestPattern& device, const Body& request, Body&) {
+  return device.WriteRegister(request.Word(word::kRegNumber), request.Word(word::kRegValue),
+                              request.Word(word::kRegMask), request.Word(word::kRegShift));
+}
+
+bool ReadMany(CKIVOTestPattern& device, const Body& request, Body& reply) {
+  // The decoder checked that the packet carries every announced element.
+  const uint32_t count = request.Word(word::kMultiCount);
+  std::vector<RegisterInfo> elements(count);
+  for (uint32_t i = 0; i < count; ++i) elements[i] = GetElement(request, i);
+  uint32_t failed = 0;
+  const bool ok = device.ReadRegisterMulti(count, &failed, elements.data());
+  reply.SetWord(word::kMultiFailed, ok ? 0 : failed);
+  for (uint32_t i = 0; i < count; ++i) PutElement(reply, i, elements[i]);
+  return ok;
+}
+
+bool AutoCirculateStatus(CKIVOTestPattern& device, const Body& request, Body& reply) {
+  uint8_t status[kAutoCirculateStatusBytes] = {};
+  const uint32_t channel = request.Word(word::kAcChannel);
+  std::memcpy(status, &channel, sizeof channel);
+  AutoCirculateRequest command{};
+  command.command = 4;
+  command.channel = channel;
+  command.pointer1 = status;
+  if (!device.AutoCirculate(command)) return false;
+  PutAutoCirculateStatus(reply, status);
+  return true;
+}
+
+bool AutoCirculateControl(CKIVOTestPattern& device, const Body& request, Body&) {
+  AutoCirculateRequest command{};
+  command.command = request.Word(word::kAcCommand);
+  command.channel = request.Word(word::kAcChannel);
+  // The control message carries the commands that need no caller memory, and nothing else.
+  constexpr uint32_t kControlCommands[] = {1, 2, 3, 6, 9};
+  if (std::find(std::begin(kControlCommands), std::end(kControlCommands), command.command) ==
+      std::end(kControlCommands))
+    return false;
+  if (command.command == 3) command.flags[0] = request.Word(word::kAcParameter) != 0;
+  return device.AutoCirculate(command);
+}
+
+bool WaitInterrupt(CKIVOTestPattern& device, const Body& request, Body&) {
+  const uint32_t type = request.Word(word::kWaitType);
+  if (type >= kNumInterruptTypes) return false;
+  const auto interrupt = static_cast<InterruptType>(type);
+  // A wait needs a subscription; the device keeps it (a held one answers at once).
+  kivo::platform::EventHandle event{};
+  device.ConfigureSubscription(true, interrupt, event);
+  return device.WaitForInterrupt(interrupt,
+                                 std::min(request.Word(word::kWaitTimeout), kMaxInterruptWaitMs));
+}
+
+bool BitfileInfo(CKIVOTestPattern& device, const Body& request, Body& reply) {
+  BitfileInformation info{};
+  GetBitfileSelector(request, info);
+  if (!device.DriverGetBitFileInformation(info, request.Word(word::kBitfileType))) return false;
+  PutBitfileRecord(reply, info);
+  return true;
+}
+
+bool BuildInfo(CKIVOTestPattern& device, const Body&, Body& reply) {
+  BuildInformation info{};
+  if (!device.DriverGetBuildInformation(info)) return false;
+  reply.SetWord(word::kBuildValue1, info.value1);
+  reply.SetWord(word::kBuildValue2, info.value2);
+  if (uint8_t* text = reply.MutableBytes(word::kBuildText * 4, sizeof info.text))
+    std::memcpy(text, info.text, sizeof info.text);
+  return true;
+}
+
+bool DriverVersion(CKIVOTestPattern& device, const Body&, Body& reply) {
+  uint32_t version = 0;
+  if (!device.GetDriverVersion(version)) return false;
+  reply.SetWord(word::kDriverVersion, version);
+  return true;
+}
+
+// The device level has no test-pattern download of its own yet, so a download is answered as
+// failed.
+bool TestPattern(CKIVOTestPattern&, const Body&, Body&) { return false; }
+
+struct RequestRow {
+  uint32_t request;
+  size_t replyBodyBytes;  // 0: sized by the element count (the multiple read)
+  size_t okWord;
+  DeviceHandler handler;
+};
+
+const RequestRow kRequestTable[] = {
+    {kMsgRead1Q, kRegisterBodyBytes, word::kRegOk, ReadOne},
+    {kMsgWrite1Q, kRegisterBodyBytes, word::kRegOk, WriteOne},
+    {kMsgGetACQ, kGetACRBodyBytes, word::kOk, AutoCirculateStatus},
+    {kMsgWaitIntQ, kStatusReplyBodyBytes, word::kOk, WaitInterrupt},
+    {kMsgGetBFIQ, kBitfileBodyBytes, word::kOk, BitfileInfo},
+    {kMsgDLTPQ, kStatusReplyBodyBytes, word::kOk, TestPattern},
+    {kMsgReadMQ, 0, word::kMultiOk, ReadMany},
+    {kMsgGetDVQ, kDriverVersionBodyBytes, word::kOk, DriverVersion},
+    {kMsgACCtrlQ, kStatusReplyBodyBytes, word::kOk, AutoCirculateControl},
+    {kMsgGetBIQ, kGetBIRBodyBytes, word::kOk, BuildInfo},
+};
+
+const RequestRow* FindRow(uint32_t request) {
+  for (const RequestRow& row : kRequestTable)
+    if (row.request == request) return &row;
+  return nullptr;
+}
+
+}  // namespace
+
+Session::Session(int32_t serverVersion, int clientId)
+    : serverVersion_(serverVersion), clientId_(clientId) {}
+
+Session::~Session() = default;
+
+size_t Session::Answer(uint8_t* packet, size_t size, PacketBuffer& reply) {
+  Request request;
+  std::string reason;
+  if (!DecodeRequest(packet, size, serverVersion_, request, reason)) {
+    Log("client %d: refused packet: %s; closing the connection", clientId_, reason.c_str());
+    return 0;
+  }
+  if (request.type == kMsgProbeQ) return AnswerProbe(reply);
+  if (request.type == kMsgOpenQ) return AnswerOpen(request.body, reply);
+
+  const RequestRow* row = FindRow(request.type);
+  if (!row) {  // the decoder lets through only types of this table, the probe and the open
+    Log("client %d: refused packet: no handler for type %u", clientId_, request.type);
+    return 0;
+  }
+  Body body;
+  const size_t replySize =
+      BeginPacket(reply, request.version, request.type + 1,
+                  row->replyBodyBytes ? row->replyBodyBytes
+                                      : MultiReadBodyBytes(request.body.Word(word::kMultiCount)),
+                  body);
+  if (replySize == 0) {
+    Log("client %d: refused packet: the reply to type %u does not fit a packet", clientId_,
+        request.type);
+    return 0;
+  }
+  const auto handle = static_cast<int32_t>(request.body.Word(word::kHandle));
+  auto device = devices_.find(handle);
+  if (device == devices_.end()) {
+    Log("client %d: refused request: unknown handle %d", clientId_, handle);
+    body.SetWord(word::kHandle, static_cast<uint32_t>(-1));
+    return replySize;
+  }
+  body.SetWord(word::kHandle, static_cast<uint32_t>(handle));
+  body.SetWord(row->okWord, row->handler(*device->second, request.body, body) ? 1 : 0);
+  return replySize;
+}
+
+size_t Session::AnswerProbe(PacketBuffer& reply) {
+  Body body;
+  const size_t size = BeginPacket(reply, serverVersion_, kMsgProbeR, kProbeBodyBytes, body);
+  body.SetWord(word::kProbeVersion, static_cast<uint32_t>(serverVersion_));
+  return size;
+}
+
+size_t Session::AnswerOpen(const Body& request, PacketBuffer& reply) {
+  const uint32_t board = request.Word(word::kOpenBoard);
+  Body body;
+  const size_t size = BeginPacket(reply, serverVersion_, kMsgOpenR, kOpenBodyBytes, body);
+  body.SetWord(word::kOpenBoard, board);
+  body.SetWord(word::kOpenBoardType, request.Word(word::kOpenBoardType));
+  int32_t handle = -1;
+  if (board > 0xFFFF) {
+    Log("client %d: refused open: no board %u", clientId_, board);
+  } else if (devices_.size() >= kMaxDevicesPerSession) {
+    Log("client %d: refused open: %zu devices already open", clientId_, devices_.size());
+  } else {
+    auto device =
+        std::make_unique<CKIVOTestPattern>(static_cast<uint16_t>(board), false, 0, nullptr);
+    if (device->IsOpen()) {
+      handle = nextHandle_;
+      nextHandle_ = nextHandle_ == INT32_MAX ? 1 : nextHandle_ + 1;
+      devices_[handle] = std::move(device);
+    } else {
+      Log("client %d: refused open: board %u cannot be opened", clientId_, board);
+    }
+  }
+  body.SetWord(word::kOpenHandle, static_cast<uint32_t>(handle));
+  return size;
+}
+
+}  // namespace kivod

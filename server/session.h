@@ -1,0 +1,47 @@
+#pragma once
+// One client's session with kivod: the devices it has opened (by remote handle) and the answer
+// to each of its requests. Devices are local device objects of the library, so a card served
+// remotely behaves exactly as it does locally. Destroying the session closes its devices.
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "device/remote_protocol.h"
+#include "signals/test_pattern.h"
+
+namespace kivod {
+
+// Open devices one session may hold; further opens are answered with handle -1.
+inline constexpr size_t kMaxDevicesPerSession = 8;
+// Longest interrupt wait a request may ask for: a client stops waiting for the response after
+// 2 seconds, so a longer wait would answer after the client gave up.
+inline constexpr uint32_t kMaxInterruptWaitMs = 1500;
+
+class Session {
+ public:
+  // `clientId` names the session in log lines.
+  Session(int32_t serverVersion, int clientId);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // Answers the request in the `size` bytes of `packet`: fills `reply` and returns its size, or
+  // returns 0 when the packet is refused (logged) and the connection must close.
+  size_t Answer(uint8_t* packet, size_t size, kivo::remote::PacketBuffer& reply);
+
+  size_t OpenDeviceCount() const { return devices_.size(); }
+
+ private:
+  size_t AnswerProbe(kivo::remote::PacketBuffer& reply);
+  size_t AnswerOpen(const kivo::remote::Body& request, kivo::remote::PacketBuffer& reply);
+
+  const int32_t serverVersion_;
+  const int clientId_;
+  int32_t nextHandle_ = 1;
+  std::map<int32_t, std::unique_ptr<CKIVOTestPattern>> devices_;
+};
+
+}  // namespace kivod
