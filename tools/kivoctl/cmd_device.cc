@@ -81,6 +81,10 @@ void Info(const GlobalOptions& options) {
   uint32_t slot = 0, driverVersion = 0;
   card->ReadRegister(10371, &slot, 0xFFFFFFFF, 0);
   card->GetDriverVersion(driverVersion);
+  std::string label, serial, driverText;
+  card->GetDeviceLabel(label);
+  card->GetSerialNumberString(serial);
+  card->GetDriverVersionString(driverText);
   json info{{"board", options.board},
             {"host", options.host},
             {"deviceId", Hex(id)},
@@ -91,7 +95,10 @@ void Info(const GlobalOptions& options) {
             {"frameBufferSize", card->GetFrameBufferByteSize()},
             {"frameBuffers", card->GetNumFrameBuffers()},
             {"slotCode", Hex(slot)},
-            {"driverVersion", Hex(driverVersion)}};
+            {"driverVersion", Hex(driverVersion)},
+            {"label", label},
+            {"serialNumber", serial},
+            {"driverVersionText", driverText}};
   if (options.json) {
     std::printf("%s\n", info.dump(2).c_str());
     return;
@@ -105,7 +112,9 @@ void Info(const GlobalOptions& options) {
   std::printf("Frame buffers:     %u of %u bytes\n", card->GetNumFrameBuffers(),
               card->GetFrameBufferByteSize());
   std::printf("Slot code:         %s\n", Hex(slot).c_str());
-  std::printf("Driver version:    %s\n", Hex(driverVersion).c_str());
+  std::printf("Driver version:    %s (%s)\n", driverText.c_str(), Hex(driverVersion).c_str());
+  std::printf("Label:             %s\n", label.c_str());
+  std::printf("Serial number:     %s\n", serial.c_str());
 }
 
 }  // namespace

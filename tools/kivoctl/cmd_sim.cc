@@ -1,4 +1,5 @@
-// Simulated-card subcommands: create, list, remove, reset, set-id, unplug, plug, fail, latency.
+// Simulated-card subcommands: create, list, remove, reset, set-id, unplug, plug, fail,
+// refuse-messages, latency.
 
 #include <cstdio>
 #include <cstring>
@@ -78,6 +79,7 @@ void ListSim(const GlobalOptions& options) {
       if (uint32_t r = LoadWord(card.header->failWrite[i]); r != kNoRegister)
         faults += " write:" + std::to_string(r);
     }
+    if (LoadWord(card.header->refuseMessages)) faults += " messages";
     all.push_back({{"board", board},
                    {"path", cards[board]},
                    {"deviceId", id},
@@ -187,6 +189,18 @@ void AddSimCommands(CLI::App& app, GlobalOptions& options) {
       StoreWord(header.failWrite[i], kNoRegister);
     }
     std::printf("board %d: register faults cleared\n", options.board);
+  });
+
+  auto* refuse = sim->add_subcommand(
+      "refuse-messages", "Make the driver refuse (on) or take (off) batch register messages");
+  static std::string refuseState;
+  refuse->add_option("STATE", refuseState, "on or off")
+      ->required()
+      ->check(CLI::IsMember({"on", "off"}));
+  refuse->callback([&options] {
+    StoreWord(BoardImage(options)->view().header->refuseMessages, refuseState == "on");
+    std::printf("board %d: driver messages %s\n", options.board,
+                refuseState == "on" ? "refused" : "taken");
   });
 
   auto* latency = sim->add_subcommand("latency", "Add latency to every driver call");

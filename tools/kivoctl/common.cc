@@ -1,6 +1,8 @@
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 
+#include "card/register_map.h"
 #include "platform/driver_port.h"
 #include "tools/kivoctl/kivoctl.h"
 
@@ -20,9 +22,14 @@ uint32_t ParseU32(const std::string& text, const char* what) {
   return static_cast<uint32_t>(value);
 }
 
-uint32_t ParseRegister(const std::string& text) { return ParseU32(text, "register"); }
+uint32_t ParseRegister(const std::string& text) {
+  if (auto named = FindRegisterByName(text)) return *named;
+  if (!text.empty() && std::isalpha(static_cast<unsigned char>(text[0])))
+    throw CommandError("no register named '" + text + "' (kivoctl regs lists them)");
+  return ParseU32(text, "register");
+}
 
-std::string RegisterDisplayName(uint32_t /*number*/) { return ""; }
+std::string RegisterDisplayName(uint32_t number) { return std::string(GetRegisterName(number)); }
 
 std::unique_ptr<CKIVOCard> OpenCard(const GlobalOptions& options) {
   if (options.board > 0xFFFF) throw CommandError("no board " + std::to_string(options.board));

@@ -38,5 +38,6 @@ std::unique_ptr<CKIVOCard> OpenCard(const GlobalOptions& options);
 // Subcommand families, each in its own file.
 void AddDeviceCommands(CLI::App& app, GlobalOptions& options);
 void AddSimCommands(CLI::App& app, GlobalOptions& options);
+void AddVocabularyCommands(CLI::App& app, GlobalOptions& options);
 
 }  // namespace kivoctl
