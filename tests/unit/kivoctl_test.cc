@@ -1,0 +1,121 @@
+// kivoctl as a user runs it: output of the main subcommands, and bad input refused with one
+// line on standard error, exit status 2 and nothing written.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "card/card.h"
+#include "tests/support/sim_dir.h"
+
+namespace {
+
+struct Result {
+  int status;
+  std::string out, err;
+};
+
+// Runs kivoctl with `args` (a shell-quoted argument string).
+Result Kivoctl(const std::string& args) {
+  const char* dir = std::getenv("KIVO_TOOLS_DIR");
+  const std::string tool = std::string(dir ? dir : ".") + "/kivoctl";
+  char errPath[] = "/tmp/kivoctl-err-XXXXXX";
+  const int errFd = mkstemp(errPath);
+  close(errFd);
+  Result result{-1, "", ""};
+  FILE* pipe = popen((tool + " " + args + " 2>" + errPath).c_str(), "r");
+  if (!pipe) return result;
+  std::array<char, 4096> buffer;
+  size_t n;
+  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) result.out.append(buffer.data(), n);
+  const int status = pclose(pipe);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (FILE* err = std::fopen(errPath, "r")) {
+    while ((n = fread(buffer.data(), 1, buffer.size(), err)) > 0) result.err.append(buffer.data(), n);
+    std::fclose(err);
+  }
+  std::remove(errPath);
+  return result;
+}
+
+class KivoctlTool : public kivo::testing::SimCardTest {};
+
+TEST_F(KivoctlTool, ListShowsDefaultBoard) {
+  const Result r = Kivoctl("list");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("0  0x10538200  \"Pellin Tempest\"  PellinTempest"), std::string::npos)
+      << r.out;
+}
+
+TEST_F(KivoctlTool, WriteWithMaskAndShiftThenRead) {
+  Result r = Kivoctl("write 9 1 --mask 0x3000000 --shift 24");
+  ASSERT_EQ(r.status, 0) << r.err;
+  CKIVOCard card;
+  uint32_t value = 0;
+  ASSERT_TRUE(card.ReadRegister(9, &value));
+  EXPECT_EQ(value, 0x01000000u);
+  r = Kivoctl("--json read 9 --mask 0x3000000 --shift 24");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\"value\":1"), std::string::npos) << r.out;
+}
+
+TEST_F(KivoctlTool, BadInputIsOneLineExitTwoAndWritesNothing) {
+  CKIVOCard card;
+  ASSERT_TRUE(card.WriteRegister(9, 0x1234));
+  const char* cases[] = {
+      "write 9x 1",            // register that is not a number
+      "write 9 0x100000000",   // value over 32 bits
+      "write 9 4294967296",
+      "write 9 -1",
+      "write 9 1 --mask zz",
+      "write 9 1 --shift 32",
+      "--board 7 write 9 1",   // board that does not exist
+      "write",                 // missing arguments
+      "frobnicate",            // unknown subcommand
+  };
+  for (const char* args : cases) {
+    SCOPED_TRACE(args);
+    const Result r = Kivoctl(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    ASSERT_FALSE(r.err.empty());
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "expected one line: " << r.err;
+    uint32_t value = 0;
+    ASSERT_TRUE(card.ReadRegister(9, &value));
+    EXPECT_EQ(value, 0x1234u);
+  }
+}
+
+TEST_F(KivoctlTool, SimFaultsReachTheLibrary) {
+  ASSERT_EQ(Kivoctl("list").status, 0);  // creates the default board 0
+  ASSERT_EQ(Kivoctl("sim create --device MaravGale --slot DB03").status, 0);
+  ASSERT_EQ(Kivoctl("--board 1 sim fail read 267").status, 0);
+  CKIVOCard card(1);
+  ASSERT_TRUE(card.IsOpen());
+  EXPECT_EQ(card.GetDeviceID(), 0x10294700);
+  uint32_t value = 7;
+  EXPECT_FALSE(card.ReadRegister(267, &value));
+  EXPECT_EQ(value, 7u);
+  ASSERT_EQ(Kivoctl("--board 1 sim fail clear").status, 0);
+  EXPECT_TRUE(card.ReadRegister(267, &value));
+
+  ASSERT_EQ(Kivoctl("--board 1 sim unplug").status, 0);
+  EXPECT_FALSE(card.ReadRegister(267, &value));
+  const Result r = Kivoctl("--board 1 info");
+  EXPECT_EQ(r.status, 2);
+  ASSERT_EQ(Kivoctl("--board 1 sim plug").status, 0);
+  EXPECT_TRUE(card.ReadRegister(267, &value));
+}
+
+TEST_F(KivoctlTool, HelpOnEverySubcommand) {
+  for (const char* sub : {"list", "info", "read", "write", "dump", "sim", "sim create"}) {
+    const Result r = Kivoctl(std::string(sub) + " --help");
+    EXPECT_EQ(r.status, 0) << sub;
+    EXPECT_NE(r.out.find("Usage"), std::string::npos) << sub;
+  }
+}
+
+}  // namespace
