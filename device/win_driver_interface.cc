@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
 
+#include "card/device_caps.h"
 #include "device/driver_records.h"
 #include "platform/error_box.h"
 #include "platform/sleep.h"
@@ -13,6 +16,22 @@
 using namespace kivo;
 
 namespace {
+
+// Writing a design number here makes the driver load that FPGA design.
+constexpr uint32_t kVirtualRegisterLoadDesign = 10050;
+
+// Registers the design itself owns (flash programming, DMA control, identity and status): a
+// design switch does not write them back.
+struct RegisterRange {
+  uint32_t first, last;
+};
+constexpr RegisterRange kKeptAcrossDesignSwitch[] = {{17, 17}, {48, 48}, {51, 63}, {70, 125}};
+
+bool IsKeptAcrossDesignSwitch(uint32_t reg) {
+  for (const RegisterRange& range : kKeptAcrossDesignSwitch)
+    if (reg >= range.first && reg <= range.last) return true;
+  return false;
+}
 
 // Interrupt types whose subscriptions Close cancels, in the order it cancels them.
 constexpr InterruptType kCloseUnsubscribeOrder[] = {
@@ -88,6 +107,7 @@ bool CKIVOWinDriverInterface::Close() {
     ConfigureSubscription(false, type, _interruptEventHandles[type]);
   DmaUnlock();
   UnmapRegisters();
+  UnmapAuxMemory();
   if (_deviceHandle != platform::kInvalidDevice) {
     platform::GetDriverPort().Close(_deviceHandle);
     _deviceHandle = platform::kInvalidDevice;
@@ -370,9 +390,23 @@ bool CKIVOWinDriverInterface::DriverGetBitFileInformation(BitfileInformation& in
   return false;
 }
 
-bool CKIVOWinDriverInterface::SwitchBitfile(uint32_t, uint32_t) {
-  // Arrives with the format operations.
-  return false;
+bool CKIVOWinDriverInterface::SwitchBitfile(uint32_t deviceID, uint32_t bitfile) {
+  if (bitfile == 0) return true;
+  // Loading a design resets the registers; the ones software owns are saved and written back.
+  const uint32_t count = DeviceMaxRegisterNumber(deviceID);
+  std::unique_ptr<uint32_t[]> saved(new (std::nothrow) uint32_t[count]());
+  if (!saved) {
+    DisplayError(
+        "CKIVOWinDriverInterface::SwitchBitfile() failed to download new bitfile: out of memory.");
+    return false;
+  }
+  for (uint32_t reg = 0; reg < count; ++reg) ReadRegister(reg, &saved[reg]);
+  for (uint32_t type = 0; type < kNumInterruptTypes; ++type)
+    ConfigureInterrupt(false, static_cast<InterruptType>(type));
+  const bool loaded = WriteRegister(kVirtualRegisterLoadDesign, bitfile);
+  for (uint32_t reg = 0; reg < count; ++reg)
+    if (!IsKeptAcrossDesignSwitch(reg)) WriteRegister(reg, saved[reg]);
+  return loaded;
 }
 
 bool CKIVOWinDriverInterface::DisplayError(const char* text) {

@@ -45,7 +45,7 @@ platform::DeviceHandle SimDriver::Open(const std::string& path, bool shared) {
     close(fd);
     return platform::kInvalidDevice;
   }
-  auto* handle = new SimHandle{fd, std::move(mapping)};
+  auto* handle = new SimHandle{fd, std::move(mapping), {}};
   std::lock_guard lock(g_openMutex);
   for (int i = 0; i < kMaxHandles; ++i) {
     if (!g_handles[i].load(std::memory_order_relaxed)) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/driver_port.h"
+#include "sim/sim_memory_map.h"
 #include "sim/sim_store.h"
 
 namespace kivo::sim {
@@ -15,6 +16,7 @@ namespace kivo::sim {
 struct SimHandle {
   int fd = -1;  // holds the share lock of the open
   std::shared_ptr<SimMapping> mapping;
+  SimMemoryWindows windows;  // card memory mapped through this open
   const SimCardView& card() const { return mapping->view(); }
 };
 
@@ -29,6 +31,10 @@ bool HandleRegisterAccess(SimHandle& handle, platform::IoctlBuffer& io);
 // Driver messages ('regR', 'regW'); io.hostAddress holds the table of their buffers' full
 // addresses. Refused while the card's refuse-messages fault is set.
 bool HandleDriverMessage(SimHandle& handle, platform::IoctlBuffer& io);
+// Memory map records: map (direction 1) frame memory, the register window or auxiliary memory,
+// answering the full address in io.hostAddress; unmap (direction 2) the window at
+// io.hostAddress. Windows live until unmapped or until the handle closes.
+bool HandleMemoryMap(SimHandle& handle, platform::IoctlBuffer& io);
 
 class SimDriver : public platform::DriverPort {
  public:

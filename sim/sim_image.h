@@ -5,6 +5,7 @@
 //
 //   offset 0         SimCardHeader (identity, fault injection), one page
 //   offset 4096      SimRegisterFile (hardware and virtual registers)
+//   offset 512 KB    auxiliary memory, 256 KB
 //   frameMemoryOffset  frame memory: device units x 8 MB, sparse until written
 
 #include <atomic>
@@ -26,6 +27,9 @@ inline constexpr uint32_t kBlockRegisterFirst = 5120;  // 5120-5631
 inline constexpr uint32_t kBlockRegisterCount = 512;
 inline constexpr uint32_t kVirtualRegisterFirst = 10000;  // 10000-11023
 inline constexpr uint32_t kVirtualRegisterCount = 1024;
+
+// Writing a design number to this virtual register loads that FPGA design.
+inline constexpr uint32_t kVirtualRegisterLoadDesign = 10050;
 
 // The value the simulated driver reports as its version (register 10002):
 // 1.2.0 build 7, 64-bit driver.
@@ -62,7 +66,12 @@ inline constexpr size_t kHeaderOffset = 0;
 inline constexpr size_t kRegisterFileOffset = 4096;
 // The part of the file that every open maps: header and registers.
 inline constexpr size_t kControlMapSize = 4096 + ((sizeof(SimRegisterFile) + 4095) / 4096) * 4096;
+// Auxiliary memory: a fixed window in the unused space before the frame memory.
+inline constexpr size_t kAuxMemoryOffset = 512 << 10;
+inline constexpr size_t kAuxMemorySize = 256 << 10;
 inline constexpr size_t kFrameMemoryOffset = 1 << 20;
+static_assert(kControlMapSize <= kAuxMemoryOffset &&
+              kAuxMemoryOffset + kAuxMemorySize <= kFrameMemoryOffset);
 
 // The mapped control area of one card.
 struct SimCardView {

@@ -14,6 +14,7 @@ struct IoctlRow {
 const IoctlRow kIoctlTable[] = {
     {IoctlCodeForKind(kRecordRegisterAccess), HandleRegisterAccess},
     {kDriverMessageIoctl, HandleDriverMessage},
+    {IoctlCodeForKind(kRecordMemoryMap), HandleMemoryMap},
 };
 
 }  // namespace

@@ -34,6 +34,9 @@ bool HandleRegisterAccess(SimHandle& handle, platform::IoctlBuffer& io) {
     case kDirectionSet:
       if (FaultArmed(*card.header, card.header->failWrite, record->registerNumber)) return false;
       MaskedStore(*word, record->value, record->mask, record->shift);
+      // A design number written to the load register is taken as loaded at once.
+      if (record->registerNumber == kVirtualRegisterLoadDesign)
+        StoreWord(card.header->loadedDesign, LoadWord(*word));
       break;
     default:
       return false;
