@@ -15,13 +15,18 @@ CKIVOCard::~CKIVOCard() {
 bool CKIVOCard::Open(uint16_t boardNumber) { return Open(boardNumber, false, 0, nullptr); }
 
 void CKIVOCard::RefreshFrameMemory() {
-  // Channel 1's frame geometry (register 0, bits 3-6) and frame-buffer format (register 1,
-  // bits 1-4 and bit 6 as the fifth bit).
-  uint32_t geometry = 0, formatLow = 0, formatHigh = 0;
-  ReadRegister(0, &geometry, 0x78, 3);
-  ReadRegister(1, &formatLow, 0x1E, 1);
-  ReadRegister(1, &formatHigh, 0x40, 6);
-  const uint32_t format = ((formatHigh & 1) << 4) | (formatLow & 0xF);
+  // A frame-buffer size chosen by software is applied again, and the members follow it.
+  if (IsFrameBufferSizeOverridden()) {
+    KIVOFrameBufferSize size = KIVO_FBSIZE_2MB;
+    if (GetFrameBufferSize(0, size) && OverrideFrameBufferSize(size)) return;
+    // A size the legacy field cannot hold stays as the card has it.
+    GetOverriddenFrameBufferSize(&frameBufferSize, &numFrameBuffers);
+    return;
+  }
+  KIVOFrameGeometry geometry = KIVO_FG_UNKNOWN;
+  KIVOFrameBufferFormat format = KIVO_FBF_10BIT_YCBCR;
+  GetFrameGeometry(geometry, 0);
+  GetFrameBufferFormat(0, format);
   const auto id = static_cast<uint32_t>(GetDeviceID());
   frameBufferSize = DeviceFrameBufferSize(id, geometry, format);
   numFrameBuffers = DeviceCountFrames(id, geometry, format);

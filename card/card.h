@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "card/channel_types.h"
+#include "card/format_types.h"
 #include "card/video_types.h"
 #include "card/vidproc_types.h"
 #include "device/win_driver_interface.h"
@@ -180,6 +182,357 @@ class CKIVOCard : public CKIVOWinDriverInterface {
   virtual bool SetVidProc1ControlBits11_12(uint32_t value);
   virtual bool GetVidProc1ControlBits11_12(uint32_t* value);
   virtual bool GetVidProc1ControlBits11_12(uint32_t& value);
+
+  // ---- Channels and frame buffers (channel_ops.cc, channel_registers.cc, frame_addresses.cc) --
+  // Every operation answers true when each register access it made succeeded. Per-channel
+  // operations take a 0-based channel index (channel 1 = 0); an index above 7 is refused
+  // without an access. Getters taking a pointer answer false for null, else read like the next.
+  // The slot code stored at open (virtual register 10371).
+  virtual bool GetSlotCode(uint32_t* code);
+  virtual bool GetSlotCode(uint32_t& code);
+  // Bit 0 of the channel control register. Unless `skipDesignSwitch` is set or virtual register
+  // 10270 reads 1, the format-driven design switch then runs (SwitchDesignForFormat(0)).
+  // Answers the write's result.
+  virtual bool SetMode(uint32_t channel, KIVOMode mode, bool skipDesignSwitch = false);
+  virtual bool GetMode(uint32_t channel, KIVOMode* mode);
+  virtual bool GetMode(uint32_t channel, KIVOMode& mode);
+  // One-bit fields of the channel control register, taken as 0 or 1.
+  virtual bool SetChannelControlBit12(uint32_t channel, uint32_t value);
+  virtual bool GetChannelControlBit12(uint32_t channel, uint32_t* value);
+  virtual bool GetChannelControlBit12(uint32_t channel, uint32_t& value);
+  virtual bool SetChannelControlBit11(uint32_t channel, uint32_t value);
+  virtual bool GetChannelControlBit11(uint32_t channel, uint32_t* value);
+  virtual bool GetChannelControlBit11(uint32_t channel, uint32_t& value);
+  // A 0-7 value split over bit 17 (value bit 0) and bits 25-26 (value bits 1-2). The getter
+  // presets 5 and keeps it unless both reads succeed.
+  virtual bool SetChannelControlBits17And25(uint32_t channel, uint32_t value);
+  virtual bool GetChannelControlBits17And25(uint32_t channel, uint32_t* value);
+  virtual bool GetChannelControlBits17And25(uint32_t channel, uint32_t& value);
+  virtual bool SetChannelControlBit18(uint32_t channel, uint32_t value);
+  virtual bool GetChannelControlBit18(uint32_t channel, uint32_t* value);
+  virtual bool GetChannelControlBit18(uint32_t channel, uint32_t& value);
+  virtual bool SetChannelControlBit10(uint32_t channel, uint32_t value);
+  virtual bool GetChannelControlBit10(uint32_t channel, uint32_t* value);
+  virtual bool GetChannelControlBit10(uint32_t channel, uint32_t& value);
+  // Bit 5 of channel 1's control register.
+  virtual bool SetChannel1ControlBit5(uint32_t value);
+  virtual bool GetChannel1ControlBit5(uint32_t* value);
+  virtual bool GetChannel1ControlBit5(uint32_t& value);
+  // The frame the host may reach over the bus. With `waitForVertical` the call then waits (up
+  // to 50 ms) for the channel's output vertical interrupt; it answers the write's result.
+  virtual bool SetPCIAccessFrame(uint32_t channel, uint32_t frame, bool waitForVertical = false);
+  virtual bool GetPCIAccessFrame(uint32_t channel, uint32_t* frame);
+  virtual bool GetPCIAccessFrame(uint32_t channel, uint32_t& frame);
+  // The frame the channel plays out / records into.
+  virtual bool SetOutputFrame(uint32_t channel, uint32_t frame);
+  virtual bool GetOutputFrame(uint32_t channel, uint32_t* frame);
+  virtual bool GetOutputFrame(uint32_t channel, uint32_t& frame);
+  virtual bool SetInputFrame(uint32_t channel, uint32_t frame);
+  virtual bool GetInputFrame(uint32_t channel, uint32_t* frame);
+  virtual bool GetInputFrame(uint32_t channel, uint32_t& frame);
+  // Bits 27 and 23 of the global control register (register 0).
+  virtual bool SetGlobalControlBit27(bool flag);
+  virtual bool GetGlobalControlBit27(bool* flag);
+  virtual bool GetGlobalControlBit27(bool& flag);
+  virtual bool SetGlobalControlBit23(bool flag);
+  virtual bool GetGlobalControlBit23(bool* flag);
+  virtual bool GetGlobalControlBit23(bool& flag);
+  virtual bool SetChannelControlBit31(uint32_t channel, uint32_t value);
+  virtual bool GetChannelControlBit31(uint32_t channel, uint32_t* value);
+  virtual bool GetChannelControlBit31(uint32_t channel, uint32_t& value);
+  // Bit 2 of channel 2's extended control register (166) for selector 1, else channel 1's (165).
+  virtual bool SetControlExtendedBit2(uint32_t selector, bool flag);
+  virtual bool GetControlExtendedBit2(uint32_t selector, bool* flag);
+  virtual bool GetControlExtendedBit2(uint32_t selector, bool& flag);
+  // Double buffering: the access frame goes on air and the frame that was on air becomes the
+  // host's after the next output vertical interrupt. Stops at the first failing step.
+  virtual bool FlipFrameBuffers(uint32_t channel);
+  // Register 18 whole.
+  virtual bool ReadLineCount(uint32_t* value);
+  virtual bool ReadLineCount(uint32_t& value);
+  // Whole-word access of the control and frame-number registers of channels 1-4.
+  virtual bool WriteGlobalControl(uint32_t value);
+  virtual bool ReadGlobalControl(uint32_t* value);
+  virtual bool ReadGlobalControl(uint32_t& value);
+  virtual bool WriteCh1Control(uint32_t value);
+  virtual bool ReadCh1Control(uint32_t* value);
+  virtual bool ReadCh1Control(uint32_t& value);
+  virtual bool WriteCh1PCIAccessFrame(uint32_t value);
+  virtual bool ReadCh1PCIAccessFrame(uint32_t* value);
+  virtual bool ReadCh1PCIAccessFrame(uint32_t& value);
+  virtual bool WriteCh1OutputFrame(uint32_t value);
+  virtual bool ReadCh1OutputFrame(uint32_t* value);
+  virtual bool ReadCh1OutputFrame(uint32_t& value);
+  virtual bool WriteCh1InputFrame(uint32_t value);
+  virtual bool ReadCh1InputFrame(uint32_t* value);
+  virtual bool ReadCh1InputFrame(uint32_t& value);
+  virtual bool WriteCh2Control(uint32_t value);
+  virtual bool ReadCh2Control(uint32_t* value);
+  virtual bool ReadCh2Control(uint32_t& value);
+  virtual bool WriteCh2PCIAccessFrame(uint32_t value);
+  virtual bool ReadCh2PCIAccessFrame(uint32_t* value);
+  virtual bool ReadCh2PCIAccessFrame(uint32_t& value);
+  virtual bool WriteCh2OutputFrame(uint32_t value);
+  virtual bool ReadCh2OutputFrame(uint32_t* value);
+  virtual bool ReadCh2OutputFrame(uint32_t& value);
+  virtual bool WriteCh2InputFrame(uint32_t value);
+  virtual bool ReadCh2InputFrame(uint32_t* value);
+  virtual bool ReadCh2InputFrame(uint32_t& value);
+  virtual bool WriteCh3Control(uint32_t value);
+  virtual bool ReadCh3Control(uint32_t* value);
+  virtual bool ReadCh3Control(uint32_t& value);
+  virtual bool WriteCh3PCIAccessFrame(uint32_t value);
+  virtual bool ReadCh3PCIAccessFrame(uint32_t* value);
+  virtual bool ReadCh3PCIAccessFrame(uint32_t& value);
+  virtual bool WriteCh3OutputFrame(uint32_t value);
+  virtual bool ReadCh3OutputFrame(uint32_t* value);
+  virtual bool ReadCh3OutputFrame(uint32_t& value);
+  virtual bool WriteCh3InputFrame(uint32_t value);
+  virtual bool ReadCh3InputFrame(uint32_t* value);
+  virtual bool ReadCh3InputFrame(uint32_t& value);
+  virtual bool WriteCh4Control(uint32_t value);
+  virtual bool ReadCh4Control(uint32_t* value);
+  virtual bool ReadCh4Control(uint32_t& value);
+  virtual bool WriteCh4PCIAccessFrame(uint32_t value);
+  virtual bool ReadCh4PCIAccessFrame(uint32_t* value);
+  virtual bool ReadCh4PCIAccessFrame(uint32_t& value);
+  virtual bool WriteCh4OutputFrame(uint32_t value);
+  virtual bool ReadCh4OutputFrame(uint32_t* value);
+  virtual bool ReadCh4OutputFrame(uint32_t& value);
+  virtual bool WriteCh4InputFrame(uint32_t value);
+  virtual bool ReadCh4InputFrame(uint32_t* value);
+  virtual bool ReadCh4InputFrame(uint32_t& value);
+  // Register 17 whole; true only when it reads and its bit 9 is set.
+  virtual bool ReadFlashProgramReg(uint32_t* value);
+  virtual bool ReadFlashProgramReg(uint32_t& value);
+  virtual bool IsFlashProgramBit9Set();
+  // Host addresses in the mapped card memory, mapping it first when needed. Frames are linear
+  // (base + frame x frame size) on widget-based devices; an access frame at or beyond the frame
+  // count counts as frame 0, and a frame that would reach past the card's memory is refused.
+  // Other devices answer a fixed window per channel. A register number whose word lies outside
+  // the register window is refused.
+  virtual bool GetBaseAddress(uintptr_t* address);
+  virtual bool GetBaseAddress(uintptr_t& address);
+  virtual bool GetPCIAccessFrameAddress(uint32_t channel, uintptr_t* address);
+  virtual bool GetPCIAccessFrameAddress(uint32_t channel, uintptr_t& address);
+  virtual bool GetRegisterAddress(uint32_t registerNumber, uintptr_t* address);
+  virtual bool GetRegisterAddress(uint32_t registerNumber, uintptr_t& address);
+  virtual bool GetAuxMemoryAddress(uintptr_t* address);
+  virtual bool GetAuxMemoryAddress(uintptr_t& address);
+  // Status registers whole.
+  virtual bool ReadStatusRegister(uint32_t* value);
+  virtual bool ReadStatusRegister(uint32_t& value);
+  virtual bool ReadStatus2Register(uint32_t* value);
+  virtual bool ReadStatus2Register(uint32_t& value);
+  virtual bool ReadInputStatusRegister(uint32_t* value);
+  virtual bool ReadInputStatusRegister(uint32_t& value);
+  virtual bool ReadInputStatus2Register(uint32_t* value);
+  virtual bool ReadInputStatus2Register(uint32_t& value);
+  virtual bool ReadInput56StatusRegister(uint32_t* value);
+  virtual bool ReadInput56StatusRegister(uint32_t& value);
+  virtual bool ReadInput78StatusRegister(uint32_t* value);
+  virtual bool ReadInput78StatusRegister(uint32_t& value);
+  virtual bool ReadSDIInput3GStatusRegister(uint32_t* value);
+  virtual bool ReadSDIInput3GStatusRegister(uint32_t& value);
+  virtual bool ReadSDIInput3GStatus2Register(uint32_t* value);
+  virtual bool ReadSDIInput3GStatus2Register(uint32_t& value);
+  virtual bool ReadSDI5678Input3GStatusRegister(uint32_t* value);
+  virtual bool ReadSDI5678Input3GStatusRegister(uint32_t& value);
+  // True only when the slot code reads 0xDB07 or 0xDB08.
+  virtual bool IsSlotCodeDB07OrDB08();
+  // Bits 16-19 of register 0.
+  virtual bool SetGlobalControlBits16To19(uint32_t value);
+  virtual bool GetGlobalControlBits16To19(uint32_t* value);
+  virtual bool GetGlobalControlBits16To19(uint32_t& value);
+  // Bits 20-21 of the channel's global control register in per-channel-format mode, else of
+  // register 0.
+  virtual bool SetGlobalControlBits20And21(uint32_t value, uint32_t channel);
+  virtual bool GetGlobalControlBits20And21(uint32_t* value, uint32_t channel);
+  virtual bool GetGlobalControlBits20And21(uint32_t& value, uint32_t channel);
+  virtual bool SetChannelControlBit16(uint32_t channel, uint32_t value);
+  virtual bool GetChannelControlBit16(uint32_t channel, uint32_t* value);
+  virtual bool GetChannelControlBit16(uint32_t channel, uint32_t& value);
+  // Fields of the DMA control register (48); bit 5 and bits 8-15 are read only.
+  virtual bool SetDMAControlBit4(uint32_t value);
+  virtual bool GetDMAControlBit4(uint32_t* value);
+  virtual bool GetDMAControlBit4(uint32_t& value);
+  virtual bool GetDMAControlBit5(uint32_t* value);
+  virtual bool GetDMAControlBit5(uint32_t& value);
+  virtual bool GetDMAControlBits8To15(uint32_t* value);
+  virtual bool GetDMAControlBits8To15(uint32_t& value);
+  // Bit 7 of the channel control register disables the channel.
+  virtual bool DisableChannel(uint32_t channel);
+  virtual bool EnableChannel(uint32_t channel);
+  // Stores true when the disable bit reads 0; stores nothing when the read fails.
+  virtual bool IsChannelEnabled(uint32_t channel, bool* enabled);
+  virtual bool IsChannelEnabled(uint32_t channel, bool& enabled);
+  virtual bool SetChannel2Disable(bool disabled);
+  virtual bool GetChannel2Disable(bool* disabled);
+  virtual bool GetChannel2Disable(bool& disabled);
+  virtual bool SetChannel3Disable(bool disabled);
+  virtual bool GetChannel3Disable(bool* disabled);
+  virtual bool GetChannel3Disable(bool& disabled);
+  virtual bool SetChannel4Disable(bool disabled);
+  virtual bool GetChannel4Disable(bool* disabled);
+  virtual bool GetChannel4Disable(bool& disabled);
+  // Bits 15 and 14 of channel 1's control register.
+  virtual bool SetChannel1ControlBit15(uint32_t value);
+  virtual bool GetChannel1ControlBit15(uint32_t* value);
+  virtual bool GetChannel1ControlBit15(uint32_t& value);
+  virtual bool SetChannel1ControlBit14(bool flag);
+  virtual bool GetChannel1ControlBit14(bool* flag);
+  virtual bool GetChannel1ControlBit14(bool& flag);
+  // Virtual register 10372 whole.
+  virtual bool ReadVirtualRegister10372(uint32_t* value);
+
+  // ---- Video formats and frame buffers (format_ops.cc, frame_geometry_ops.cc, quad_ops.cc,
+  //      framebuffer_ops.cc, output_timing_ops.cc, reference_ops.cc) -------------------------
+  // Outside per-channel-format mode (IsMultiFormatActive) the standard, geometry, rate,
+  // SMPTE 372, VANC and video format operations use channel index 0 whatever the argument says;
+  // in that mode an index above 7 is refused. The frame size and count of the device object
+  // follow the geometry and frame-buffer format unless software overrides the frame-buffer size.
+  // Getters taking a pointer answer false for null, else read like the next one.
+
+  // Programs standard, geometry, rate and SMPTE 372 of `format` (0-116) on the channel (on all
+  // four channels of its group for the quad formats 80-109), the progressive-picture flag and
+  // the output timing (restored when `keepTiming`, else neutral). With `keepIfUnchanged` a
+  // channel already at the format's standard and rate keeps its fields. Always answers true.
+  virtual bool SetVideoFormat(KIVOVideoFormat format, bool keepTiming = false,
+                              bool keepIfUnchanged = false, uint32_t channel = 0);
+  // Writes the geometry (quad geometries as the quadrant's geometry with the group's quad bit
+  // on quad-capable devices) and follows the frame size. Answers the geometry write's result.
+  virtual bool SetFrameGeometry(KIVOFrameGeometry geometry, bool unusedFlag = false,
+                                uint32_t channel = 0);
+  // Bits 10-12 of register 0, or (throughVirtualRegister) virtual register 10120 with 1 for
+  // value 0, 0 for value 3 and 2 otherwise.
+  virtual bool SetReferenceField(uint32_t value, bool throughVirtualRegister = false);
+  virtual bool GetReferenceField(uint32_t* value);
+  virtual bool GetReferenceField(uint32_t& value);
+  // Writes the channel's frame-buffer format (format 10 on channel index 1 is refused), runs
+  // the design switch unless `keepBitfile` or virtual register 10270 reads 1, and follows the
+  // frame size. True when both parts of the field were written.
+  virtual bool SetFrameBufferFormat(uint32_t channel, KIVOFrameBufferFormat format,
+                                    bool keepBitfile = false);
+  // Reference source 0-11 (8-11 through the extension bit on devices with more than four
+  // channels). The setter answers the write of bits 10-12.
+  virtual bool SetReference(KIVOReferenceSource source);
+  virtual bool GetReference(KIVOReferenceSource* source);
+  virtual bool GetReference(KIVOReferenceSource& source);
+  // Presets 18; reports 16 or 17 when the channel group is in quad mode.
+  virtual bool GetFrameGeometry(KIVOFrameGeometry* geometry, uint32_t channel = 0);
+  virtual bool GetFrameGeometry(KIVOFrameGeometry& geometry, uint32_t channel = 0);
+  // Both parts of the channel's frame-buffer format; channel index above 7 refused.
+  virtual bool GetFrameBufferFormat(uint32_t channel, KIVOFrameBufferFormat* format);
+  virtual bool GetFrameBufferFormat(uint32_t channel, KIVOFrameBufferFormat& format);
+  // The format the channel's fields describe; false (after an error text) when none matches.
+  virtual bool GetVideoFormat(KIVOVideoFormat* format, uint32_t channel = 0);
+  virtual bool GetVideoFormat(KIVOVideoFormat& format, uint32_t channel = 0);
+  // Active picture size; 0 x 0 and false unless bit 9 of register 17 is set.
+  virtual bool GetActiveFrameDimensions(KIVOFrameDimensions* dimensions, uint32_t channel = 0);
+  virtual bool GetActiveFrameDimensions(KIVOFrameDimensions& dimensions, uint32_t channel = 0);
+  // Legacy sizes 0-3 into bits 20-21 of register 1, or, in extended mode (bit 17 of register
+  // 267), sizes 0-15 as their extended code into register 498. `channel` is not used.
+  virtual bool SetFrameBufferSize(uint32_t channel, KIVOFrameBufferSize size);
+  // Software-chosen size (legacy sizes 0-3 only; others refused): sets bits 20-21 and the
+  // override bit 29 of register 1, then takes the frame size and count from it.
+  virtual bool OverrideFrameBufferSize(KIVOFrameBufferSize size);
+  // Active lines of channel index 0's standard; 0 and false for an unknown standard.
+  virtual bool GetNumberActiveLines(uint32_t* lines);
+  virtual bool GetNumberActiveLines(uint32_t& lines);
+  virtual bool SetStandard(KIVOStandard standard, uint32_t channel = 0);
+  // Leaves `standard` untouched when the read fails.
+  virtual bool GetStandard(KIVOStandard* standard, uint32_t channel = 0);
+  virtual bool GetStandard(KIVOStandard& standard, uint32_t channel = 0);
+  // Standard 1 or 4 or SMPTE 372 on / standard 2 or 3. Preset false.
+  virtual bool IsProgressiveStandard(bool* progressive, uint32_t channel = 0);
+  virtual bool IsProgressiveStandard(bool& progressive, uint32_t channel = 0);
+  virtual bool IsSDStandard(bool* standardDefinition, uint32_t channel = 0);
+  virtual bool IsSDStandard(bool& standardDefinition, uint32_t channel = 0);
+  // Bit 29 of register 1 on devices with software frame-buffer size control.
+  virtual bool IsFrameBufferSizeOverridden();
+  // The 4-bit rate: bits 0-2 and bit 22 of the global control register. Getter presets 0.
+  virtual bool SetFrameRate(KIVOFrameRate rate, uint32_t channel = 0);
+  virtual bool GetFrameRate(KIVOFrameRate* rate, uint32_t channel = 0);
+  virtual bool GetFrameRate(KIVOFrameRate& rate, uint32_t channel = 0);
+  // Bit 15 of the global control register: dual-link 1080p.
+  virtual bool SetSmpte372(uint32_t value, uint32_t channel = 0);
+  virtual bool GetSmpte372(uint32_t* value, uint32_t channel = 0);
+  virtual bool GetSmpte372(uint32_t& value, uint32_t channel = 0);
+  // Virtual register 10260: the progressive-picture flag of the current format.
+  virtual bool SetProgressivePicture(uint32_t value);
+  virtual bool GetProgressivePicture(uint32_t* value);
+  virtual bool GetProgressivePicture(uint32_t& value);
+  // Quad modes of the channel's group (channels 1-4 or 5-8) in register 267: four squares (the
+  // quad bit) or two-sample interleave (TSI, two bits set together). See quad_ops.cc.
+  virtual bool SetQuadFrameEnable(bool enable, uint32_t channel = 0);
+  virtual bool GetQuadFrameEnable(bool* enabled, uint32_t channel = 0);
+  virtual bool GetQuadFrameEnable(bool& enabled, uint32_t channel = 0);
+  virtual bool Set4kSquaresEnable(bool enable, uint32_t channel = 0);
+  virtual bool GetQuadFrameBit(bool* on, uint32_t channel = 0);
+  virtual bool GetQuadFrameBit(bool& on, uint32_t channel = 0);
+  virtual bool SetTsiFrameEnable(bool enable, uint32_t channel = 0);
+  virtual bool GetTsiFrameEnable(bool* enabled, uint32_t channel = 0);
+  virtual bool GetTsiFrameEnable(bool& enabled, uint32_t channel = 0);
+  // Bit 12 of register 0 alone.
+  virtual bool SetReferenceHighBit(uint32_t value);
+  virtual bool GetReferenceHighBit(uint32_t* value);
+  virtual bool GetReferenceHighBit(uint32_t& value);
+  // Switches the channel's geometry to its VANC (or taller VANC) raster or back. The
+  // three-argument form reads the channel's standard and geometry first. Answers true unless
+  // the standard is unknown.
+  virtual bool SetEnableVANCData(bool vanc, bool tallerVanc, uint32_t channel = 0);
+  virtual bool SetEnableVANCData(bool vanc, bool tallerVanc, KIVOStandard standard,
+                                 KIVOFrameGeometry geometry, uint32_t channel = 0);
+  // Presets both false; `tallerVanc` may be null.
+  virtual bool GetEnableVANCData(bool* vanc, bool* tallerVanc, uint32_t channel = 0);
+  virtual bool GetEnableVANCData(bool& vanc, bool& tallerVanc, uint32_t channel = 0);
+  // The channel's frame-buffer size (extended code first in extended mode, else the legacy
+  // field); channel index above 7 refused.
+  virtual bool GetFrameBufferSize(uint32_t channel, KIVOFrameBufferSize* size);
+  virtual bool GetFrameBufferSize(uint32_t channel, KIVOFrameBufferSize& size);
+  // Output timing: horizontal in the low, vertical in the high half of the timing register,
+  // neutral at 4096 and 2048. Offsets act on channel index 0 and are clamped to the limits.
+  virtual bool GetTimingOffsetLimits(int32_t* hDefault, int32_t* hMin, int32_t* hMax,
+                                     int32_t* vDefault, int32_t* vMin, int32_t* vMax);
+  virtual bool GetTimingOffsetLimits(int32_t& hDefault, int32_t& hMin, int32_t& hMax,
+                                     int32_t& vDefault, int32_t& vMin, int32_t& vMax);
+  virtual bool SetHorizontalTimingOffset(int32_t offset);
+  virtual bool GetHorizontalTimingOffset(int32_t* offset);
+  virtual bool GetHorizontalTimingOffset(int32_t& offset);
+  virtual bool SetVerticalTimingOffset(int32_t offset);
+  virtual bool GetVerticalTimingOffset(int32_t* offset);
+  virtual bool GetVerticalTimingOffset(int32_t& offset);
+  // Writes the channel's timing register in per-channel-format mode; otherwise register 14, on
+  // per-channel-format devices after every other channel's timing register (last to first).
+  virtual bool WriteOutputTimingControl(uint32_t value, uint32_t channel = 0);
+  virtual bool ReadOutputTimingControl(uint32_t* value, uint32_t channel = 0);
+  // Bit 16 of register 267, on per-channel-format devices only (elsewhere false, output false).
+  virtual bool SetMultiFormatMode(bool on);
+  virtual bool GetMultiFormatMode(bool* on);
+  virtual bool GetMultiFormatMode(bool& on);
+  // The frame-buffer format of channel index 0 or 1 whose frames are larger (0 on a tie).
+  virtual bool GetLargerFrameBufferFormat(KIVOFrameBufferFormat* format);
+  virtual bool GetLargerFrameBufferFormat(KIVOFrameBufferFormat& format);
+  // Channel index 0's geometry and this channel's frame-buffer format; both outputs required.
+  virtual bool GetGeometryAndFrameBufferFormat(uint32_t channel, KIVOFrameGeometry* geometry,
+                                               KIVOFrameBufferFormat* format);
+  // Whether the frame size follows the change: no override, a widget-based device, and
+  // different DeviceFrameBufferSize values.
+  virtual bool FrameSizeChangesWithFormat(uint32_t channel, KIVOFrameGeometry geometry,
+                                          KIVOFrameBufferFormat oldFormat,
+                                          KIVOFrameBufferFormat newFormat);
+  virtual bool FrameSizeChangesWithGeometry(uint32_t channel, KIVOFrameGeometry oldGeometry,
+                                            KIVOFrameGeometry newGeometry,
+                                            KIVOFrameBufferFormat format);
+  // Frame size and count under a software-chosen size; false when no override is in force.
+  virtual bool GetOverriddenFrameBufferSize(uint32_t* bytes, uint32_t* count);
+  // The device supports per-channel formats and bit 16 of register 267 is set.
+  virtual bool IsMultiFormatActive();
+
+  // ---- Format conversion (design_switch.cc) --------------------------------------------------
+  // Loads the FPGA design that the formats in play call for (`format`, or the programmed format
+  // for 0); true when it switched. No format calls for a switch yet, so it answers false.
+  virtual bool SwitchDesignForFormat(KIVOVideoFormat format);
 
  private:
   // Brings frameBufferSize and numFrameBuffers up to date from the card's current settings.

@@ -1,0 +1,45 @@
+#include "card/card_fields.h"
+
+#include "card/register_tables.h"
+
+std::optional<uint32_t> ChannelRegister(const uint32_t (&table)[9], uint32_t channel) {
+  if (channel >= RegisterTableEntries(table)) return std::nullopt;
+  return table[channel];
+}
+
+std::optional<uint32_t> FormatChannel(CKIVOCard& card, uint32_t channel) {
+  if (!card.IsMultiFormatActive()) return 0u;
+  if (channel >= RegisterTableEntries(kGlobalControlRegs)) return std::nullopt;
+  return channel;
+}
+
+bool WriteField(CKIVOCard& card, uint32_t registerNumber, RegisterField field, uint32_t value) {
+  return card.WriteRegister(registerNumber, value, field.mask, field.shift);
+}
+
+bool ReadField(CKIVOCard& card, uint32_t registerNumber, RegisterField field, uint32_t& value) {
+  return card.ReadRegister(registerNumber, &value, field.mask, field.shift);
+}
+
+bool WriteFlag(CKIVOCard& card, uint32_t registerNumber, RegisterField field, bool flag) {
+  return WriteField(card, registerNumber, field, flag ? 1 : 0);
+}
+
+bool ReadFlag(CKIVOCard& card, uint32_t registerNumber, RegisterField field, bool& flag) {
+  uint32_t value = 0;
+  if (!ReadField(card, registerNumber, field, value)) return false;
+  flag = value != 0;
+  return true;
+}
+
+bool WriteChannelField(CKIVOCard& card, const uint32_t (&table)[9], uint32_t channel,
+                       RegisterField field, uint32_t value) {
+  const auto reg = ChannelRegister(table, channel);
+  return reg && WriteField(card, *reg, field, value);
+}
+
+bool ReadChannelField(CKIVOCard& card, const uint32_t (&table)[9], uint32_t channel,
+                      RegisterField field, uint32_t& value) {
+  const auto reg = ChannelRegister(table, channel);
+  return reg && ReadField(card, *reg, field, value);
+}

@@ -1,0 +1,36 @@
+#pragma once
+// Field access shared by the card's register families. A field is a (mask, shift) pair of one
+// register; per-channel fields find their register in an 8-entry table by 0-based channel
+// index, and an index above 7 is refused without an access.
+
+#include <cstdint>
+#include <optional>
+
+#include "card/card.h"
+
+struct RegisterField {
+  uint32_t mask;
+  uint32_t shift;
+};
+
+inline constexpr RegisterField kWholeRegister{0xFFFFFFFF, 0};
+
+// Entry `channel` of a channel table (register_tables.h); nothing for an index above 7.
+std::optional<uint32_t> ChannelRegister(const uint32_t (&table)[9], uint32_t channel);
+
+// The channel index the standard, geometry, rate and format operations act on: `channel` in
+// per-channel-format mode (nothing when it is above 7), channel index 0 otherwise.
+std::optional<uint32_t> FormatChannel(CKIVOCard& card, uint32_t channel);
+
+// One masked write / read. The read leaves `value` untouched on failure.
+bool WriteField(CKIVOCard& card, uint32_t registerNumber, RegisterField field, uint32_t value);
+bool ReadField(CKIVOCard& card, uint32_t registerNumber, RegisterField field, uint32_t& value);
+// Flags are written as 1 or 0 and read as value != 0 (untouched on failure).
+bool WriteFlag(CKIVOCard& card, uint32_t registerNumber, RegisterField field, bool flag);
+bool ReadFlag(CKIVOCard& card, uint32_t registerNumber, RegisterField field, bool& flag);
+
+// The same on the register of `channel` in `table`; false for an index above 7.
+bool WriteChannelField(CKIVOCard& card, const uint32_t (&table)[9], uint32_t channel,
+                       RegisterField field, uint32_t value);
+bool ReadChannelField(CKIVOCard& card, const uint32_t (&table)[9], uint32_t channel,
+                      RegisterField field, uint32_t& value);
