@@ -217,7 +217,9 @@ void VidProcPanel::OnMixSlider(Fl_Widget* slider, void*) {
 }
 
 void VidProcPanel::RefreshPanel() {
-  if (Fl::event_is_click()) return;
+  // Not while the operator holds a button or drags the slider. (FLTK's click state would not
+  // do: it stays set after a click until the mouse moves, which would stop the refreshes.)
+  if (Fl::pushed()) return;
   auto card = OpenCard();
   if (!card || !card->IsOpen()) return;
   const VidProcOperations* ops = Operations();

@@ -41,8 +41,9 @@ class VidProcPanel {
 
   // Brings the widgets in line with the card: the mode buttons and the slider (value, label,
   // active state) from the mode and the mixer coefficient, the layer buttons from the two layer
-  // controls. Does nothing while FLTK's click state is set, when the card does not open, or for a
-  // processor number outside 1-4; a value that cannot be read leaves its widgets as they were.
+  // controls. Does nothing while a mouse button is held on a widget, when the card does not open,
+  // or for a processor number outside 1-4; a value that cannot be read leaves its widgets as they
+  // were.
   void RefreshPanel();
 
   // The widgets, for the program and for tests. Null until BuildPanelWindow().

@@ -3,6 +3,7 @@
 
 #include "procdesk/vidproc_panel.h"
 
+#include <FL/Fl.H>
 #include <FL/Fl_Group.H>
 #include <gtest/gtest.h>
 
@@ -386,6 +387,23 @@ TEST_F(PanelTest, FailedReadsLeaveTheirWidgets) {
   FailReads(247);
   panel.RefreshPanel();
   EXPECT_EQ(Snapshot(panel), shown);
+}
+
+// While the operator holds the mouse on a widget (dragging the slider), refreshes wait; once it
+// is released they follow the card again, with no further mouse movement needed.
+TEST_F(PanelTest, RefreshWaitsWhileAWidgetIsHeld) {
+  VidProcPanel& panel = Build(0, 1);
+  SetReg(9, 1u << 24);
+  SetReg(11, 0x8000);
+  panel.RefreshPanel();
+  panel.mixSlider()->value(100);
+  const std::string dragging = Snapshot(panel);
+  Fl::pushed(panel.mixSlider());
+  panel.RefreshPanel();
+  Fl::pushed(nullptr);
+  EXPECT_EQ(Snapshot(panel), dragging);
+  panel.RefreshPanel();
+  EXPECT_EQ(panel.mixSlider()->value(), 2048);
 }
 
 }  // namespace
