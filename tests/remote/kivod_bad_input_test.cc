@@ -1,0 +1,168 @@
+// kivod against bad input on raw connections: oversized and inconsistent packets, unknown
+// handles and types, garbage, a stalled packet and too many clients. The offending client is
+// answered or dropped, with one log line, and a well-behaved client is served throughout.
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <random>
+
+#include "device/remote_client.h"
+#include "tests/remote/remote_test_support.h"
+#include "tests/support/sim_dir.h"
+
+namespace kivo::testing {
+namespace {
+
+using namespace kivo::remote;
+
+constexpr int kFileOctet = 13;
+
+// A raw TCP connection to the server.
+class RawClient {
+ public:
+  explicit RawClient(const std::string& address) {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(kPort);
+    inet_pton(AF_INET, address.c_str(), &at.sin_addr);
+    EXPECT_EQ(connect(fd_, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  }
+  ~RawClient() { close(fd_); }
+  void Send(const std::vector<uint8_t>& bytes) {
+    ASSERT_EQ(send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(bytes.size()));
+  }
+  // True when the server closed the connection within `seconds` (nothing else arriving).
+  bool ClosedByServer(int seconds = 10) {
+    for (int i = 0; i < seconds * 10; ++i) {
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, 100) > 0) {
+        uint8_t byte;
+        return recv(fd_, &byte, 1, 0) == 0;
+      }
+    }
+    return false;
+  }
+  int fd() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+};
+
+std::vector<uint8_t> Packet(int32_t version, uint32_t type, size_t bodyBytes,
+                            const std::vector<std::pair<size_t, uint32_t>>& words) {
+  PacketBuffer packet;
+  Body body;
+  const size_t size = BeginPacket(packet, version, type, bodyBytes, body);
+  for (const auto& [index, value] : words) body.SetWord(index, value);
+  return {packet.bytes.begin(), packet.bytes.begin() + size};
+}
+
+class KivodBadInput : public SimCardTest {
+ protected:
+  void SetUp() override {
+    server_ = std::make_unique<Kivod>(kFileOctet, std::vector<std::string>{"--max-clients", "4"});
+    good_ = std::make_unique<RemoteCard>(0, false, 0, server_->host());
+    ASSERT_TRUE(good_->IsOpen());
+  }
+  // The well-behaved client is still served.
+  void ExpectGoodClientServed() {
+    uint32_t id = 0;
+    EXPECT_TRUE(good_->ReadRegister(50, &id));
+    EXPECT_EQ(id, 0x10538200u);
+    EXPECT_TRUE(server_->Running());
+  }
+  void ExpectRefusal(const std::vector<uint8_t>& bytes, const std::string& logText) {
+    RawClient bad(server_->address());
+    bad.Send(bytes);
+    EXPECT_TRUE(bad.ClosedByServer());
+    EXPECT_EQ(CountLines(server_->Log(), logText), 1) << server_->Log();
+    ExpectGoodClientServed();
+  }
+  std::unique_ptr<Kivod> server_;
+  std::unique_ptr<RemoteCard> good_;
+};
+
+TEST_F(KivodBadInput, HeaderAnnouncing9000BytesClosesThatClient) {
+  std::vector<uint8_t> header(kHeaderSize, 0);
+  StoreWord(&header[0], 3);
+  StoreWord(&header[4], kMsgRead1Q);
+  StoreWord(&header[8], 9000);
+  ExpectRefusal(header, "payload length 9000 exceeds 8192");
+}
+
+TEST_F(KivodBadInput, MultipleReadAnnouncingMoreElementsThanItCarries) {
+  ExpectRefusal(Packet(3, kMsgReadMQ, MultiReadBodyBytes(2), {{word::kMultiCount, 5}}),
+                "multiple read of 5 elements carries 2");
+}
+
+TEST_F(KivodBadInput, BodyShorterThanItsTypeNeeds) {
+  ExpectRefusal(Packet(3, kMsgWrite1Q, 8, {}), "needs 24");
+}
+
+TEST_F(KivodBadInput, ResponseSentAsARequestClosesThatClient) {
+  ExpectRefusal(Packet(3, kMsgRead1R, kRegisterBodyBytes, {}), "not a request");
+}
+
+TEST_F(KivodBadInput, GarbageBytesCloseThatClient) {
+  std::mt19937 random(7);
+  std::vector<uint8_t> garbage(300);
+  for (uint8_t& byte : garbage) byte = static_cast<uint8_t>(random());
+  StoreWord(&garbage[8], static_cast<uint32_t>(garbage.size() - kHeaderSize));
+  ExpectRefusal(garbage, "refused packet");
+}
+
+TEST_F(KivodBadInput, UnknownHandleIsAnsweredWithHandleMinusOne) {
+  RawClient raw(server_->address());
+  Link link{raw.fd(), 4711, 3};
+  uint32_t value = 5;
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(ReadRegister(link, 50, &value, 0xFFFFFFFF, 0), kResultReadFailed);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "Got invalid nub handle back from register read.\n");
+  EXPECT_EQ(value, 5u);
+  EXPECT_EQ(CountLines(server_->Log(), "unknown handle 4711"), 1);
+  // The connection stays usable: the same client opens a board and reads it.
+  int32_t handle = -1, version = 0;
+  ASSERT_EQ(OpenBoard(raw.fd(), 0, 256, handle, version), kResultOk);
+  link.handle = handle;
+  EXPECT_EQ(ReadRegister(link, 50, &value, 0xFFFFFFFF, 0), kResultOk);
+  EXPECT_EQ(value, 0x10538200u);
+  ExpectGoodClientServed();
+}
+
+TEST_F(KivodBadInput, StalledPacketIsDroppedAfterItsTimeLimit) {
+  std::vector<uint8_t> partial = Packet(3, kMsgRead1Q, kRegisterBodyBytes, {});
+  partial.resize(kHeaderSize + 3);
+  ExpectRefusal(partial, "incomplete after");
+}
+
+TEST_F(KivodBadInput, ClientsBeyondTheLimitAreRefusedAndTheRestServed) {
+  // The fixture's client is one of four.
+  std::vector<std::unique_ptr<RawClient>> more;
+  for (int i = 0; i < 3; ++i) more.push_back(std::make_unique<RawClient>(server_->address()));
+  RawClient fifth(server_->address());
+  EXPECT_TRUE(fifth.ClosedByServer());
+  EXPECT_EQ(CountLines(server_->Log(), "clients already connected"), 1);
+  ExpectGoodClientServed();
+  // A place frees up when a client leaves (the server notices within a moment).
+  more.clear();
+  bool served = false;
+  for (int i = 0; i < 100 && !served; ++i) {
+    RemoteCard next(0, false, 0, server_->host());
+    served = next.IsOpen();
+    if (!served) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(served);
+  ExpectGoodClientServed();
+}
+
+}  // namespace
+}  // namespace kivo::testing

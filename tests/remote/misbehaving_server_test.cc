@@ -1,0 +1,317 @@
+// The client against servers that answer wrongly: an invalid handle, a close during the open,
+// wrong types and tags, short and missing responses, a failing multiple read, and the wire
+// layout of responses only a scripted server can send today.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "device/remote_client.h"
+#include "tests/remote/remote_test_support.h"
+#include "tests/remote/scripted_server.h"
+
+namespace kivo::testing {
+namespace {
+
+using namespace kivo::remote;
+
+constexpr int kFileOctet = 11;
+constexpr uint32_t kScriptedRegister = 77;
+
+// A script that handles requests for register 77 and leaves every other request to the server.
+ScriptedServer::Script OnRegister77(std::function<ScriptAction(const ScriptRequest&)> answer) {
+  return [answer](const ScriptRequest& request) -> std::optional<ScriptAction> {
+    if (request.header.type == kMsgRead1Q && request.Word(word::kRegNumber) == kScriptedRegister)
+      return answer(request);
+    return std::nullopt;
+  };
+}
+
+std::vector<uint8_t> ReadReply(uint32_t handle, uint32_t value, uint32_t ok) {
+  return MakeResponse(3, kMsgRead1R, kRegisterBodyBytes,
+                      {{word::kHandle, handle}, {word::kRegValue, value}, {word::kRegOk, ok}});
+}
+
+TEST(MisbehavingServer, InvalidHandleStoresTheValuePrintsAndGives249) {
+  ScriptedServer server(
+      kFileOctet, OnRegister77([](const ScriptRequest&) {
+        return ScriptAction{ScriptAction::kReply, ReadReply(0xFFFFFFFF, 0x1234, 1)};
+      }));
+  RemoteCard card(0, false, 0, server.host());
+  ASSERT_TRUE(card.IsOpen());
+  uint32_t value = 0;
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(ReadRegister(card.link(), kScriptedRegister, &value, 0xFFFFFFFF, 0),
+            kResultInvalidHandle);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "Got invalid nub handle back from register read.\n");
+  EXPECT_EQ(value, 0x1234u);
+  value = 0;
+  ::testing::internal::CaptureStdout();
+  EXPECT_FALSE(card.ReadRegister(kScriptedRegister, &value));
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(value, 0x1234u);
+}
+
+TEST(MisbehavingServer, CloseDuringTheOpenClosesTheSocket) {
+  ScriptedServer server(kFileOctet, [](const ScriptRequest&) -> std::optional<ScriptAction> {
+    return ScriptAction{ScriptAction::kClose, {}};
+  });
+  RemoteCard card(0, false, 0, server.host());
+  EXPECT_FALSE(card.IsOpen());
+  EXPECT_FALSE(card.IsRemote());
+  EXPECT_EQ(card.socket(), -1);
+  EXPECT_EQ(server.requests(), 1);
+}
+
+TEST(MisbehavingServer, OpenRefusedWithHandleMinusOneFails) {
+  ScriptedServer server(
+      kFileOctet, [](const ScriptRequest& request) -> std::optional<ScriptAction> {
+        if (request.header.type != kMsgOpenQ) return std::nullopt;
+        EXPECT_EQ(request.header.version, 3);
+        EXPECT_EQ(request.Word(word::kOpenBoardType), 256u);
+        return ScriptAction{ScriptAction::kReply, MakeResponse(3, kMsgOpenR, kOpenBodyBytes,
+                                                               {{word::kOpenHandle, 0xFFFFFFFF}})};
+      });
+  ::testing::internal::CaptureStdout();
+  RemoteCard card(0, false, 0, server.host());
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Got invalid handle on open response.\n");
+  EXPECT_FALSE(card.IsOpen());
+  EXPECT_NE(card.socket(), -1);  // kept for the next open to this host
+}
+
+// Each malformed answer to a register read and the code the client gives for it.
+struct BadReply {
+  const char* name;
+  std::vector<uint8_t> bytes;
+  int expected;
+};
+
+TEST(MisbehavingServer, MalformedReadResponsesGiveTheirCodes) {
+  const std::vector<uint8_t> good = ReadReply(5, 1, 1);
+  const BadReply cases[] = {
+      {"wrong tag",
+       MakeResponse(3, kMsgRead1R, kRegisterBodyBytes, {{word::kHandle, 5}, {word::kRegOk, 1}},
+                    "Read1Q"),
+       kResultBadReadResponse},
+      {"wrong type",
+       MakeResponse(3, kMsgWrite1R, kRegisterBodyBytes, {{word::kHandle, 5}, {word::kRegOk, 1}}),
+       kResultBadReadResponse},
+      {"version 1 tag under version 3 header",
+       MakeResponse(3, kMsgRead1R, kRegisterBodyBytes, {{word::kRegOk, 1}},
+                    MessageTag(1, kMsgRead1R)),
+       kResultBadReadResponse},
+      {"shorter than a header", std::vector<uint8_t>(good.begin(), good.begin() + 40),
+       kResultShortResponse},
+      {"body cut before the ok word", std::vector<uint8_t>(good.begin(), good.end() - 4),
+       kResultReadFailed},
+  };
+  for (const BadReply& bad : cases) {
+    SCOPED_TRACE(bad.name);
+    ScriptedServer server(kFileOctet, OnRegister77([&bad](const ScriptRequest&) {
+                            return ScriptAction{ScriptAction::kReply, bad.bytes};
+                          }));
+    RemoteCard card(0, false, 0, server.host());
+    ASSERT_TRUE(card.IsOpen());
+    uint32_t value = 42;
+    EXPECT_EQ(ReadRegister(card.link(), kScriptedRegister, &value, 0xFFFFFFFF, 0), bad.expected);
+    EXPECT_EQ(value, 42u);
+  }
+}
+
+TEST(MisbehavingServer, NoResponseTimesOutWith250) {
+  ScriptedServer server(kFileOctet, OnRegister77([](const ScriptRequest&) {
+                          return ScriptAction{ScriptAction::kSilent, {}};
+                        }));
+  RemoteCard card(0, false, 0, server.host());
+  ASSERT_TRUE(card.IsOpen());
+  uint32_t value = 9;
+  EXPECT_EQ(ReadRegister(card.link(), kScriptedRegister, &value, 0xFFFFFFFF, 0), kResultTimedOut);
+  EXPECT_EQ(value, 9u);
+}
+
+TEST(MisbehavingServer, MultipleReadFailureCopiesOnlyTheElementsBeforeTheFailingOne) {
+  ScriptedServer server(
+      kFileOctet, [](const ScriptRequest& request) -> std::optional<ScriptAction> {
+        if (request.header.type != kMsgReadMQ) return std::nullopt;
+        const uint32_t count = request.Word(word::kMultiCount);
+        std::vector<std::pair<size_t, uint32_t>> words = {{word::kHandle, 5},
+                                                          {word::kMultiFailed, 61}};
+        for (uint32_t i = 0; i < count; ++i) {
+          words.push_back(
+              {word::kMultiElements + 4 * i, request.Word(word::kMultiElements + 4 * i)});
+          words.push_back({word::kMultiElements + 4 * i + 1, 100 + i});
+        }
+        return ScriptAction{ScriptAction::kReply,
+                            MakeResponse(3, kMsgReadMR, MultiReadBodyBytes(count), words)};
+      });
+  RemoteCard card(0, false, 0, server.host());
+  ASSERT_TRUE(card.IsOpen());
+  RegisterInfo infos[] = {{60, 1, ~0u, 0}, {61, 2, ~0u, 0}, {62, 3, ~0u, 0}};
+  uint32_t failed = 0;
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(ReadRegisters(card.link(), 3, &failed, infos), kResultMultiFailed);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "Read register multi failed on remote side on register number 61.\n");
+  EXPECT_EQ(failed, 61u);
+  EXPECT_EQ(infos[0].registerValue, 100u);
+  EXPECT_EQ(infos[1].registerValue, 2u);
+  EXPECT_EQ(infos[2].registerValue, 3u);
+}
+
+TEST(MisbehavingServer, MultipleReadShortAndWrongAnswers) {
+  struct Case {
+    const char* name;
+    ScriptAction action;
+    int expected;
+  };
+  const std::vector<uint8_t> whole =
+      MakeResponse(3, kMsgReadMR, MultiReadBodyBytes(2), {{word::kHandle, 5}, {word::kMultiOk, 1}});
+  const Case cases[] = {
+      {"closed", {ScriptAction::kClose, {}}, kResultMultiHostClosed},
+      {"silent", {ScriptAction::kSilent, {}}, kResultTimedOut},
+      {"incomplete", {ScriptAction::kReply, {whole.begin(), whole.end() - 16}}, kResultTimedOut},
+      {"wrong tag",
+       {ScriptAction::kReply,
+        MakeResponse(3, kMsgReadMR, MultiReadBodyBytes(2), {{word::kMultiOk, 1}}, "ReadMQ")},
+       kResultMultiBadResponse},
+      {"invalid handle",
+       {ScriptAction::kReply, MakeResponse(3, kMsgReadMR, MultiReadBodyBytes(2),
+                                           {{word::kHandle, 0xFFFFFFFF}, {word::kMultiOk, 1}})},
+       kResultInvalidHandle},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedServer server(kFileOctet,
+                          [&c](const ScriptRequest& request) -> std::optional<ScriptAction> {
+                            if (request.header.type != kMsgReadMQ) return std::nullopt;
+                            return c.action;
+                          });
+    RemoteCard card(0, false, 0, server.host());
+    ASSERT_TRUE(card.IsOpen());
+    RegisterInfo infos[2] = {{1, 0, ~0u, 0}, {2, 0, ~0u, 0}};
+    uint32_t failed = 0;
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(ReadRegisters(card.link(), 2, &failed, infos), c.expected);
+    ::testing::internal::GetCapturedStdout();
+  }
+}
+
+// The auto-circulate status arrives in words 3-25 and lands in the 80-byte status record.
+TEST(MisbehavingServer, AutoCirculateStatusFieldsLandInTheStatusRecord) {
+  ScriptedServer server(kFileOctet,
+                        [](const ScriptRequest& request) -> std::optional<ScriptAction> {
+                          if (request.header.type != kMsgGetACQ) return std::nullopt;
+                          EXPECT_EQ(request.Word(word::kAcCommand), 4u);
+                          EXPECT_EQ(request.Word(word::kAcChannel), 6u);
+                          std::vector<std::pair<size_t, uint32_t>> words = {{word::kHandle, 5},
+                                                                            {word::kOk, 1},
+                                                                            {3, 6},
+                                                                            {4, 2},
+                                                                            {5, 10},
+                                                                            {6, 19},
+                                                                            {7, 0x77},
+                                                                            {8, 0x01020304},
+                                                                            {9, 0x05060708},
+                                                                            {16, 0x161616},
+                                                                            {18, 0x181818},
+                                                                            {20, 1},
+                                                                            {25, 9}};
+                          return ScriptAction{ScriptAction::kReply,
+                                              MakeResponse(3, kMsgGetACR, kGetACRBodyBytes, words)};
+                        });
+  RemoteCard card(0, false, 0, server.host());
+  ASSERT_TRUE(card.IsOpen());
+  uint8_t status[kAutoCirculateStatusBytes];
+  std::memset(status, 0xEE, sizeof status);
+  AutoCirculateRequest request{};
+  request.command = 4;
+  request.channel = 6;
+  request.pointer1 = status;
+  ASSERT_TRUE(card.AutoCirculate(request));
+  auto word32 = [&](size_t offset) {
+    uint32_t v;
+    std::memcpy(&v, status + offset, 4);
+    return v;
+  };
+  EXPECT_EQ(word32(0), 6u);
+  EXPECT_EQ(word32(4), 2u);
+  EXPECT_EQ(word32(8), 10u);
+  EXPECT_EQ(word32(12), 19u);
+  EXPECT_EQ(word32(16), 0x77u);
+  // A 64-bit field travels as its bytes in host order.
+  const uint8_t wide[] = {1, 2, 3, 4, 5, 6, 7, 8};
+  EXPECT_EQ(std::memcmp(status + 24, wide, 8), 0);
+  EXPECT_EQ(word32(56), 0x161616u);
+  EXPECT_EQ(word32(64), 0x181818u);
+  EXPECT_EQ(status[69], 0);
+  EXPECT_EQ(status[70], 1);
+  EXPECT_EQ(status[74], 1);
+  EXPECT_EQ(status[20], 0xEE);  // not carried
+}
+
+TEST(MisbehavingServer, VersionOneControlResponseTravelsAsType9) {
+  ScriptedServer server(
+      kFileOctet, [](const ScriptRequest& request) -> std::optional<ScriptAction> {
+        if (request.header.type == kMsgOpenQ)
+          return ScriptAction{ScriptAction::kReply,
+                              MakeResponse(1, kMsgOpenR, kOpenBodyBytes, {{word::kOpenHandle, 5}})};
+        if (request.tag != MessageTag(1, kMsgACCtrlQ)) return std::nullopt;
+        EXPECT_EQ(request.header.type, 8u);
+        EXPECT_EQ(request.Word(word::kAcParameter), 1u);
+        return ScriptAction{ScriptAction::kReply,
+                            MakeResponse(1, kMsgACCtrlR, kStatusReplyBodyBytes,
+                                         {{word::kHandle, 5}, {word::kOk, 1}})};
+      });
+  RemoteCard card(0, false, 0, server.host());
+  ASSERT_TRUE(card.IsOpen());
+  ASSERT_EQ(card.GetRemoteProtocolVersion(), 1);
+  AutoCirculateRequest request{};
+  request.command = 3;
+  request.flags[0] = 1;
+  EXPECT_TRUE(card.AutoCirculate(request));
+}
+
+TEST(MisbehavingServer, BitfileAndBuildInformationWireLayout) {
+  ScriptedServer server(
+      kFileOctet, [](const ScriptRequest& request) -> std::optional<ScriptAction> {
+        if (request.header.type == kMsgGetBFIQ) {
+          EXPECT_EQ(request.Word(word::kBitfileType), 2u);
+          EXPECT_EQ(request.Word(word::kBitfileRecord + 88 / 4), 1u);  // the FPGA selector
+          auto reply = MakeResponse(3, kMsgGetBFIR, kBitfileBodyBytes,
+                                    {{word::kHandle, 5},
+                                     {word::kOk, 1},
+                                     {word::kBitfileRecord + 8 / 4, 1028},
+                                     {word::kBitfileRecord + 68 / 4, 41}});
+          const size_t record = reply.size() - kBitfileBodyBytes + word::kBitfileRecord * 4;
+          std::memcpy(&reply[record + 48], "design", 7);
+          std::memcpy(&reply[record + 72], "part", 5);  // not carried
+          return ScriptAction{ScriptAction::kReply, reply};
+        }
+        if (request.header.type == kMsgGetBIQ) {
+          auto reply = MakeResponse(3, kMsgGetBIR, kGetBIRBodyBytes,
+                                    {{word::kHandle, 5}, {word::kOk, 1}, {2, 7}, {3, 8}});
+          std::memcpy(&reply[reply.size() - 1024], "built today", 12);
+          return ScriptAction{ScriptAction::kReply, reply};
+        }
+        return std::nullopt;
+      });
+  RemoteCard card(0, false, 0, server.host());
+  ASSERT_TRUE(card.IsOpen());
+  BitfileInformation info{};
+  info.whichFPGA = 1;
+  ASSERT_TRUE(card.DriverGetBitFileInformation(info, 2));
+  EXPECT_EQ(info.structSize, 1028u);
+  EXPECT_EQ(info.bitfileType, 41u);
+  EXPECT_STREQ(info.designNameStr, "design");
+  EXPECT_STREQ(info.partNameStr, "");
+  EXPECT_EQ(info.whichFPGA, 0u);
+  BuildInformation build{};
+  ASSERT_TRUE(card.DriverGetBuildInformation(build));
+  EXPECT_EQ(build.value1, 7u);
+  EXPECT_EQ(build.value2, 8u);
+  EXPECT_STREQ(build.text, "built today");
+}
+
+}  // namespace
+}  // namespace kivo::testing
