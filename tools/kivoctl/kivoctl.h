@@ -39,5 +39,6 @@ std::unique_ptr<CKIVOCard> OpenCard(const GlobalOptions& options);
 void AddDeviceCommands(CLI::App& app, GlobalOptions& options);
 void AddSimCommands(CLI::App& app, GlobalOptions& options);
 void AddVocabularyCommands(CLI::App& app, GlobalOptions& options);
+void AddFormatCommands(CLI::App& app, GlobalOptions& options);
 
 }  // namespace kivoctl

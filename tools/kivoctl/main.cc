@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
   kivoctl::AddDeviceCommands(app, options);
   kivoctl::AddSimCommands(app, options);
   kivoctl::AddVocabularyCommands(app, options);
+  kivoctl::AddFormatCommands(app, options);
 
   try {
     app.parse(argc, argv);

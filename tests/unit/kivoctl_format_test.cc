@@ -1,0 +1,96 @@
+// kivoctl's format, fbformat and channel subcommands against the simulated card: what they
+// program is in the registers, and what they print is what the card holds.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "card/card.h"
+#include "tests/support/sim_card.h"
+
+namespace {
+
+struct Result {
+  int status;
+  std::string output;  // standard output and standard error
+};
+
+Result Kivoctl(const std::string& args) {
+  const char* dir = std::getenv("KIVO_TOOLS_DIR");
+  const std::string command = std::string(dir ? dir : ".") + "/kivoctl " + args + " 2>&1";
+  Result result{-1, ""};
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return result;
+  std::array<char, 4096> buffer;
+  size_t n;
+  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+    result.output.append(buffer.data(), n);
+  const int status = pclose(pipe);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+class KivoctlFormat : public kivo::testing::SimCardTest {
+ protected:
+  kivo::testing::SimCard sim_{0x10538200};
+};
+
+TEST_F(KivoctlFormat, FormatSetByNameOrNumberProgramsTheChannel) {
+  Result r = Kivoctl("--json format set '4x2048x1080p 25.00'");
+  ASSERT_EQ(r.status, 0) << r.output;
+  const auto shown = nlohmann::json::parse(r.output);
+  EXPECT_EQ(shown["format"], 91);
+  EXPECT_EQ(shown["geometry"], 17);
+  EXPECT_EQ(shown["frames"], 13);
+  EXPECT_EQ(sim_.Field(267, 0x8, 3), 1u);
+
+  r = Kivoctl("format set 28");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("Channel 1: 28 \"1080psf 25\""), std::string::npos) << r.output;
+  CKIVOCard card;
+  KIVOVideoFormat format = KIVO_FORMAT_UNKNOWN;
+  ASSERT_TRUE(card.GetVideoFormat(format));
+  EXPECT_EQ(format, KIVO_FORMAT_1080psf_25);
+}
+
+TEST_F(KivoctlFormat, BadFormatsAreRefusedWithoutAWrite) {
+  for (const char* args : {"format set 31", "format set 117", "format set nonsense",
+                           "fbformat set 26", "fbformat set 10 --channel 2", "format get -c 9"}) {
+    const Result r = Kivoctl(args);
+    EXPECT_EQ(r.status, 2) << args;
+    EXPECT_EQ(r.output.rfind("kivoctl: ", 0), 0u) << r.output;
+  }
+  EXPECT_EQ(sim_.Get(0), 0u);
+  EXPECT_EQ(sim_.Get(5), 0u);
+}
+
+TEST_F(KivoctlFormat, FrameBufferFormatByShortOrDisplayName) {
+  Result r = Kivoctl("fbformat set '8 bit rgba' --channel 2");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(sim_.Field(5, 0x1E, 1), 3u);
+  r = Kivoctl("--json fbformat set 48BIT_RGB");
+  ASSERT_EQ(r.status, 0) << r.output;
+  const auto shown = nlohmann::json::parse(r.output);
+  EXPECT_EQ(shown["format"], 16);
+  EXPECT_EQ(shown["frames"], 55);
+  EXPECT_EQ(sim_.Field(1, 0x40, 6), 1u);
+}
+
+TEST_F(KivoctlFormat, ChannelSetsModeAndFramesAndFlips) {
+  Result r = Kivoctl("channel -c 3 --mode capture --output-frame 3 --access-frame 4 --flip");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(sim_.Get(257) & 1, 1u);
+  EXPECT_EQ(sim_.Get(258), 4u);
+  EXPECT_EQ(sim_.Get(289), 3u);
+  EXPECT_NE(r.output.find("Channel 3: capture, enabled"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("output frame 4, input frame 0, access frame 3"), std::string::npos)
+      << r.output;
+  r = Kivoctl("channel --mode sideways");
+  EXPECT_EQ(r.status, 2);
+}
+
+}  // namespace

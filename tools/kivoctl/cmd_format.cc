@@ -1,0 +1,242 @@
+// Format subcommands: format get|set (video format), fbformat get|set (frame-buffer format) and
+// channel (mode, frame numbers, flip). Each prints what the card holds afterwards.
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "card/video_format_table.h"
+#include "card/video_names.h"
+#include "tools/kivoctl/kivoctl.h"
+
+namespace kivoctl {
+namespace {
+
+using nlohmann::json;
+
+bool SameText(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// A number when the whole text is digits (or 0x hex), else nothing.
+bool IsNumber(const std::string& text) {
+  return !text.empty() && text.find_first_not_of("0123456789abcdefABCDEFx") == std::string::npos &&
+         std::isdigit(static_cast<unsigned char>(text[0]));
+}
+
+// The first value below `count` whose number or one of whose names matches `text`.
+template <typename Names>
+std::optional<uint32_t> FindByNameOrNumber(const std::string& text, uint32_t count, Names names,
+                                           const char* what) {
+  for (uint32_t v = 0; v < count; ++v)
+    for (std::string_view name : names(v))
+      if (!name.empty() && SameText(name, text)) return v;
+  if (IsNumber(text)) {
+    const uint32_t v = ParseU32(text, what);
+    if (v < count) return v;
+  }
+  return std::nullopt;
+}
+
+// A named video format given by name ("1080i 50.00", any case) or number.
+KIVOVideoFormat ParseVideoFormat(const std::string& text) {
+  auto names = [](uint32_t v) {
+    return std::array{GetVideoFormatName(static_cast<KIVOVideoFormat>(v))};
+  };
+  const auto v = FindByNameOrNumber(text, kNumVideoFormats, names, "format");
+  if (v && !GetVideoFormatName(static_cast<KIVOVideoFormat>(*v)).empty())
+    return static_cast<KIVOVideoFormat>(*v);
+  throw CommandError("no video format '" + text + "' (kivoctl formats lists them)");
+}
+
+// A frame-buffer format given by short name, display name or number 0-25.
+KIVOFrameBufferFormat ParseFrameBufferFormat(const std::string& text) {
+  auto names = [](uint32_t f) {
+    const auto format = static_cast<KIVOFrameBufferFormat>(f);
+    return std::array{GetFrameBufferFormatShortName(format),
+                      GetFrameBufferFormatDisplayName(format)};
+  };
+  if (const auto f = FindByNameOrNumber(text, kNumFrameBufferFormats, names, "frame-buffer format"))
+    return static_cast<KIVOFrameBufferFormat>(*f);
+  throw CommandError("no frame-buffer format '" + text + "' (0-25, or a name such as ARGB)");
+}
+
+uint32_t CheckedChannel(int channel) {
+  if (channel < 1 || channel > 8) throw CommandError("channel must be 1-8");
+  return static_cast<uint32_t>(channel - 1);
+}
+
+void PrintVideoFormat(const GlobalOptions& options, CKIVOCard& card, uint32_t channel) {
+  KIVOVideoFormat format = KIVO_FORMAT_UNKNOWN;
+  const bool known = card.GetVideoFormat(format, channel);
+  KIVOStandard standard = KIVO_STANDARD_UNKNOWN;
+  KIVOFrameGeometry geometry = KIVO_FG_UNKNOWN;
+  KIVOFrameRate rate = KIVO_FRAMERATE_UNKNOWN;
+  card.GetStandard(standard, channel);
+  card.GetFrameGeometry(geometry, channel);
+  card.GetFrameRate(rate, channel);
+  const KIVORaster raster = GetFrameGeometryRaster(geometry);
+  const std::string name = known ? std::string(GetVideoFormatName(format)) : "";
+  if (options.json) {
+    std::printf("%s\n", json{{"channel", channel + 1},
+                             {"format", known ? json(format) : json(nullptr)},
+                             {"name", name},
+                             {"standard", standard},
+                             {"geometry", geometry},
+                             {"raster", {raster.width, raster.lines}},
+                             {"rate", GetFrameRateName(rate)},
+                             {"frameBytes", card.GetFrameBufferByteSize()},
+                             {"frames", card.GetNumFrameBuffers()}}
+                            .dump()
+                            .c_str());
+    return;
+  }
+  if (known)
+    std::printf("Channel %u: %u \"%s\"\n", channel + 1, format, name.c_str());
+  else
+    std::printf("Channel %u: no video format\n", channel + 1);
+  std::printf("  standard %u \"%s\", geometry %u (%ux%u), rate %u \"%s\"\n", standard,
+              std::string(GetStandardName(standard)).c_str(), geometry, raster.width, raster.lines,
+              rate, std::string(GetFrameRateName(rate)).c_str());
+  std::printf("  frames: %u of %u bytes\n", card.GetNumFrameBuffers(),
+              card.GetFrameBufferByteSize());
+}
+
+void PrintFrameBufferFormat(const GlobalOptions& options, CKIVOCard& card, uint32_t channel) {
+  KIVOFrameBufferFormat format = KIVO_FBF_UNKNOWN;
+  if (!card.GetFrameBufferFormat(channel, format))
+    throw CommandError("cannot read the frame-buffer format of channel " +
+                       std::to_string(channel + 1));
+  const std::string display(GetFrameBufferFormatDisplayName(format));
+  if (options.json) {
+    std::printf("%s\n", json{{"channel", channel + 1},
+                             {"format", format},
+                             {"name", display},
+                             {"frameBytes", card.GetFrameBufferByteSize()},
+                             {"frames", card.GetNumFrameBuffers()}}
+                            .dump()
+                            .c_str());
+    return;
+  }
+  std::printf("Channel %u: frame-buffer format %u \"%s\"; frames: %u of %u bytes\n", channel + 1,
+              format, display.c_str(), card.GetNumFrameBuffers(), card.GetFrameBufferByteSize());
+}
+
+struct ChannelRequest {
+  std::string mode;
+  std::string outputFrame, inputFrame, accessFrame;
+  bool flip = false;
+};
+
+void RunChannel(const GlobalOptions& options, uint32_t channel, const ChannelRequest& request) {
+  auto card = OpenCard(options);
+  auto need = [&](bool ok, const char* what) {
+    if (!ok) throw CommandError(std::string("cannot ") + what);
+  };
+  if (!request.mode.empty()) {
+    if (request.mode != "display" && request.mode != "capture")
+      throw CommandError("mode must be display or capture: '" + request.mode + "'");
+    need(card->SetMode(channel, request.mode == "capture" ? KIVOModeCapture : KIVOModeDisplay),
+         "set the mode");
+  }
+  if (!request.outputFrame.empty())
+    need(card->SetOutputFrame(channel, ParseU32(request.outputFrame, "output frame")),
+         "set the output frame");
+  if (!request.inputFrame.empty())
+    need(card->SetInputFrame(channel, ParseU32(request.inputFrame, "input frame")),
+         "set the input frame");
+  if (!request.accessFrame.empty())
+    need(card->SetPCIAccessFrame(channel, ParseU32(request.accessFrame, "access frame")),
+         "set the access frame");
+  if (request.flip) need(card->FlipFrameBuffers(channel), "flip the frame buffers");
+
+  KIVOMode mode = KIVOModeDisplay;
+  uint32_t output = 0, input = 0, access = 0;
+  bool enabled = false;
+  need(card->GetMode(channel, mode) && card->GetOutputFrame(channel, output) &&
+           card->GetInputFrame(channel, input) && card->GetPCIAccessFrame(channel, access) &&
+           card->IsChannelEnabled(channel, enabled),
+       "read the channel");
+  const char* modeName = mode == KIVOModeCapture ? "capture" : "display";
+  if (options.json) {
+    std::printf("%s\n", json{{"channel", channel + 1},
+                             {"mode", modeName},
+                             {"enabled", enabled},
+                             {"outputFrame", output},
+                             {"inputFrame", input},
+                             {"accessFrame", access},
+                             {"frames", card->GetNumFrameBuffers()}}
+                            .dump()
+                            .c_str());
+    return;
+  }
+  std::printf("Channel %u: %s, %s\n", channel + 1, modeName, enabled ? "enabled" : "disabled");
+  std::printf("  output frame %u, input frame %u, access frame %u (of %u)\n", output, input, access,
+              card->GetNumFrameBuffers());
+}
+
+}  // namespace
+
+void AddFormatCommands(CLI::App& app, GlobalOptions& options) {
+  static int channel = 1;
+  static std::string value;
+  static ChannelRequest request;
+
+  auto* format = app.add_subcommand("format", "Read or program a channel's video format");
+  format->require_subcommand(1);
+  auto* formatGet = format->add_subcommand("get", "Show the video format");
+  auto* formatSet = format->add_subcommand("set", "Program a video format (name or number)");
+  formatSet->add_option("FORMAT", value, "Video format, e.g. \"1080i 50.00\" or 1")->required();
+  for (auto* cmd : {formatGet, formatSet})
+    cmd->add_option("--channel,-c", channel, "Channel 1-8 (per-channel-format mode only)")
+        ->capture_default_str();
+  formatGet->callback([&options] {
+    auto card = OpenCard(options);
+    PrintVideoFormat(options, *card, CheckedChannel(channel));
+  });
+  formatSet->callback([&options] {
+    const uint32_t index = CheckedChannel(channel);
+    const KIVOVideoFormat wanted = ParseVideoFormat(value);
+    auto card = OpenCard(options);
+    card->SetVideoFormat(wanted, false, false, index);
+    PrintVideoFormat(options, *card, index);
+  });
+
+  auto* fb = app.add_subcommand("fbformat", "Read or program a channel's frame-buffer format");
+  fb->require_subcommand(1);
+  auto* fbGet = fb->add_subcommand("get", "Show the frame-buffer format");
+  auto* fbSet = fb->add_subcommand("set", "Program a frame-buffer format (name or number)");
+  fbSet->add_option("FORMAT", value, "Frame-buffer format, e.g. ARGB or 2")->required();
+  for (auto* cmd : {fbGet, fbSet})
+    cmd->add_option("--channel,-c", channel, "Channel 1-8")->capture_default_str();
+  fbGet->callback([&options] {
+    auto card = OpenCard(options);
+    PrintFrameBufferFormat(options, *card, CheckedChannel(channel));
+  });
+  fbSet->callback([&options] {
+    const uint32_t index = CheckedChannel(channel);
+    const KIVOFrameBufferFormat wanted = ParseFrameBufferFormat(value);
+    auto card = OpenCard(options);
+    if (!card->SetFrameBufferFormat(index, wanted))
+      throw CommandError("the card refused frame-buffer format " + std::to_string(wanted) +
+                         " on channel " + std::to_string(index + 1));
+    PrintFrameBufferFormat(options, *card, index);
+  });
+
+  auto* ch = app.add_subcommand("channel", "Show or set a channel's mode and frame numbers");
+  ch->add_option("--channel,-c", channel, "Channel 1-8")->capture_default_str();
+  ch->add_option("--mode", request.mode, "display or capture");
+  ch->add_option("--output-frame", request.outputFrame, "Frame the channel plays out");
+  ch->add_option("--input-frame", request.inputFrame, "Frame the channel records into");
+  ch->add_option("--access-frame", request.accessFrame, "Frame the host may reach");
+  ch->add_flag("--flip", request.flip, "Put the access frame on air and take the output frame");
+  ch->callback([&options] { RunChannel(options, CheckedChannel(channel), request); });
+}
+
+}  // namespace kivoctl
