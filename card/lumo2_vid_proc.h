@@ -13,6 +13,10 @@ class CLumo2VidProc : public CKIVOTestPattern {
  public:
   CLumo2VidProc(uint16_t boardNumber = 0, bool displayErrorMessage = false, uint16_t boardType = 0)
       : CKIVOTestPattern(boardNumber, displayErrorMessage, boardType, nullptr) {}
+  // The same for a card on the device server `hostName` (local when null or empty).
+  CLumo2VidProc(uint16_t boardNumber, bool displayErrorMessage, uint16_t boardType,
+                const char* hostName)
+      : CKIVOTestPattern(boardNumber, displayErrorMessage, boardType, hostName) {}
   ~CLumo2VidProc() override = default;
 
   // The mode field (bits 24-25). Getters leave `mode` untouched on failure; the pointer forms

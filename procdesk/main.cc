@@ -2,6 +2,8 @@
 //
 // usage: procdesk [BOARD VIDPROC]   (both or neither; defaults board 0, video processor 1)
 //
+// With KIVO_HOST set to a host name, the card is the one that host's device server (kivod)
+// serves instead of a local one.
 // With PROCDESK_STATE_FILE set, a snapshot of the widgets is written to that file after every
 // timer refresh (see panel_state.h); the GUI tests read it.
 
@@ -32,7 +34,8 @@ int main(int argc, char** argv) {
   const procdesk::Settings settings =
       procdesk::ParseCommandLine(procdesk::SplitCommandLine(argc, argv));
 
-  procdesk::VidProcPanel panel(settings.boardNumber, settings.vidProcNumber);
+  const char* host = std::getenv("KIVO_HOST");
+  procdesk::VidProcPanel panel(settings.boardNumber, settings.vidProcNumber, host ? host : "");
   panel.BuildPanelWindow();
 
   StateFile stateFile;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "card/device_table.h"
 #include "card/lumo2_vid_proc.h"
@@ -72,8 +73,8 @@ const ModeView kModeViews[] = {
 
 }  // namespace
 
-VidProcPanel::VidProcPanel(int32_t boardNumber, uint32_t vidProcNumber)
-    : boardNumber_(boardNumber), vidProcNumber_(vidProcNumber) {}
+VidProcPanel::VidProcPanel(int32_t boardNumber, uint32_t vidProcNumber, std::string hostName)
+    : boardNumber_(boardNumber), vidProcNumber_(vidProcNumber), hostName_(std::move(hostName)) {}
 
 VidProcPanel::~VidProcPanel() {
   Fl::remove_timeout(RefreshTimer, this);
@@ -88,8 +89,8 @@ const VidProcOperations* VidProcPanel::Operations() const {
 std::unique_ptr<CLumo2VidProc> VidProcPanel::OpenCard() const {
   // A board number beyond the 16-bit board index would wrap onto another card.
   if (boardNumber_ < 0 || boardNumber_ > UINT16_MAX) return nullptr;
-  return std::make_unique<CLumo2VidProc>(static_cast<uint16_t>(boardNumber_), false,
-                                         BOARDTYPE_KIVO);
+  return std::make_unique<CLumo2VidProc>(static_cast<uint16_t>(boardNumber_), false, BOARDTYPE_KIVO,
+                                         hostName_.c_str());
 }
 
 VidProcPanel& VidProcPanel::PanelOf(Fl_Widget* widget) {

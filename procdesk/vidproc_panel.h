@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class CLumo2VidProc;
 
@@ -25,8 +26,9 @@ struct VidProcOperations;
 class VidProcPanel {
  public:
   // Board `boardNumber` (0-65535 name a card; any other number opens none) and processor
-  // `vidProcNumber` (1-4; any other number makes every device action a no-op).
-  VidProcPanel(int32_t boardNumber, uint32_t vidProcNumber);
+  // `vidProcNumber` (1-4; any other number makes every device action a no-op), on the device
+  // server `hostName` (the local card when empty).
+  VidProcPanel(int32_t boardNumber, uint32_t vidProcNumber, std::string hostName = {});
   // Destroys the window and its widgets, when built.
   ~VidProcPanel();
   VidProcPanel(const VidProcPanel&) = delete;
@@ -78,6 +80,7 @@ class VidProcPanel {
 
   const int32_t boardNumber_;
   const uint32_t vidProcNumber_;
+  const std::string hostName_;
   Fl_Double_Window* window_ = nullptr;
   Fl_Round_Button* modeButtons_[4] = {};
   Fl_Round_Button* foregroundButtons_[3] = {};
