@@ -17,6 +17,7 @@ struct SimHandle {
   int fd = -1;  // holds the share lock of the open
   std::shared_ptr<SimMapping> mapping;
   SimMemoryWindows windows;  // card memory mapped through this open
+  uint32_t subscriptions[41] = {};  // event handle subscribed per interrupt type (0: none)
   const SimCardView& card() const { return mapping->view(); }
 };
 
@@ -35,6 +36,12 @@ bool HandleDriverMessage(SimHandle& handle, platform::IoctlBuffer& io);
 // answering the full address in io.hostAddress; unmap (direction 2) the window at
 // io.hostAddress. Windows live until unmapped or until the handle closes.
 bool HandleMemoryMap(SimHandle& handle, platform::IoctlBuffer& io);
+
+// Interrupt enable records (enable with direction 1, disable with 2) and event records
+// (subscribe with direction 1, unsubscribe with 2, or with type 12 the count query of the type in
+// word 32).
+bool HandleInterruptEnable(SimHandle& handle, platform::IoctlBuffer& io);
+bool HandleEvent(SimHandle& handle, platform::IoctlBuffer& io);
 
 class SimDriver : public platform::DriverPort {
  public:

@@ -51,6 +51,10 @@ struct SimCardHeader {
   uint32_t failRead[kMaxRegisterFaults];   // kNoRegister marks a free entry
   uint32_t failWrite[kMaxRegisterFaults];
   uint32_t loadedDesign;    // last design number loaded through register 10050
+  // Interrupts: one enable bit per interrupt type (types 0-31 in word 0, 32-40 in word 1) and
+  // the number of interrupts of each type the card has raised.
+  uint32_t interruptEnable[2];
+  uint32_t interruptCount[41];
 };
 static_assert(sizeof(SimCardHeader) <= 4096);
 

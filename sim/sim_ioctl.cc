@@ -15,6 +15,8 @@ const IoctlRow kIoctlTable[] = {
     {IoctlCodeForKind(kRecordRegisterAccess), HandleRegisterAccess},
     {kDriverMessageIoctl, HandleDriverMessage},
     {IoctlCodeForKind(kRecordMemoryMap), HandleMemoryMap},
+    {IoctlCodeForKind(kRecordInterruptEnable), HandleInterruptEnable},
+    {IoctlCodeForKind(kRecordEvent), HandleEvent},
 };
 
 }  // namespace

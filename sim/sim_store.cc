@@ -238,6 +238,8 @@ void ResetCard(const SimCardView& card) {
     StoreWord(h.failWrite[i], kNoRegister);
   }
   StoreWord(h.loadedDesign, 0);
+  for (uint32_t& word : h.interruptEnable) StoreWord(word, 0);
+  for (uint32_t& count : h.interruptCount) StoreWord(count, 0);
 }
 
 std::string InstanceIdFor(const std::string& path, const SimCardHeader& header) {

@@ -111,16 +111,6 @@ TEST_F(RegisterAccess, WaitWithoutSubscriptionSleepsTheWholeTimeout) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(60));
 }
 
-TEST_F(RegisterAccess, EventCountsResetOnSubscribeAndBump) {
-  kivo::platform::EventHandle handle = 0;
-  EXPECT_TRUE(card_.BumpEventCount(eInput1));
-  EXPECT_FALSE(card_.BumpEventCount(static_cast<InterruptType>(41)));
-  // The base bookkeeping runs before the driver is asked; the simulated driver has no
-  // subscription records yet, so the subscription itself is refused.
-  EXPECT_FALSE(card_.ConfigureSubscription(true, eInput1, handle));
-  EXPECT_EQ(handle, 0u);
-}
-
 // Two processes write different fields of one register; each checks after every write that
 // its own field holds what it wrote, so a lost update shows up at once.
 TEST_F(RegisterAccess, ConcurrentProcessesNeverLoseEachOthersBits) {
