@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Drives the real bitflow with xdotool on the X display in DISPLAY (run it under with_xvfb.sh) and checks what it computes:
+# Drives the real bitflow with xdotool on the X display in DISPLAY (run it under
+# tests/support/with_xvfb.sh) and checks what it computes:
 # the start-up results, choosing another compression from the pop-up menu, a typed multiplier
 # that takes effect only when the focus moves on, the logo handing the maker's address to the
 # desktop handler, and Escape closing the window with exit code 0.
@@ -32,16 +33,7 @@ fail() {
   exit 1
 }
 
-# wait_for DESCRIPTION COMMAND...: retries COMMAND for up to 15 s.
-wait_for() {
-  local what=$1
-  shift
-  for _ in $(seq 150); do
-    if "$@"; then return 0; fi
-    sleep 0.1
-  done
-  fail "timed out waiting for $what"
-}
+source "$(dirname "$0")/../support/gui_test_lib.sh"
 
 line_count() { wc -l <"$work/trace"; }
 has_lines() { [ "$(line_count)" -ge "$1" ]; }

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Drives the real procdesk under its own Xvfb with xdotool, against a simulated card of its own:
+# Drives the real procdesk with xdotool on the X display in DISPLAY (run it under
+# tests/support/with_xvfb.sh), against a simulated card of its own:
 #   - the window of vid-proc 1 is titled after the card and is 530 x 200;
 #   - clicking "Mix" sets bits 24-25 of register 9 to 1 (read back with kivoctl);
 #   - a mode written with kivoctl shows in the panel at the next timer refresh;
@@ -16,12 +17,10 @@ kivoctl=$2
 out_dir=$3
 mkdir -p "$out_dir"
 work=$(mktemp -d)
-xvfb_pid=""
 app_pid=""
 
 cleanup() {
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   wait 2>/dev/null || true
   rm -rf "$work"
 }
@@ -36,16 +35,7 @@ fail() {
   exit 1
 }
 
-# wait_for DESCRIPTION COMMAND...: retries COMMAND for up to 15 s.
-wait_for() {
-  local what=$1
-  shift
-  for _ in $(seq 150); do
-    if "$@"; then return 0; fi
-    sleep 0.1
-  done
-  fail "timed out waiting for $what"
-}
+source "$(dirname "$0")/../support/gui_test_lib.sh"
 
 export KIVO_SIM_DIR="$work/sim"
 mkdir -p "$KIVO_SIM_DIR"
@@ -88,12 +78,6 @@ stop_procdesk() {
 
 # click X Y: a left click at window coordinates.
 click() { xdotool mousemove --window "$wid" "$1" "$2" click 1; }
-
-# --- An X server of our own on a free display. ---
-Xvfb -displayfd 9 -screen 0 800x600x24 -nolisten tcp 9>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-wait_for "Xvfb" test -s "$work/display"
-export DISPLAY=":$(head -n1 "$work/display")"
 
 # --- Vid-proc 1 on board 0 (created on first use as PellinTempest). ---
 start_procdesk "PellinTempestVideo Processing 1 Control"
