@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "card/channel_types.h"
-#include "card/format_types.h"
-#include "card/video_types.h"
-#include "card/vidproc_types.h"
+#include "card/channel/channel_types.h"
+#include "card/format/format_types.h"
+#include "video/video_types.h"
+#include "card/vidproc/vidproc_types.h"
 #include "device/win_driver_interface.h"
 
 class CKIVOCard : public CKIVOWinDriverInterface {

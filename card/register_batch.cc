@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "card/card.h"
-#include "device/driver_messages.h"
+#include "hardware/driver_messages.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "device/driver_interface.h"
 
-#include "card/device_table.h"
+#include "hardware/device_table.h"
 
 CKIVODriverInterface::CKIVODriverInterface() = default;
 

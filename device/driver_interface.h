@@ -14,7 +14,7 @@
 #include <functional>
 #include <string>
 
-#include "device/driver_types.h"
+#include "hardware/driver_types.h"
 #include "platform/events.h"
 
 class CKIVODriverInterface {

@@ -1,7 +1,7 @@
 #include <map>
 #include <string>
 
-#include "device/driver_types.h"
+#include "hardware/driver_types.h"
 
 namespace {
 

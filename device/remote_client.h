@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "device/driver_types.h"
+#include "hardware/driver_types.h"
 #include "device/remote_protocol.h"
 
 namespace kivo::remote {

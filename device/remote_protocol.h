@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "device/driver_types.h"
+#include "hardware/driver_types.h"
 
 namespace kivo::remote {
 

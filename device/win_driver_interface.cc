@@ -8,8 +8,8 @@
 #include <memory>
 #include <new>
 
-#include "card/device_caps.h"
-#include "device/driver_records.h"
+#include "hardware/device_caps.h"
+#include "hardware/driver_records.h"
 #include "platform/error_box.h"
 #include "platform/sleep.h"
 

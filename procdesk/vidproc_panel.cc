@@ -8,8 +8,8 @@
 #include <string>
 #include <utility>
 
-#include "card/device_table.h"
-#include "card/lumo2_vid_proc.h"
+#include "hardware/device_table.h"
+#include "signals/lumo2_vid_proc.h"
 
 namespace procdesk {
 

@@ -1,7 +1,7 @@
 // Interrupt enables, event subscriptions and interrupt counts of the simulated card.
 
-#include "device/driver_records.h"
-#include "device/driver_types.h"
+#include "hardware/driver_records.h"
+#include "hardware/driver_types.h"
 #include "sim/sim_driver.h"
 
 namespace kivo::sim {

@@ -1,6 +1,6 @@
 // The simulated driver's dispatch table: one row per control code it serves.
 
-#include "device/driver_records.h"
+#include "hardware/driver_records.h"
 #include "sim/sim_driver.h"
 
 namespace kivo::sim {

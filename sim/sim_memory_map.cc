@@ -10,8 +10,8 @@
 
 #include <string>
 
-#include "card/register_map.h"
-#include "device/driver_records.h"
+#include "hardware/register_map.h"
+#include "hardware/driver_records.h"
 #include "sim/sim_driver.h"
 
 namespace kivo::sim {

@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "device/driver_messages.h"
-#include "device/driver_records.h"
+#include "hardware/driver_messages.h"
+#include "hardware/driver_records.h"
 #include "sim/sim_driver.h"
 
 namespace kivo::sim {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "device/driver_records.h"
+#include "hardware/driver_records.h"
 #include "sim/sim_driver.h"
 
 namespace kivo::sim {

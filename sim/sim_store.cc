@@ -12,7 +12,7 @@
 #include <map>
 #include <mutex>
 
-#include "card/device_table.h"
+#include "hardware/device_table.h"
 
 namespace kivo::sim {
 namespace {

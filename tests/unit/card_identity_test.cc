@@ -7,7 +7,7 @@
 #include <string>
 
 #include "card/card.h"
-#include "card/identity_texts.h"
+#include "card/identity/identity_texts.h"
 #include "sim/sim_store.h"
 #include "tests/support/sim_dir.h"
 

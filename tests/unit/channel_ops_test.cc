@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "card/card.h"
-#include "card/device_table.h"
+#include "hardware/device_table.h"
 #include "tests/support/sim_card.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Device capabilities: every column of every device checked against the capability tables as
 // the hardware documentation lists them, and the lookups' boundaries.
 
-#include "card/device_caps.h"
+#include "hardware/device_caps.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "card/video_format_table.h"
+#include "video/video_format_table.h"
 
 namespace {
 

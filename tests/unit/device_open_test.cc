@@ -5,7 +5,7 @@
 #include <string>
 
 #include "card/card.h"
-#include "card/lumo2_vid_proc.h"
+#include "signals/lumo2_vid_proc.h"
 #include "platform/error_box.h"
 #include "sim/sim_store.h"
 #include "tests/support/sim_dir.h"

@@ -6,10 +6,10 @@
 #include <algorithm>
 
 #include "card/card.h"
-#include "card/device_caps.h"
-#include "card/device_table.h"
-#include "card/video_format_lookup.h"
-#include "card/video_format_table.h"
+#include "hardware/device_caps.h"
+#include "hardware/device_table.h"
+#include "video/video_format_lookup.h"
+#include "video/video_format_table.h"
 #include "tests/support/sim_card.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "card/card.h"
-#include "card/device_table.h"
+#include "hardware/device_table.h"
 #include "tests/support/sim_card.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "card/card.h"
-#include "device/driver_messages.h"
-#include "device/driver_records.h"
+#include "hardware/driver_messages.h"
+#include "hardware/driver_records.h"
 #include "platform/driver_port.h"
 #include "sim/sim_driver.h"
 #include "sim/sim_store.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "card/lumo2_vid_proc.h"
+#include "signals/lumo2_vid_proc.h"
 #include "sim/sim_store.h"
 #include "tests/support/sim_dir.h"
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
-#include "card/device_table.h"
+#include "hardware/device_table.h"
 #include "platform/driver_port.h"
 #include "tools/kivoctl/kivoctl.h"
 

@@ -8,8 +8,8 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "card/video_format_table.h"
-#include "card/video_names.h"
+#include "video/video_format_table.h"
+#include "video/video_names.h"
 #include "tools/kivoctl/kivoctl.h"
 
 namespace kivoctl {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
-#include "card/device_table.h"
+#include "hardware/device_table.h"
 #include "sim/sim_store.h"
 #include "tools/kivoctl/kivoctl.h"
 

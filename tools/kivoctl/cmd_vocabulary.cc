@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
-#include "card/device_caps.h"
-#include "card/device_table.h"
-#include "card/register_map.h"
-#include "card/video_format_table.h"
-#include "card/video_names.h"
+#include "hardware/device_caps.h"
+#include "hardware/device_table.h"
+#include "hardware/register_map.h"
+#include "video/video_format_table.h"
+#include "video/video_names.h"
 #include "tools/kivoctl/kivoctl.h"
 
 namespace kivoctl {

@@ -2,7 +2,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "card/register_map.h"
+#include "hardware/register_map.h"
 #include "platform/driver_port.h"
 #include "tools/kivoctl/kivoctl.h"
 
