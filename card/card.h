@@ -529,10 +529,25 @@ class CKIVOCard : public CKIVOWinDriverInterface {
   // The device supports per-channel formats and bit 16 of register 267 is set.
   virtual bool IsMultiFormatActive();
 
+  // ---- [reserved: colour conversion and LUTs, audio, timecode and ancillary data] ----------
+  // (the block of these families goes here)
+
+  // ---- [reserved: SDI, HDMI and analog interfaces] -----------------------------------------
+  // (the block of this family goes here)
+
   // ---- Format conversion (design_switch.cc) --------------------------------------------------
   // Loads the FPGA design that the formats in play call for (`format`, or the programmed format
   // for 0); true when it switched. No format calls for a switch yet, so it answers false.
   virtual bool SwitchDesignForFormat(KIVOVideoFormat format);
+
+  // ---- [reserved: channel interrupts and auto-circulation] ---------------------------------
+  // (the block of this family goes here)
+
+  // ---- [reserved: configuration flash] -----------------------------------------------------
+  // (the block of this family goes here)
+
+  // ---- [reserved: routing] ------------------------------------------------------------------
+  // (the block of this family goes here)
 
  private:
   // Brings frameBufferSize and numFrameBuffers up to date from the card's current settings.

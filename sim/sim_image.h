@@ -5,8 +5,14 @@
 //
 //   offset 0         SimCardHeader (identity, fault injection), one page
 //   offset 4096      SimRegisterFile (hardware and virtual registers)
+//   offset 64 KB     signals on the card's inputs, 32 KB
+//   offset 96 KB     configuration flash controller state, 32 KB
+//   offset 128 KB    verticals, DMA and auto-circulation engine state, 128 KB
 //   offset 512 KB    auxiliary memory, 256 KB
 //   frameMemoryOffset  frame memory: device units x 8 MB, sparse until written
+//
+// Everything below the auxiliary memory is the control area that every open maps; a part of the
+// card keeps its state in its own region of it (StateAt), laid out by a struct of its own.
 
 #include <atomic>
 #include <cstddef>
@@ -15,7 +21,7 @@
 namespace kivo::sim {
 
 inline constexpr uint32_t kSimMagic = 0x4D53564B;  // "KVSM" in memory
-inline constexpr uint32_t kSimLayoutVersion = 1;
+inline constexpr uint32_t kSimLayoutVersion = 2;
 inline constexpr uint32_t kMaxRegisterFaults = 16;
 inline constexpr uint32_t kNoRegister = 0xFFFFFFFF;
 
@@ -68,14 +74,24 @@ struct SimRegisterFile {
 
 inline constexpr size_t kHeaderOffset = 0;
 inline constexpr size_t kRegisterFileOffset = 4096;
-// The part of the file that every open maps: header and registers.
-inline constexpr size_t kControlMapSize = 4096 + ((sizeof(SimRegisterFile) + 4095) / 4096) * 4096;
+// Regions of the control area, each owned by one part of the simulated card.
+inline constexpr size_t kInputStateOffset = 64 << 10;
+inline constexpr size_t kInputStateSize = 32 << 10;
+inline constexpr size_t kFlashStateOffset = 96 << 10;
+inline constexpr size_t kFlashStateSize = 32 << 10;
+inline constexpr size_t kEngineStateOffset = 128 << 10;
+inline constexpr size_t kEngineStateSize = 128 << 10;
 // Auxiliary memory: a fixed window in the unused space before the frame memory.
 inline constexpr size_t kAuxMemoryOffset = 512 << 10;
 inline constexpr size_t kAuxMemorySize = 256 << 10;
 inline constexpr size_t kFrameMemoryOffset = 1 << 20;
-static_assert(kControlMapSize <= kAuxMemoryOffset &&
-              kAuxMemoryOffset + kAuxMemorySize <= kFrameMemoryOffset);
+// The part of the file that every open maps: header, registers and the state regions.
+inline constexpr size_t kControlMapSize = kAuxMemoryOffset;
+static_assert(kRegisterFileOffset + sizeof(SimRegisterFile) <= kInputStateOffset);
+static_assert(kInputStateOffset + kInputStateSize <= kFlashStateOffset);
+static_assert(kFlashStateOffset + kFlashStateSize <= kEngineStateOffset);
+static_assert(kEngineStateOffset + kEngineStateSize <= kControlMapSize);
+static_assert(kAuxMemoryOffset + kAuxMemorySize <= kFrameMemoryOffset);
 
 // The mapped control area of one card.
 struct SimCardView {
@@ -91,6 +107,12 @@ struct SimCardView {
     if (number - kVirtualRegisterFirst < kVirtualRegisterCount)
       return &regs->virtualRegs[number - kVirtualRegisterFirst];
     return nullptr;
+  }
+
+  // The state struct T kept at `offset` of the control area (one of the regions above).
+  template <typename T>
+  T* StateAt(size_t offset) const {
+    return reinterpret_cast<T*>(reinterpret_cast<char*>(header) + offset);
   }
 };
 
