@@ -158,14 +158,19 @@ int32_t CKIVOBitfile::GetFileByteStream(uint8_t* buffer, uint32_t count) {
   return result;
 }
 
-void CKIVOBitfile::SetDesignName(const char* field) {
-  if (!field) return;
-  for (const char* c = field; *c; ++c) {
-    const bool wordChar = (*c >= 'A' && *c <= 'Z') || (*c >= 'a' && *c <= 'z') ||
-                          (*c >= '0' && *c <= '9') || *c == '_';
+std::string DesignNameFromField(const std::string& field) {
+  size_t end = 0;
+  for (; end < field.size(); ++end) {
+    const char c = field[end];
+    const bool wordChar = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                          (c >= '0' && c <= '9') || c == '_';
     if (!wordChar) break;
-    _designName += *c;
   }
+  return field.substr(0, end);
+}
+
+void CKIVOBitfile::SetDesignName(const char* field) {
+  if (field) _designName += DesignNameFromField(field);
 }
 
 bool CKIVOBitfile::FindSyncWord() {

@@ -91,6 +91,10 @@ class CDesignNameToDeviceIDMapMaker {
   virtual ~CDesignNameToDeviceIDMapMaker();
 };
 
+// The design name within a design field's text: its leading run of letters, digits and
+// underscores ("top_a;UserID=0" gives "top_a").
+std::string DesignNameFromField(const std::string& field);
+
 // The device ID the map holds for `designName` (case-sensitive), or -1.
 int32_t DesignNameToDeviceID(const std::string& designName);
 // Number of names in the map.
