@@ -57,7 +57,8 @@ class CountingCard : public CKIVOCard {
 void RunFlash(benchmark::State& state, bool (*operation)(CountingCard&, const char*)) {
   CountingCard card;
   for (auto _ : state) {
-    if (!operation(card, g_setup.bitfile.c_str())) state.SkipWithError(card.GetFlashError().c_str());
+    if (!operation(card, g_setup.bitfile.c_str()))
+      state.SkipWithError(card.GetFlashError().c_str());
   }
   state.SetItemsProcessed(static_cast<int64_t>(card.accesses));
   state.SetBytesProcessed(static_cast<int64_t>(g_setup.bitfileBytes * state.iterations()));

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <limits>
 
-#include "hardware/design_names.h"
 #include "hardware/bitfile_format.h"
+#include "hardware/design_names.h"
 
 using namespace kivo;
 
@@ -31,8 +31,8 @@ std::string KeyError(size_t nearOffset, char expected, uint8_t got) {
 }
 
 std::string OverrunError(size_t offset, char key) {
-  return "ParseHeader failed at or near byte offset " + std::to_string(offset) + ", field '" +
-         key + "' runs past the end of the header";
+  return "ParseHeader failed at or near byte offset " + std::to_string(offset) + ", field '" + key +
+         "' runs past the end of the header";
 }
 
 uint32_t BigEndian(const uint8_t* bytes, size_t count) {
@@ -128,12 +128,10 @@ int32_t CKIVOBitfile::GetProgramStreamLength() {
   return _open ? static_cast<int32_t>(_configurationLength) : -1;
 }
 
-int32_t CKIVOBitfile::GetFileStreamLength() {
-  return _open ? static_cast<int32_t>(_fileSize) : -1;
-}
+int32_t CKIVOBitfile::GetFileStreamLength() { return _open ? static_cast<int32_t>(_fileSize) : -1; }
 
-int32_t CKIVOBitfile::ReadStream(uint8_t* buffer, uint32_t count, uint32_t offset,
-                                 uint32_t limit, uint32_t& counted) {
+int32_t CKIVOBitfile::ReadStream(uint8_t* buffer, uint32_t count, uint32_t offset, uint32_t limit,
+                                 uint32_t& counted) {
   if (!_open || (!buffer && count)) return -1;
   const uint32_t wanted = std::min<uint64_t>(count, limit - counted);
   if (wanted == 0) return 0;
@@ -154,7 +152,8 @@ int32_t CKIVOBitfile::GetProgramByteStream(uint8_t* buffer, uint32_t count) {
 
 int32_t CKIVOBitfile::GetFileByteStream(uint8_t* buffer, uint32_t count) {
   const int32_t result = ReadStream(buffer, count, 0, _fileSize, _fileStreamCount);
-  if (result < 0 && _open) _lastError = "Unexpected EOF at " + std::to_string(_fileStreamCount) + "bytes";
+  if (result < 0 && _open)
+    _lastError = "Unexpected EOF at " + std::to_string(_fileStreamCount) + "bytes";
   return result;
 }
 
@@ -162,8 +161,8 @@ std::string DesignNameFromField(const std::string& field) {
   size_t end = 0;
   for (; end < field.size(); ++end) {
     const char c = field[end];
-    const bool wordChar = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                          (c >= '0' && c <= '9') || c == '_';
+    const bool wordChar =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
     if (!wordChar) break;
   }
   return field.substr(0, end);

@@ -38,10 +38,10 @@ inline constexpr uint32_t kDefaultPageProgramUs = 10;
 inline constexpr uint32_t kDefaultStatusWriteUs = 100;
 
 struct SimFlashState {
-  uint32_t lock;          // non-zero while a process runs a flash command
-  uint32_t status;        // flash status register (bits 1-7; bit 0 is computed)
-  uint32_t bank;          // address bank selected with command 23
-  uint32_t queued;        // words written to the queue since the last command that took it
+  uint32_t lock;    // non-zero while a process runs a flash command
+  uint32_t status;  // flash status register (bits 1-7; bit 0 is computed)
+  uint32_t bank;    // address bank selected with command 23
+  uint32_t queued;  // words written to the queue since the last command that took it
   uint32_t queue[kFlashQueueWords];
   uint32_t busyUntil[2];  // monotonic clock in ns, low and high word
   // Model parameters: busy time of each kind of command in microseconds.

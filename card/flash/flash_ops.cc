@@ -35,8 +35,7 @@ struct BitfileImage {
 };
 
 // Opens `path` into `bitfile` and reads it into `image`; false with the reason in `error`.
-bool LoadBitfile(const char* path, CKIVOBitfile& bitfile, BitfileImage& image,
-                 std::string& error) {
+bool LoadBitfile(const char* path, CKIVOBitfile& bitfile, BitfileImage& image, std::string& error) {
   const std::string name = path ? path : "(null)";
   if (!bitfile.Open(path)) {
     error = name + ": " + bitfile.GetLastError();
@@ -106,8 +105,8 @@ bool CKIVOCard::EraseFlash(uint32_t groups, uint32_t step) {
   FlashSession session(*this, _flashProgressCounter, _flashError, _flashObserver);
   const uint64_t total = uint64_t{groups} * step;
   if (total > 0xFFFFFFFFu) return session.Fail("the erase's amount of work does not fit 32 bits");
-  bool ok = session.Begin(static_cast<uint32_t>(total), KIVOFlashErasing) &&
-            session.Erase(groups, step);
+  bool ok =
+      session.Begin(static_cast<uint32_t>(total), KIVOFlashErasing) && session.Erase(groups, step);
   return session.End(ok, kStatusProtectAtRest);
 }
 

@@ -93,7 +93,8 @@ bool FlashSession::AddDone(uint32_t amount) {
 
 bool FlashSession::Finish(bool complete) {
   if (complete) counter_ = progress_.total;
-  const bool published = Write(kRegProgressDone, counter_) && Write(kRegProgressState, KIVOFlashFinished);
+  const bool published =
+      Write(kRegProgressDone, counter_) && Write(kRegProgressState, KIVOFlashFinished);
   Notify(KIVOFlashFinished);
   return published;
 }
@@ -140,8 +141,7 @@ bool FlashSession::Program(const uint8_t* bytes, uint32_t pages) {
       std::memcpy(&value, bytes + address + word * 4, 4);
       if (!Write(kRegFlashDataIn, value)) return false;
     }
-    if (!Write(kRegFlashAddress, address) || !Command(kCommandProgramPage) ||
-        !AddDone(kPageBytes))
+    if (!Write(kRegFlashAddress, address) || !Command(kCommandProgramPage) || !AddDone(kPageBytes))
       return false;
   }
   return true;

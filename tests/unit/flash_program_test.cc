@@ -18,10 +18,10 @@ using kivo::testing::BitfileSpec;
 using kivo::testing::BuildBitfile;
 using kivo::testing::SimCard;
 
-constexpr uint32_t kTempest = 0x10538200;   // 16 MB layout
-constexpr uint32_t kGale = 0x10294700;      // 8 MB layout
-constexpr uint32_t kPellin = 0x10244800;    // 4 MB layout
-constexpr uint32_t kSlate = 0x10196500;     // no programmable flash
+constexpr uint32_t kTempest = 0x10538200;  // 16 MB layout
+constexpr uint32_t kGale = 0x10294700;     // 8 MB layout
+constexpr uint32_t kPellin = 0x10244800;   // 4 MB layout
+constexpr uint32_t kSlate = 0x10196500;    // no programmable flash
 
 class FlashProgramTest : public kivo::testing::SimCardTest {
  protected:
@@ -39,7 +39,8 @@ class FlashProgramTest : public kivo::testing::SimCardTest {
   // The flash and progress registers, to show that nothing was written.
   std::vector<uint32_t> FlashRegisters() const {
     std::vector<uint32_t> values;
-    for (uint32_t reg : {58u, 59u, 60u, 61u, 10368u, 10369u, 10370u}) values.push_back(card_->Get(reg));
+    for (uint32_t reg : {58u, 59u, 60u, 61u, 10368u, 10369u, 10370u})
+      values.push_back(card_->Get(reg));
     return values;
   }
   std::unique_ptr<SimCard> card_;

@@ -62,7 +62,8 @@ TEST_F(KivoctlFlash, BitfileInfoDecodesTheHeader) {
 
   r = RunKivoctl("bitfile info " + path);
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("Device:               0x10478350 TarsaPeakMorph"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Device:               0x10478350 TarsaPeakMorph"), std::string::npos)
+      << r.out;
 }
 
 TEST_F(KivoctlFlash, ProgramWithVerifyThenInfoReportsTheNewBitfile) {
@@ -74,7 +75,8 @@ TEST_F(KivoctlFlash, ProgramWithVerifyThenInfoReportsTheNewBitfile) {
   ToolResult r = RunKivoctl("flash program " + path + " --verify");
   ASSERT_EQ(r.status, 0) << r.err << r.out;
   EXPECT_NE(r.out.find("Installed before: none"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("Installed after:  pellin_tempest, 2026/10/09 at 08:07:06"), std::string::npos)
+  EXPECT_NE(r.out.find("Installed after:  pellin_tempest, 2026/10/09 at 08:07:06"),
+            std::string::npos)
       << r.out;
   // Not a terminal: plain progress lines through every state.
   for (const char* state : {"% erasing", "% programming", "% verifying", "100% finished"})

@@ -91,8 +91,8 @@ void Info(const GlobalOptions& options) {
   BitfileInformation bitfile{};
   std::string bitfileDate, bitfileDesign;
   if (card->DriverGetBitFileInformation(bitfile, 0))
-    bitfileDesign = DesignNameFromField(
-        std::string(bitfile.designNameStr, strnlen(bitfile.designNameStr, sizeof bitfile.designNameStr)));
+    bitfileDesign = DesignNameFromField(std::string(
+        bitfile.designNameStr, strnlen(bitfile.designNameStr, sizeof bitfile.designNameStr)));
   card->GetBitfileDateString(bitfileDate, 0);
   json info{{"board", options.board},
             {"host", options.host},
@@ -126,8 +126,8 @@ void Info(const GlobalOptions& options) {
   std::printf("Driver version:    %s (%s)\n", driverText.c_str(), Hex(driverVersion).c_str());
   std::printf("Label:             %s\n", label.c_str());
   std::printf("Serial number:     %s\n", serial.c_str());
-  std::printf("Bitfile:           %s%s%s\n", bitfileDesign.c_str(), bitfileDesign.empty() ? "" : ", ",
-              bitfileDate.c_str());
+  std::printf("Bitfile:           %s%s%s\n", bitfileDesign.c_str(),
+              bitfileDesign.empty() ? "" : ", ", bitfileDate.c_str());
 }
 
 }  // namespace

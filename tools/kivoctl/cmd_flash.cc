@@ -25,11 +25,16 @@ std::string Hex(uint32_t value) {
 
 const char* StateName(uint32_t state) {
   switch (state) {
-    case KIVOFlashErasing: return "erasing";
-    case KIVOFlashProgramming: return "programming";
-    case KIVOFlashVerifying: return "verifying";
-    case KIVOFlashFinished: return "finished";
-    default: return "working";
+    case KIVOFlashErasing:
+      return "erasing";
+    case KIVOFlashProgramming:
+      return "programming";
+    case KIVOFlashVerifying:
+      return "verifying";
+    case KIVOFlashFinished:
+      return "finished";
+    default:
+      return "working";
   }
 }
 
@@ -78,7 +83,9 @@ class ProgressDisplay {
 json Installed(CKIVOCard& card) {
   BitfileInformation info{};
   if (!card.DriverGetBitFileInformation(info, 0)) return nullptr;
-  auto text = [](const char* field, size_t size) { return std::string(field, strnlen(field, size)); };
+  auto text = [](const char* field, size_t size) {
+    return std::string(field, strnlen(field, size));
+  };
   return json{{"design", DesignNameFromField(text(info.designNameStr, sizeof info.designNameStr))},
               {"designField", text(info.designNameStr, sizeof info.designNameStr)},
               {"part", text(info.partNameStr, sizeof info.partNameStr)},
@@ -154,7 +161,8 @@ void RunFlashOperation(const GlobalOptions& options, const std::string& what,
   if (!ok) throw CommandError(what + " failed: " + card->GetFlashError());
   const json after = Installed(*card);
   if (options.json) {
-    std::printf("%s\n", json{{"result", "ok"}, {"before", before}, {"after", after}}.dump(2).c_str());
+    std::printf("%s\n",
+                json{{"result", "ok"}, {"before", before}, {"after", after}}.dump(2).c_str());
     return;
   }
   std::printf("%s: ok\n", what.c_str());

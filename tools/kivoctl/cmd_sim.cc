@@ -82,7 +82,8 @@ void ListSim(const GlobalOptions& options) {
     }
     if (LoadWord(card.header->refuseMessages)) faults += " messages";
     for (uint32_t sector = 0; sector < kivo::sim::kFlashSectorCount; ++sector)
-      if (kivo::sim::FlashSectorFails(card, sector)) faults += " flash-sector:" + std::to_string(sector);
+      if (kivo::sim::FlashSectorFails(card, sector))
+        faults += " flash-sector:" + std::to_string(sector);
     all.push_back({{"board", board},
                    {"path", cards[board]},
                    {"deviceId", id},
