@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -78,12 +79,19 @@ struct FlashArray {
   uint64_t size = 0;
 };
 
+// Arrays are found by the card's mapped header; each entry keeps that mapping alive, so that
+// its address cannot be reused by the mapping of another card.
+struct CachedArray {
+  std::shared_ptr<SimMapping> mapping;
+  FlashArray array;
+};
+
 FlashArray MapFlashArray(SimHandle& handle) {
   static std::mutex mutex;
-  static std::map<const SimCardHeader*, FlashArray> arrays;
+  static std::map<const SimCardHeader*, CachedArray> arrays;
   const SimCardHeader& header = *handle.card().header;
   std::lock_guard lock(mutex);
-  if (auto it = arrays.find(&header); it != arrays.end()) return it->second;
+  if (auto it = arrays.find(&header); it != arrays.end()) return it->second.array;
   FlashArray array;
   if (header.flashSize != 0 && header.flashSize <= kFlashChipBytes) {
     const std::string self = "/proc/self/fd/" + std::to_string(handle.fd);
@@ -95,7 +103,7 @@ FlashArray MapFlashArray(SimHandle& handle) {
       if (base != MAP_FAILED) array = {static_cast<uint8_t*>(base), header.flashSize};
     }
   }
-  arrays[&header] = array;
+  arrays[&header] = {handle.mapping, array};
   return array;
 }
 
