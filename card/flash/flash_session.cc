@@ -166,13 +166,13 @@ bool FlashSession::Verify(const uint8_t* bytes, uint32_t words) {
         char text[160];
         if (read)
           std::snprintf(text, sizeof text,
-                        "verify failed at flash address 0x%06X (sector %u): read 0x%08X, "
-                        "expected 0x%08X",
+                        "the flash differs from the bitfile at address 0x%06X (sector %u): "
+                        "read 0x%08X, expected 0x%08X",
                         address, address / kSectorBytes, value, expected);
         else
           std::snprintf(text, sizeof text,
-                        "verify failed at flash address 0x%06X (sector %u): the word could not "
-                        "be read",
+                        "the flash differs from the bitfile at address 0x%06X (sector %u): the "
+                        "word could not be read",
                         address, address / kSectorBytes);
         error_ = text;
       }

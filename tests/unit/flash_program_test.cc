@@ -173,7 +173,7 @@ TEST_F(FlashProgramTest, FailingSectorMakesVerifyFailAndNamesIt) {
   std::vector<uint32_t> states;
   card.SetFlashProgressObserver([&](const FlashProgress& p) { states.push_back(p.state); });
   EXPECT_FALSE(card.ProgramFlash(path.c_str()));
-  EXPECT_NE(card.GetFlashError().find("flash address 0x020000 (sector 2)"), std::string::npos)
+  EXPECT_NE(card.GetFlashError().find("at address 0x020000 (sector 2)"), std::string::npos)
       << card.GetFlashError();
   FlashProgress progress;
   card.GetFlashProgress(progress);
@@ -217,7 +217,8 @@ TEST_F(FlashProgramTest, EraseAndVerifyAloneKeepTheirOwnTotals) {
   EXPECT_FALSE(card.IsFlashBlank(1));
 
   EXPECT_FALSE(card.VerifyFlash(other.c_str()));
-  EXPECT_NE(card.GetFlashError().find("verify failed at flash address"), std::string::npos);
+  EXPECT_NE(card.GetFlashError().find("the flash differs from the bitfile at address"),
+            std::string::npos);
   EXPECT_TRUE(card.VerifyFlash(path.c_str()));
   const uint32_t words = (static_cast<uint32_t>(BuildBitfile(spec).bytes.size()) + 4) / 4;
   EXPECT_EQ(card_->Get(10368), words * 4);

@@ -110,8 +110,10 @@ TEST_F(KivoctlFlash, FailingSectorFailsTheRunAndNamesIt) {
 
   r = RunKivoctl("flash program " + path + " --verify");
   EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.err.find("program failed: verify failed at flash address 0x040000 (sector 4)"),
-            std::string::npos)
+  EXPECT_NE(
+      r.err.find(
+          "program failed: the flash differs from the bitfile at address 0x040000 (sector 4)"),
+      std::string::npos)
       << r.err;
   EXPECT_EQ(r.out.find(": ok"), std::string::npos) << r.out;
   r = RunKivoctl("flash verify " + path);
