@@ -41,11 +41,13 @@ class CKIVODriverInterface {
   // Forwards to the pointer form.
   virtual bool ReadRegister(uint32_t registerNumber, uint32_t& value, uint32_t mask = 0xFFFFFFFF,
                             uint32_t shift = 0);
-  // On success *value = (register & mask) >> shift; on failure *value is left as it was.
+  // On success *value = (register & mask) >> shift; on failure *value is left as it was. A null
+  // `value` answers false without an access.
   virtual bool ReadRegister(uint32_t registerNumber, uint32_t* value, uint32_t mask = 0xFFFFFFFF,
                             uint32_t shift = 0);
   // Reads `count` fields into their elements. Locally, element by element in array order: at the
   // first failure its register number goes to failedRegisterNumber and the rest stay unread.
+  // A null array with a non-zero count answers false without an access.
   virtual bool ReadRegisterMulti(uint32_t count, uint32_t* failedRegisterNumber,
                                  RegisterInfo* registerInfos);
   virtual bool ClearVirtualRegister10054() = 0;
@@ -139,6 +141,10 @@ class CKIVODriverInterface {
   uintptr_t _auxBase = 0;
   uint32_t numFrameBuffers = 0;
   uint32_t frameBufferSize = 0;
+
+  // Passes a remote call's result through; when it left the connection unusable
+  // (remote::EndsConnection), closes the connection and clears the open flag first.
+  int Checked(int result);
 
   // Remote form of ReadRegisterMulti: one request for the whole array.
   bool ReadRegisterMultiRemote(uint32_t count, uint32_t* failedRegisterNumber,

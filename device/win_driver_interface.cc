@@ -153,6 +153,7 @@ bool CKIVOWinDriverInterface::ReadRegister(uint32_t registerNumber, uint32_t* va
     DisplayError("KIVOReadRegisterRemote failed");
     return false;
   }
+  if (!value) return false;
   RegisterAccessRecord record{};
   InitRecordHeader(record.header, kRecordRegisterAccess, kDirectionGet);
   record.registerNumber = registerNumber;
