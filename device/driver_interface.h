@@ -58,7 +58,9 @@ class CKIVODriverInterface {
   virtual bool DmaUnlock() = 0;
   virtual bool DmaBufferUnlock(uint32_t* buffer) = 0;
   virtual bool DmaBufferLock(uint32_t* buffer, uint32_t size) = 0;
+  // Interrupt operations refuse types above 40 (false, nothing sent to the driver).
   virtual bool ConfigureInterrupt(bool enable, InterruptType type) = 0;
+  // A map of a kind that is already mapped answers true and keeps the existing mapping.
   virtual bool MapFrameBuffers() = 0;
   virtual bool UnmapFrameBuffers() = 0;
   virtual bool MapRegisters() = 0;

@@ -33,12 +33,36 @@ bool IsKeptAcrossDesignSwitch(uint32_t reg) {
   return false;
 }
 
-// Interrupt types whose subscriptions Close cancels, in the order it cancels them.
+// Interrupt types whose subscriptions Close cancels first, in this order; it cancels any other
+// held subscription after them.
 constexpr InterruptType kCloseUnsubscribeOrder[] = {
-    eOutput1, eOutput2, eOutput3,  eOutput4,  eOutput5,  eOutput6,     eOutput7,
-    eOutput8, eInput1,  eInput2,   eInput3,   eInput4,   eInput5,      eInput6,
-    eInput7,  eInput8,  eChangeEvent, eAudio, eAudioInWrap, eAudioOutWrap, eUart1Tx,
-    eUart1Rx, eHDMIRxV2HotplugDetect, eDMA1, eDMA2, eDMA3, eDMA4,
+    eOutput1,
+    eOutput2,
+    eOutput3,
+    eOutput4,
+    eOutput5,
+    eOutput6,
+    eOutput7,
+    eOutput8,
+    eInput1,
+    eInput2,
+    eInput3,
+    eInput4,
+    eInput5,
+    eInput6,
+    eInput7,
+    eInput8,
+    eChangeEvent,
+    eAudio,
+    eAudioInWrap,
+    eAudioOutWrap,
+    eUart1Tx,
+    eUart1Rx,
+    eHDMIRxV2HotplugDetect,
+    eDMA1,
+    eDMA2,
+    eDMA3,
+    eDMA4,
 };
 
 }  // namespace
@@ -103,8 +127,9 @@ bool CKIVOWinDriverInterface::Close() {
   _interfaceDetail.reset();
   _deviceInfoSet.reset();
   UnmapFrameBuffers();
-  for (InterruptType type : kCloseUnsubscribeOrder)
-    ConfigureSubscription(false, type, _interruptEventHandles[type]);
+  for (InterruptType type : kCloseUnsubscribeOrder) ReleaseSubscription(type);
+  for (uint32_t type = 0; type < kNumInterruptTypes; ++type)
+    ReleaseSubscription(static_cast<InterruptType>(type));
   DmaUnlock();
   UnmapRegisters();
   UnmapAuxMemory();
@@ -115,6 +140,15 @@ bool CKIVOWinDriverInterface::Close() {
   _remoteHandle = -1;
   _boardOpened = false;
   return true;
+}
+
+void CKIVOWinDriverInterface::ReleaseSubscription(InterruptType type) {
+  platform::EventHandle& held = _interruptEventHandles[type];
+  if (held == platform::kNoEvent) return;
+  ConfigureSubscription(false, type, held);
+  // The device is going: its event goes too, even when the driver refused the cancellation.
+  if (held != platform::kNoEvent) platform::EventClose(held);
+  held = platform::kNoEvent;
 }
 
 bool CKIVOWinDriverInterface::SendRecord(uint32_t code, void* record, uint32_t size,
@@ -209,6 +243,7 @@ bool CKIVOWinDriverInterface::DmaBufferLock(uint32_t* buffer, uint32_t size) {
 }
 
 bool CKIVOWinDriverInterface::ConfigureInterrupt(bool enable, InterruptType type) {
+  if (type >= kNumInterruptTypes) return false;
   InterruptEnableRecord record{};
   InitRecordHeader(record.header, kRecordInterruptEnable, enable ? kDirectionGet : kDirectionSet);
   record.interruptType = type;
@@ -238,6 +273,7 @@ bool CKIVOWinDriverInterface::UnmapMemory(uint8_t memoryKind, uintptr_t address)
 }
 
 bool CKIVOWinDriverInterface::MapFrameBuffers() {
+  if (_frameBufferBase != 0) return true;  // already mapped: the mapping stays
   _frameBufferBase = _frameBufferBase2 = _frameBufferBase3 = 0;
   uintptr_t address = 0;
   uint32_t size = 0;
@@ -259,6 +295,7 @@ bool CKIVOWinDriverInterface::UnmapFrameBuffers() {
 }
 
 bool CKIVOWinDriverInterface::MapRegisters() {
+  if (_registerBase != 0) return true;  // already mapped: the mapping stays
   _registerBase = _registerWindowSize = 0;
   uintptr_t address = 0;
   uint32_t size = 0;
@@ -276,6 +313,7 @@ bool CKIVOWinDriverInterface::UnmapRegisters() {
 }
 
 bool CKIVOWinDriverInterface::MapAuxMemory() {
+  if (_auxBase != 0) return true;  // already mapped: the mapping stays
   _auxBase = 0;
   uintptr_t address = 0;
   uint32_t size = 0;
@@ -330,6 +368,7 @@ bool CKIVOWinDriverInterface::ConfigureSubscription(bool subscribe, InterruptTyp
 }
 
 bool CKIVOWinDriverInterface::getInterruptCount(InterruptType type, uint32_t& count) {
+  if (type >= kNumInterruptTypes) return false;
   uint32_t version = 0;
   GetDriverVersion(version);
   EventRecord record{};

@@ -80,6 +80,9 @@ class CKIVOWinDriverInterface : public CKIVODriverInterface {
 
  private:
   bool OpenLocal(uint16_t boardNumber, uint32_t& slotCode);
+  // Cancels the subscription held for `type`, if any; the event is closed and forgotten even
+  // when the driver refuses.
+  void ReleaseSubscription(InterruptType type);
   bool MapMemory(uint8_t memoryKind, uintptr_t& address, uint32_t& size);
   bool UnmapMemory(uint8_t memoryKind, uintptr_t address);
 };
