@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 
 #include "hardware/driver_types.h"
@@ -76,8 +77,11 @@ class CKIVODriverInterface {
   virtual bool WaitForInterrupt(InterruptType type, uint32_t timeoutMilliseconds = 50);
   // Remote form for commands 1, 2, 3, 4, 6 and 9; any other command answers false.
   virtual bool AutoCirculate(AutoCirculateRequest& request);
-  // Passes a self-sized message record to the driver; false here.
-  virtual bool DriverMessage(MessageHeader* message);
+  // Passes a self-sized message record to the driver, with the full addresses of its buffer
+  // fields in record order (a field's own address word holds only the low half); false here.
+  // Nothing beyond the record's own size is read.
+  virtual bool DriverMessage(MessageHeader* message,
+                             std::span<const uintptr_t> bufferAddresses = {});
   // An operation of two arguments that nothing calls; the local backend answers false.
   virtual bool ReservedSlotA(uint32_t first, uint32_t second) = 0;
   // The driver's version word (virtual register 10002).

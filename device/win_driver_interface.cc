@@ -404,13 +404,18 @@ bool CKIVOWinDriverInterface::AutoCirculate(AutoCirculateRequest& request) {
   return false;
 }
 
-bool CKIVOWinDriverInterface::DriverMessage(MessageHeader* message) {
-  if (!message) return false;
+bool CKIVOWinDriverInterface::DriverMessage(MessageHeader* message,
+                                            std::span<const uintptr_t> bufferAddresses) {
+  if (!message || _deviceHandle == platform::kInvalidDevice) return false;
+  platform::IoctlBuffer io;
+  // The record's own size is the word at offset 16 of its header.
   uint32_t size = 0;
   std::memcpy(&size, reinterpret_cast<const uint8_t*>(message) + 16, sizeof size);
-  // The full addresses of the message's buffers follow its record (device/driver_messages.h).
-  uintptr_t bufferAddresses = reinterpret_cast<uintptr_t>(message) + size;
-  return SendRecord(kDriverMessageIoctl, message, size, &bufferAddresses);
+  io.data = message;
+  io.size = size;
+  io.bufferAddresses = bufferAddresses.data();
+  io.bufferAddressCount = static_cast<uint32_t>(bufferAddresses.size());
+  return platform::GetDriverPort().Ioctl(_deviceHandle, kDriverMessageIoctl, io);
 }
 
 bool CKIVOWinDriverInterface::ReservedSlotA(uint32_t, uint32_t) { return false; }
