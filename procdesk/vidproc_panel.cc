@@ -263,6 +263,10 @@ void VidProcPanel::RefreshLayerButtons(CLumo2VidProc& card, bool background,
 void VidProcPanel::SetSliderLabel(const char* text) {
   const char* current = mixSlider_->label();
   if (current && std::strcmp(current, text) == 0) return;
+  if (!window_->shown()) {  // nothing on screen yet (and no display to measure text with)
+    mixSlider_->copy_label(text);
+    return;
+  }
   int oldWidth = 0, oldHeight = 0, newWidth = 0, newHeight = 0;
   mixSlider_->measure_label(oldWidth, oldHeight);
   mixSlider_->copy_label(text);

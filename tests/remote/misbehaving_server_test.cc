@@ -354,7 +354,7 @@ TEST(MisbehavingServer, NoAnswerIsTakenForTheNextRequest) {
       MakeResponse(3, kMsgWrite1R, kRegisterBodyBytes, {{word::kHandle, 5}, {word::kRegOk, 1}});
   const std::vector<uint8_t> shortBody = MakeResponse(3, kMsgRead1R, 8, {{word::kHandle, 5}});
   const Case cases[] = {
-      {"late", own, 0, 2300},
+      {"late", own, 0, 3000},
       {"wrong type first", then(wrongType), wrongType.size(), 0},
       {"short answer first", then(shortBody), shortBody.size(), 0},
   };
@@ -405,7 +405,7 @@ TEST(MisbehavingServer, SplitAnswersAreReadWhole) {
           }
           return ScriptAction{ScriptAction::kReply,
                               MakeResponse(3, kMsgReadMR, MultiReadBodyBytes(kCount), words), 0,
-                              splitAt, 150};
+                              splitAt, 50};
         });
     RemoteCard card(0, false, 0, server.host());
     ASSERT_TRUE(card.IsOpen());
@@ -462,7 +462,7 @@ TEST(MisbehavingServer, KivoctlDoesNotTakeALateOpenReadForTheDeviceID) {
       kFileOctet, [](const ScriptRequest& request) -> std::optional<ScriptAction> {
         if (request.header.type != kMsgRead1Q || request.Word(word::kRegNumber) != 50)
           return std::nullopt;
-        return ScriptAction{ScriptAction::kReply, ReadReply(5, 0x10538200, 1), 2300};
+        return ScriptAction{ScriptAction::kReply, ReadReply(5, 0x10538200, 1), 3000};
       });
   const CommandResult info =
       RunCommand(Kivoctl("--host " + std::string(server.host()) + " info 2>&1"));
