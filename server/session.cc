@@ -201,7 +201,7 @@ size_t Session::AnswerOpen(const Body& request, PacketBuffer& reply) {
     Log("client %d: refused open: %zu devices already open", clientId_, devices_.size());
   } else {
     auto device =
-        std::make_unique<CKIVOTestPattern>(static_cast<uint16_t>(board), false, 0, nullptr);
+        std::make_unique<CKIVOTestPattern>(static_cast<uint16_t>(board), false, 0, false, nullptr, 0);
     if (device->IsOpen()) {
       handle = nextHandle_;
       nextHandle_ = nextHandle_ == INT32_MAX ? 1 : nextHandle_ + 1;
