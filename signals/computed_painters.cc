@@ -17,14 +17,14 @@ namespace {
 
 constexpr double kPi = 3.1415926535898;
 
-// A raster to paint and a format PackLine writes; else the message and false.
+// A format PackLine writes and a raster to paint; else the message and false.
 bool CanPaint(PatternCanvas& c) {
-  if (c.lines == 0 || c.width == 0 || c.pitch == 0) {
-    c.Report("Unsupported video standard/framebuffer format.");
-    return false;
-  }
   if (!FormatPacksLines(c.format)) {
     c.Report("Unsupported framebuffer standard requested.");
+    return false;
+  }
+  if (c.lines == 0 || c.width == 0 || c.pitch == 0) {
+    c.Report("Unsupported video standard/framebuffer format.");
     return false;
   }
   return true;

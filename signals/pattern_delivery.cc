@@ -51,8 +51,14 @@ bool CKIVOTestPattern::FitsFrame(uint64_t offset, uint64_t bytes) {
   return false;
 }
 
+void CKIVOTestPattern::GetPatternRaster(uint32_t& lines, uint32_t& width, uint32_t& pitch,
+                                        uint32_t& firstActiveLine) {
+  PatternCanvas c;
+  BeginFrame(c, true);
+  lines = c.lines, width = c.width, pitch = c.pitch, firstActiveLine = c.firstActive;
+}
+
 bool CKIVOTestPattern::BeginFrame(PatternCanvas& c, bool wide2048Step) {
-  if (_channel >= 8) return false;
   KIVOStandard standard = KIVO_STANDARD_UNKNOWN;
   KIVOFrameGeometry geometry = KIVO_FG_UNKNOWN;
   bool vanc = false, taller = false;
@@ -71,7 +77,7 @@ bool CKIVOTestPattern::BeginFrame(PatternCanvas& c, bool wide2048Step) {
   c.pitch = static_cast<uint32_t>(d.linePitch);
   c.firstActive = static_cast<uint32_t>(d.firstActiveLine);
   if (wide && wide2048Step) Get2048WideLineSize(c.width, c.pitch);
-  return true;
+  return _channel < 8;
 }
 
 bool CKIVOTestPattern::RunPattern(Painter paint, const TestPatternDefinition* table,

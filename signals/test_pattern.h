@@ -99,6 +99,11 @@ class CKIVOTestPattern : public CKIVOStatus {
   // format (0 for a format without one; a format above 26 leaves the outputs untouched).
   virtual void GetQuad4096Size(uint32_t& width, uint32_t& pitch, uint32_t& lines);
   virtual void GetQuad3840Size(uint32_t& width, uint32_t& pitch, uint32_t& lines);
+  // The raster a download writes in the current format: channel index 0's standard, geometry
+  // and VANC lines (all zero when the combination has no raster). Also what a frame of the
+  // card in that format holds, for reading one back.
+  virtual void GetPatternRaster(uint32_t& lines, uint32_t& width, uint32_t& pitch,
+                                uint32_t& firstActiveLine);
 
  protected:
   uint32_t _channel = 0;
