@@ -42,15 +42,20 @@ void Store32(uint8_t* p, uint32_t w, bool bigEndian) {
 // ---- YCbCr layouts ----------------------------------------------------------------------------
 
 void PackWords10(const Row& row, const uint16_t* s, uint8_t* out, uint32_t pixels, bool) {
-  uint32_t words[YCbCr10Words(kMaxLinePixels)];
   const uint32_t n = YCbCr10Words(pixels);
+  if (!row.bigEndian && reinterpret_cast<uintptr_t>(out) % 4 == 0) {
+    PackYCbCr10(s, reinterpret_cast<uint32_t*>(out), pixels);
+    return;
+  }
+  uint32_t words[YCbCr10Words(kMaxLinePixels)];
   PackYCbCr10(s, words, pixels);
   if (!row.bigEndian) {
     std::memcpy(out, words, n * 4);
     return;
   }
   // The samples move up by two bits and the word is stored big-endian.
-  for (uint32_t i = 0; i < n; ++i) Store32(out + 4 * i, words[i] << 2, true);
+  for (uint32_t i = 0; i < n; ++i) words[i] = __builtin_bswap32(words[i] << 2);
+  std::memcpy(out, words, n * 4);
 }
 
 void UnpackWords10(const Row& row, const uint8_t* in, uint32_t pixels, DecodedLine& line) {
@@ -63,8 +68,17 @@ void UnpackWords10(const Row& row, const uint8_t* in, uint32_t pixels, DecodedLi
 void PackBytes8(const Row& row, const uint16_t* s, uint8_t* out, uint32_t pixels, bool) {
   const uint32_t count = 2 * pixels;
   uint32_t i = 0;
-  for (; i + 4 <= count; i += 4)
-    for (uint32_t k = 0; k < 4; ++k) out[i + k] = static_cast<uint8_t>(s[i + row.order[k]] >> 2);
+  if (row.order[0] == 0) {
+    for (; i < count; ++i) out[i] = static_cast<uint8_t>(s[i] >> 2);
+    return;
+  }
+  // Y0 Cb Y1 Cr from Cb Y0 Cr Y1.
+  for (; i + 4 <= count; i += 4) {
+    out[i] = static_cast<uint8_t>(s[i + 1] >> 2);
+    out[i + 1] = static_cast<uint8_t>(s[i] >> 2);
+    out[i + 2] = static_cast<uint8_t>(s[i + 3] >> 2);
+    out[i + 3] = static_cast<uint8_t>(s[i + 2] >> 2);
+  }
   for (; i < count; ++i) out[i] = static_cast<uint8_t>(s[i] >> 2);
 }
 
@@ -92,16 +106,36 @@ void UnpackYCbCrA(const Row&, const uint8_t* in, uint32_t pixels, DecodedLine& l
   }
 }
 
+// The RGB packers are built for AVX2 as well, chosen at load time where the processor has it.
+#if defined(__x86_64__)
+#define KIVO_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define KIVO_VECTOR_CLONES
+#endif
+
 // ---- RGB layouts ------------------------------------------------------------------------------
 
-void PackRgb8(const Row& row, const uint16_t* s, uint8_t* out, uint32_t pixels, bool sd) {
-  Rgb8Record records[kMaxLinePixels];
-  ConvertLineToRgb8(s, records, pixels, sd);
-  const uint32_t size = row.bytesPerPixel;
+KIVO_VECTOR_CLONES void PackRgb8(const Row& row, const uint16_t* s, uint8_t* out, uint32_t pixels, bool sd) {
+  RgbPlanes p;
+  ConvertLineToRgbPlanes(s, pixels, sd, 8, p);
+  // The byte of each component (blue, green, red; alpha is 0).
+  uint32_t shift[3] = {};
+  for (uint32_t k = 0; k < row.bytesPerPixel; ++k)
+    if (row.order[k] < 3) shift[row.order[k]] = 8 * k;
+  if (row.bytesPerPixel == 4) {
+    for (uint32_t x = 0; x < pixels; ++x) {
+      const uint32_t w = uint32_t(p.b[x]) << shift[0] | uint32_t(p.g[x]) << shift[1] |
+                         uint32_t(p.r[x]) << shift[2];
+      std::memcpy(out + 4 * x, &w, 4);
+    }
+    return;
+  }
   for (uint32_t x = 0; x < pixels; ++x) {
-    uint8_t bytes[4];
-    std::memcpy(bytes, &records[x], 4);
-    for (uint32_t k = 0; k < size; ++k) out[x * size + k] = bytes[row.order[k]];
+    const uint32_t w = uint32_t(p.b[x]) << shift[0] | uint32_t(p.g[x]) << shift[1] |
+                       uint32_t(p.r[x]) << shift[2];
+    out[3 * x] = static_cast<uint8_t>(w);
+    out[3 * x + 1] = static_cast<uint8_t>(w >> 8);
+    out[3 * x + 2] = static_cast<uint8_t>(w >> 16);
   }
 }
 
@@ -114,15 +148,16 @@ void UnpackRgb8(const Row& row, const uint8_t* in, uint32_t pixels, DecodedLine&
   }
 }
 
-void PackRgbWord10(const Row& row, const uint16_t* s, uint8_t* out, uint32_t pixels, bool sd) {
-  Rgb10Record records[kMaxLinePixels];
-  ConvertLineToRgb10(s, records, pixels, sd);
-  for (uint32_t x = 0; x < pixels; ++x) {
-    const Rgb10Record& p = records[x];
-    const uint32_t w = uint32_t{p.r} << row.order[0] | uint32_t{p.g} << row.order[1] |
-                       uint32_t{p.b} << row.order[2];
-    Store32(out + 4 * x, w, row.bigEndian);
-  }
+KIVO_VECTOR_CLONES void PackRgbWord10(const Row& row, const uint16_t* s, uint8_t* out, uint32_t pixels, bool sd) {
+  RgbPlanes p;
+  ConvertLineToRgbPlanes(s, pixels, sd, 10, p);
+  const uint32_t sr = row.order[0], sg = row.order[1], sb = row.order[2];
+  uint32_t words[kMaxLinePixels];
+  for (uint32_t x = 0; x < pixels; ++x)
+    words[x] = uint32_t(p.r[x]) << sr | uint32_t(p.g[x]) << sg | uint32_t(p.b[x]) << sb;
+  if (row.bigEndian)
+    for (uint32_t x = 0; x < pixels; ++x) words[x] = __builtin_bswap32(words[x]);
+  std::memcpy(out, words, size_t{pixels} * 4);
 }
 
 void UnpackRgbWord10(const Row& row, const uint8_t* in, uint32_t pixels, DecodedLine& line) {
@@ -134,16 +169,14 @@ void UnpackRgbWord10(const Row& row, const uint8_t* in, uint32_t pixels, Decoded
 }
 
 // Four bytes: the top 8 bits of blue, green and red, then their low 2 bits.
-void PackRgbPacked10(const Row&, const uint16_t* s, uint8_t* out, uint32_t pixels, bool sd) {
-  Rgb10Record records[kMaxLinePixels];
-  ConvertLineToRgb10(s, records, pixels, sd);
+KIVO_VECTOR_CLONES void PackRgbPacked10(const Row&, const uint16_t* s, uint8_t* out, uint32_t pixels, bool sd) {
+  RgbPlanes p;
+  ConvertLineToRgbPlanes(s, pixels, sd, 10, p);
   for (uint32_t x = 0; x < pixels; ++x) {
-    const Rgb10Record& p = records[x];
-    uint8_t* o = out + 4 * x;
-    o[0] = static_cast<uint8_t>(p.b >> 2);
-    o[1] = static_cast<uint8_t>(p.g >> 2);
-    o[2] = static_cast<uint8_t>(p.r >> 2);
-    o[3] = static_cast<uint8_t>((p.b & 3) | (p.g & 3) << 2 | (p.r & 3) << 4);
+    const uint32_t r = p.r[x], g = p.g[x], b = p.b[x];
+    const uint32_t w = b >> 2 | (g >> 2) << 8 | (r >> 2) << 16 |
+                       ((b & 3) | (g & 3) << 2 | (r & 3) << 4) << 24;
+    std::memcpy(out + 4 * x, &w, 4);
   }
 }
 
@@ -157,11 +190,12 @@ void UnpackRgbPacked10(const Row&, const uint8_t* in, uint32_t pixels, DecodedLi
 }
 
 // Three 16-bit values red, green, blue per pixel, each a 10-bit code in the top bits.
-void PackRgb48(const Row&, const uint16_t* s, uint8_t* out, uint32_t pixels, bool sd) {
-  Rgb10Record records[kMaxLinePixels];
-  ConvertLineToRgb16(s, records, pixels, sd);
+KIVO_VECTOR_CLONES void PackRgb48(const Row&, const uint16_t* s, uint8_t* out, uint32_t pixels, bool sd) {
+  RgbPlanes p;
+  ConvertLineToRgbPlanes(s, pixels, sd, 10, p);
   for (uint32_t x = 0; x < pixels; ++x) {
-    const uint16_t rgb[3] = {records[x].r, records[x].g, records[x].b};
+    const uint16_t rgb[3] = {static_cast<uint16_t>(p.r[x] << 6), static_cast<uint16_t>(p.g[x] << 6),
+                             static_cast<uint16_t>(p.b[x] << 6)};
     std::memcpy(out + 6 * x, rgb, 6);
   }
 }

@@ -1,4 +1,5 @@
-// Fixed-point YCbCr to RGB conversion.
+// Fixed-point YCbCr to RGB conversion. Lines are converted in planes of 32-bit integers, in
+// loops the compiler turns into vector code.
 
 #include "signals/ycbcr_rgb.h"
 
@@ -13,30 +14,19 @@ constexpr RgbMatrix kMatrices[2][2] = {
     {{76309, 104597, 132201, 25674, 53279}, {76495, 122737, 141958, 14342, 35890}},
 };
 
+inline int32_t Clamp(int32_t v, int32_t max) { return v < 0 ? 0 : v > max ? max : v; }
+
 struct Rgb {
   int32_t r, g, b;
 };
 
-Rgb Convert(const RgbMatrix& m, int32_t y, int32_t cb, int32_t cr, int32_t max) {
+inline Rgb Convert(const RgbMatrix& m, int32_t y, int32_t cb, int32_t cr, int32_t max) {
   const int32_t luma = (y - 64) * m.kY;
   cb -= 512;
   cr -= 512;
-  auto clamp = [max](int32_t v) { return std::clamp(RoundFixed16(v), 0, max); };
-  return {clamp(luma + cr * m.kR), clamp(luma - cb * m.kGb - cr * m.kGr), clamp(luma + cb * m.kB)};
-}
-
-// Walks the line's pixels with the chroma each one takes.
-template <typename Emit>
-void ForEachPixel(const uint16_t* s, uint32_t pixels, Emit emit) {
-  for (uint32_t x = 0; x < pixels; x += 2) {
-    const uint16_t cb = s[2 * x], cr = s[2 * x + 2];
-    emit(x, s[2 * x + 1], cb, cr);
-    if (x + 1 >= pixels) break;
-    const bool last = x + 2 >= pixels;
-    const uint16_t cb2 = last ? cb : static_cast<uint16_t>((cb + s[2 * x + 4]) >> 1);
-    const uint16_t cr2 = last ? cr : static_cast<uint16_t>((cr + s[2 * x + 6]) >> 1);
-    emit(x + 1, s[2 * x + 3], cb2, cr2);
-  }
+  return {Clamp(RoundFixed16(luma + cr * m.kR), max),
+          Clamp(RoundFixed16(luma - cb * m.kGb - cr * m.kGr), max),
+          Clamp(RoundFixed16(luma + cb * m.kB), max)};
 }
 
 }  // namespace
@@ -56,16 +46,54 @@ Rgb10Record YCbCrToRgb10(uint16_t y, uint16_t cb, uint16_t cr, uint16_t alpha, b
           alpha};
 }
 
+// Built for AVX2 as well, chosen at load time where the processor has it.
+#if defined(__x86_64__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void ConvertLineToRgbPlanes(const uint16_t* s, uint32_t pixels, bool sd, int depth,
+                            RgbPlanes& planes) {
+  pixels = std::min<uint32_t>(pixels, 2048);
+  // Every pixel's luma and chroma: pixel 2k takes pair k, pixel 2k+1 the mean of pairs k and
+  // k+1 (pair k alone on the last pair).
+  alignas(32) int32_t y[2048], cb[2048], cr[2048];
+  for (uint32_t x = 0; x < pixels; ++x) y[x] = s[2 * x + 1];
+  const uint32_t pairs = (pixels + 1) / 2;
+  for (uint32_t k = 0; k < pairs; ++k) {
+    cb[2 * k] = s[4 * k];
+    cr[2 * k] = 2 * k + 1 < pixels ? s[4 * k + 2] : 512;
+  }
+  for (uint32_t k = 0; k + 1 < pairs; ++k) {
+    cb[2 * k + 1] = (s[4 * k] + s[4 * k + 4]) >> 1;
+    cr[2 * k + 1] = (s[4 * k + 2] + s[4 * k + 6]) >> 1;
+  }
+  if (pairs > 0 && 2 * (pairs - 1) + 1 < pixels) {
+    cb[2 * pairs - 1] = cb[2 * pairs - 2];
+    cr[2 * pairs - 1] = cr[2 * pairs - 2];
+  }
+  const RgbMatrix m = GetRgbMatrix(depth, sd);
+  const int32_t max = depth == 10 ? 1023 : 255;
+  for (uint32_t x = 0; x < pixels; ++x) {
+    const int32_t luma = (y[x] - 64) * m.kY, u = cb[x] - 512, v = cr[x] - 512;
+    planes.r[x] = Clamp(RoundFixed16(luma + v * m.kR), max);
+    planes.g[x] = Clamp(RoundFixed16(luma - u * m.kGb - v * m.kGr), max);
+    planes.b[x] = Clamp(RoundFixed16(luma + u * m.kB), max);
+  }
+}
+
 void ConvertLineToRgb8(const uint16_t* samples, Rgb8Record* records, uint32_t pixels, bool sd) {
-  ForEachPixel(samples, pixels, [&](uint32_t x, uint16_t y, uint16_t cb, uint16_t cr) {
-    records[x] = YCbCrToRgb8(y, cb, cr, 0, sd);
-  });
+  RgbPlanes p;
+  ConvertLineToRgbPlanes(samples, pixels, sd, 8, p);
+  for (uint32_t x = 0; x < std::min<uint32_t>(pixels, 2048); ++x)
+    records[x] = {static_cast<uint8_t>(p.b[x]), static_cast<uint8_t>(p.g[x]),
+                  static_cast<uint8_t>(p.r[x]), 0};
 }
 
 void ConvertLineToRgb10(const uint16_t* samples, Rgb10Record* records, uint32_t pixels, bool sd) {
-  ForEachPixel(samples, pixels, [&](uint32_t x, uint16_t y, uint16_t cb, uint16_t cr) {
-    records[x] = YCbCrToRgb10(y, cb, cr, 0, sd);
-  });
+  RgbPlanes p;
+  ConvertLineToRgbPlanes(samples, pixels, sd, 10, p);
+  for (uint32_t x = 0; x < std::min<uint32_t>(pixels, 2048); ++x)
+    records[x] = {static_cast<uint16_t>(p.b[x]), static_cast<uint16_t>(p.g[x]),
+                  static_cast<uint16_t>(p.r[x]), 0};
 }
 
 void ConvertLineToRgb16(const uint16_t* samples, Rgb10Record* records, uint32_t pixels, bool sd) {

@@ -40,4 +40,14 @@ void ConvertLineToRgb10(const uint16_t* samples, Rgb10Record* records, uint32_t 
 // ConvertLineToRgb10 with blue, green and red shifted left by 6 (10-bit codes in 16 bits).
 void ConvertLineToRgb16(const uint16_t* samples, Rgb10Record* records, uint32_t pixels, bool sd);
 
+// The same conversion into three planes of components (up to 2048 pixels), for packers that
+// lay the components out themselves. `depth` is 8 or 10.
+struct RgbPlanes {
+  alignas(32) int32_t r[2048];
+  alignas(32) int32_t g[2048];
+  alignas(32) int32_t b[2048];
+};
+void ConvertLineToRgbPlanes(const uint16_t* samples, uint32_t pixels, bool sd, int depth,
+                            RgbPlanes& planes);
+
 }  // namespace kivo::signals
