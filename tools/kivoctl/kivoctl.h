@@ -53,5 +53,6 @@ void AddSimCommands(CLI::App& app, GlobalOptions& options);
 void AddVocabularyCommands(CLI::App& app, GlobalOptions& options);
 void AddFormatCommands(CLI::App& app, GlobalOptions& options);
 void AddPatternCommands(CLI::App& app, GlobalOptions& options);
+void AddFlashCommands(CLI::App& app, GlobalOptions& options);
 
 }  // namespace kivoctl
