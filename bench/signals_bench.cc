@@ -54,7 +54,8 @@ const std::vector<uint16_t>& Samples() {
   return samples;
 }
 
-// ---- 10-bit YCbCr frame packing against libavcodec's v210 encoder --------------------------------
+// ---- 10-bit YCbCr frame packing against libavcodec's v210 encoder
+// --------------------------------
 
 void BM_PackYCbCr10Frame(benchmark::State& state) {
   const auto& s = Samples();
@@ -118,7 +119,8 @@ KIVO_BENCH_PEER("BM_PackYCbCr10Frame", "BM_LibavcodecV210Frame",
                 "10-bit YCbCr packing of a 1080-line frame, times the speed of libavcodec's v210 "
                 "encoder (goal >= 1.0)");
 
-// ---- Every other line format against a memcpy of its bytes ----------------------------------------
+// ---- Every other line format against a memcpy of its bytes
+// ----------------------------------------
 
 void PackFrame(benchmark::State& state, KIVOFrameBufferFormat format) {
   const auto& s = Samples();
@@ -145,13 +147,14 @@ void CopyFrame(benchmark::State& state, KIVOFrameBufferFormat format) {
   state.SetItemsProcessed(state.iterations());
 }
 
-#define KIVO_FORMAT_BENCH(NAME, FORMAT)                                                   \
-  void BM_Pack_##NAME(benchmark::State& state) { PackFrame(state, FORMAT); }             \
-  BENCHMARK(BM_Pack_##NAME)->Unit(benchmark::kMillisecond);                               \
-  void BM_Memcpy_##NAME(benchmark::State& state) { CopyFrame(state, FORMAT); }           \
-  BENCHMARK(BM_Memcpy_##NAME)->Unit(benchmark::kMillisecond);                             \
-  KIVO_BENCH_PEER("BM_Pack_" #NAME, "BM_Memcpy_" #NAME,                                   \
-                  "PackLine of a 1080-line frame in " #NAME ", times the speed of a memcpy " \
+#define KIVO_FORMAT_BENCH(NAME, FORMAT)                                        \
+  void BM_Pack_##NAME(benchmark::State& state) { PackFrame(state, FORMAT); }   \
+  BENCHMARK(BM_Pack_##NAME)->Unit(benchmark::kMillisecond);                    \
+  void BM_Memcpy_##NAME(benchmark::State& state) { CopyFrame(state, FORMAT); } \
+  BENCHMARK(BM_Memcpy_##NAME)->Unit(benchmark::kMillisecond);                  \
+  KIVO_BENCH_PEER("BM_Pack_" #NAME, "BM_Memcpy_" #NAME,                        \
+                  "PackLine of a 1080-line frame in " #NAME                    \
+                  ", times the speed of a memcpy "                             \
                   "of its bytes (goal >= 0.25)")
 
 KIVO_FORMAT_BENCH(YCbCr10Dpx, KIVO_FBF_10BIT_YCBCR_DPX);
@@ -169,7 +172,8 @@ KIVO_FORMAT_BENCH(RgbDpxLE, KIVO_FBF_DPX_LITTLEENDIAN);
 KIVO_FORMAT_BENCH(Rgb10Packed, KIVO_FBF_10BIT_RGB_PACKED);
 KIVO_FORMAT_BENCH(Rgb48, KIVO_FBF_48BIT_RGB);
 
-// ---- A table pattern rendered and delivered to the simulated card --------------------------------
+// ---- A table pattern rendered and delivered to the simulated card
+// --------------------------------
 
 std::unique_ptr<CKIVOTestPattern> OpenCard() {
   auto card = std::make_unique<CKIVOTestPattern>(0, false, 0, false, nullptr, 0);
@@ -207,7 +211,8 @@ KIVO_BENCH_PEER("BM_TablePatternToCard", "BM_MemcpyFrameToCard",
                 "a 1080-line table pattern rendered into the card's frame memory, times the speed "
                 "of a memcpy of the frame there (goal >= 0.25, i.e. at most 4x the time)");
 
-// ---- Zone plate and vertical sweep against their formulas evaluated pixel by pixel ---------------
+// ---- Zone plate and vertical sweep against their formulas evaluated pixel by pixel
+// ---------------
 
 // The frame the library renders for pattern `number` into a client buffer.
 std::vector<uint8_t> LibraryFrame(CKIVOTestPattern& card, uint16_t number) {
@@ -249,7 +254,8 @@ std::vector<uint8_t> StraightforwardFrame(CKIVOTestPattern& card, uint16_t numbe
         y = 64, cb = cr = 512;
       }
       line[2 * j + 1] = static_cast<uint16_t>(y);
-      if (j % 2 == 0) line[2 * j] = static_cast<uint16_t>(cb), line[2 * j + 2] = static_cast<uint16_t>(cr);
+      if (j % 2 == 0)
+        line[2 * j] = static_cast<uint16_t>(cb), line[2 * j + 2] = static_cast<uint16_t>(cr);
     }
     card.PackLine(line, out.data(), w);
     std::memcpy(&frame[size_t{i} * pitchBytes], out.data(), pitchBytes);

@@ -41,7 +41,8 @@ void PutBlackLines(PatternCanvas& c, uint32_t count) {
 
 // Runs body(begin, end) over [0, count), on two threads when the work is large enough to pay
 // for the second one.
-void ForRanges(uint32_t count, uint64_t pixels, const std::function<void(uint32_t, uint32_t)>& body) {
+void ForRanges(uint32_t count, uint64_t pixels,
+               const std::function<void(uint32_t, uint32_t)>& body) {
   if (pixels < 200000 || count < 2 || std::thread::hardware_concurrency() < 2) {
     body(0, count);
     return;

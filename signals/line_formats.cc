@@ -3,7 +3,6 @@
 
 #include "signals/line_formats.h"
 
-
 #include <cstring>
 
 #include "signals/ycbcr10.h"
@@ -61,7 +60,8 @@ void PackWords10(const Row& row, const uint16_t* s, uint8_t* out, uint32_t pixel
 void UnpackWords10(const Row& row, const uint8_t* in, uint32_t pixels, DecodedLine& line) {
   uint32_t words[YCbCr10Words(kMaxLinePixels)];
   const uint32_t n = YCbCr10Words(pixels);
-  for (uint32_t i = 0; i < n; ++i) words[i] = Load32(in + 4 * i, row.bigEndian) >> (row.bigEndian ? 2 : 0);
+  for (uint32_t i = 0; i < n; ++i)
+    words[i] = Load32(in + 4 * i, row.bigEndian) >> (row.bigEndian ? 2 : 0);
   UnpackYCbCr10(words, line.samples.data(), pixels);
 }
 
@@ -115,7 +115,8 @@ void UnpackYCbCrA(const Row&, const uint8_t* in, uint32_t pixels, DecodedLine& l
 
 // ---- RGB layouts ------------------------------------------------------------------------------
 
-KIVO_VECTOR_CLONES void PackRgb8(const Row& row, const uint16_t* s, uint8_t* out, uint32_t pixels, bool sd) {
+KIVO_VECTOR_CLONES void PackRgb8(const Row& row, const uint16_t* s, uint8_t* out, uint32_t pixels,
+                                 bool sd) {
   RgbPlanes p;
   ConvertLineToRgbPlanes(s, pixels, sd, 8, p);
   // The byte of each component (blue, green, red; alpha is 0).
@@ -131,8 +132,8 @@ KIVO_VECTOR_CLONES void PackRgb8(const Row& row, const uint16_t* s, uint8_t* out
     return;
   }
   for (uint32_t x = 0; x < pixels; ++x) {
-    const uint32_t w = uint32_t(p.b[x]) << shift[0] | uint32_t(p.g[x]) << shift[1] |
-                       uint32_t(p.r[x]) << shift[2];
+    const uint32_t w =
+        uint32_t(p.b[x]) << shift[0] | uint32_t(p.g[x]) << shift[1] | uint32_t(p.r[x]) << shift[2];
     out[3 * x] = static_cast<uint8_t>(w);
     out[3 * x + 1] = static_cast<uint8_t>(w >> 8);
     out[3 * x + 2] = static_cast<uint8_t>(w >> 16);
@@ -148,7 +149,8 @@ void UnpackRgb8(const Row& row, const uint8_t* in, uint32_t pixels, DecodedLine&
   }
 }
 
-KIVO_VECTOR_CLONES void PackRgbWord10(const Row& row, const uint16_t* s, uint8_t* out, uint32_t pixels, bool sd) {
+KIVO_VECTOR_CLONES void PackRgbWord10(const Row& row, const uint16_t* s, uint8_t* out,
+                                      uint32_t pixels, bool sd) {
   RgbPlanes p;
   ConvertLineToRgbPlanes(s, pixels, sd, 10, p);
   const uint32_t sr = row.order[0], sg = row.order[1], sb = row.order[2];
@@ -169,13 +171,14 @@ void UnpackRgbWord10(const Row& row, const uint8_t* in, uint32_t pixels, Decoded
 }
 
 // Four bytes: the top 8 bits of blue, green and red, then their low 2 bits.
-KIVO_VECTOR_CLONES void PackRgbPacked10(const Row&, const uint16_t* s, uint8_t* out, uint32_t pixels, bool sd) {
+KIVO_VECTOR_CLONES void PackRgbPacked10(const Row&, const uint16_t* s, uint8_t* out,
+                                        uint32_t pixels, bool sd) {
   RgbPlanes p;
   ConvertLineToRgbPlanes(s, pixels, sd, 10, p);
   for (uint32_t x = 0; x < pixels; ++x) {
     const uint32_t r = p.r[x], g = p.g[x], b = p.b[x];
-    const uint32_t w = b >> 2 | (g >> 2) << 8 | (r >> 2) << 16 |
-                       ((b & 3) | (g & 3) << 2 | (r & 3) << 4) << 24;
+    const uint32_t w =
+        b >> 2 | (g >> 2) << 8 | (r >> 2) << 16 | ((b & 3) | (g & 3) << 2 | (r & 3) << 4) << 24;
     std::memcpy(out + 4 * x, &w, 4);
   }
 }
@@ -190,7 +193,8 @@ void UnpackRgbPacked10(const Row&, const uint8_t* in, uint32_t pixels, DecodedLi
 }
 
 // Three 16-bit values red, green, blue per pixel, each a 10-bit code in the top bits.
-KIVO_VECTOR_CLONES void PackRgb48(const Row&, const uint16_t* s, uint8_t* out, uint32_t pixels, bool sd) {
+KIVO_VECTOR_CLONES void PackRgb48(const Row&, const uint16_t* s, uint8_t* out, uint32_t pixels,
+                                  bool sd) {
   RgbPlanes p;
   ConvertLineToRgbPlanes(s, pixels, sd, 10, p);
   for (uint32_t x = 0; x < pixels; ++x) {

@@ -30,7 +30,7 @@ bool PackSampleLine(KIVOFrameBufferFormat format, const uint16_t* samples, uint8
 struct DecodedLine {
   bool rgb = false;
   int depth = 10;
-  std::vector<uint16_t> samples;  // 2 x pixels, when !rgb
+  std::vector<uint16_t> samples;    // 2 x pixels, when !rgb
   std::vector<Rgb10Record> pixels;  // when rgb; alpha as stored (0 where the format has none)
 };
 

@@ -20,9 +20,9 @@ struct PatternCanvas {
   KIVOFrameBufferFormat format = KIVO_FBF_10BIT_YCBCR;
   uint16_t mask = 7;
   bool sd = false;
-  uint32_t lines = 0;       // L, VANC lines included
-  uint32_t width = 0;       // W pixels
-  uint32_t pitch = 0;       // P 32-bit words per line
+  uint32_t lines = 0;        // L, VANC lines included
+  uint32_t width = 0;        // W pixels
+  uint32_t pitch = 0;        // P 32-bit words per line
   uint32_t firstActive = 0;  // F
   // Border only: bit 11 of the second channel's control register (the half raster).
   bool halfRaster = false;

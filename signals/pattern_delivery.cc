@@ -66,7 +66,8 @@ bool CKIVOTestPattern::BeginFrame(PatternCanvas& c, bool wide2048Step) {
   GetFrameGeometry(geometry, 0);
   GetEnableVANCData(vanc, taller, 0);
   const bool wide = IsWide2048(geometry);
-  const KIVOFormatDescriptor d = GetFormatDescriptor(standard, _frameBufferFormat, vanc, wide, taller);
+  const KIVOFormatDescriptor d =
+      GetFormatDescriptor(standard, _frameBufferFormat, vanc, wide, taller);
   c.standard = standard;
   c.geometry = geometry;
   c.format = _frameBufferFormat;
@@ -152,7 +153,8 @@ bool CKIVOTestPattern::DownloadTestPatternBuffer(const uint8_t* buffer, uint32_t
   }
   ok = SetChannelControlBit10(_channel, 0) && ok;
   // The ready frame holds the picture only: it goes below the VANC lines of a VANC raster.
-  const KIVOFormatDescriptor d = GetFormatDescriptor(standard, _frameBufferFormat, false, false, false);
+  const KIVOFormatDescriptor d =
+      GetFormatDescriptor(standard, _frameBufferFormat, false, false, false);
   int32_t vancLines = 0;
   if (geometry == KIVO_FG_1920x1112) vancLines = 1112 - d.numLines;
   if (geometry == KIVO_FG_1920x1114) vancLines = 1114 - d.numLines;

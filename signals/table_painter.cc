@@ -20,7 +20,8 @@ bool IsReducedFormat(KIVOFrameBufferFormat f) {
 bool PaintTablePattern(PatternCanvas& c) {
   if (!c.table) return false;
   uint32_t standard = c.standard;
-  if ((standard == KIVO_STANDARD_525 || standard == KIVO_STANDARD_625) && IsReducedFormat(c.format)) {
+  if ((standard == KIVO_STANDARD_525 || standard == KIVO_STANDARD_625) &&
+      IsReducedFormat(c.format)) {
     c.Report("DVCPro, HDV, and QRez framebuffer formats not supported in 525 and 625.");
     return false;
   }

@@ -24,20 +24,26 @@ constexpr const char* kComputedNames[] = {"Black", "Border", "Slant Ramp", "Vert
 // raster; 0 for the others.
 uint32_t PitchForWidth(KIVOFrameBufferFormat format, uint32_t width) {
   switch (format) {
-    case KIVO_FBF_10BIT_YCBCR: return (width + 47) / 48 * 32;
+    case KIVO_FBF_10BIT_YCBCR:
+      return (width + 47) / 48 * 32;
     case KIVO_FBF_8BIT_YCBCR:
-    case KIVO_FBF_8BIT_YCBCR_YUY2: return width / 2;
+    case KIVO_FBF_8BIT_YCBCR_YUY2:
+      return width / 2;
     case KIVO_FBF_ARGB:
     case KIVO_FBF_RGBA:
     case KIVO_FBF_10BIT_RGB:
     case KIVO_FBF_ABGR:
     case KIVO_FBF_10BIT_DPX:
     case KIVO_FBF_DPX_LITTLEENDIAN:
-    case KIVO_FBF_10BIT_RGB_PACKED: return width;
+    case KIVO_FBF_10BIT_RGB_PACKED:
+      return width;
     case KIVO_FBF_24BIT_RGB:
-    case KIVO_FBF_24BIT_BGR: return width * 3 / 4;
-    case KIVO_FBF_48BIT_RGB: return width * 3 / 2;
-    default: return 0;
+    case KIVO_FBF_24BIT_BGR:
+      return width * 3 / 4;
+    case KIVO_FBF_48BIT_RGB:
+      return width * 3 / 2;
+    default:
+      return 0;
   }
 }
 
@@ -103,17 +109,25 @@ bool CKIVOTestPattern::DownloadTestPattern(uint16_t number) {
     DisplayError("KIVODownloadTestPatternRemote failed");
     return false;
   }
-  if (number < kNumTablePatterns) return DownloadTableTestPattern(*GetTestPatternDefinition(number));
+  if (number < kNumTablePatterns)
+    return DownloadTableTestPattern(*GetTestPatternDefinition(number));
   switch (number) {
-    case 8: return DownloadBlackTestPattern();
-    case 9: return DownloadBorderTestPattern();
-    case 10: return DownloadSlantRampTestPattern();
-    case 11: return DownloadVerticalSweepTestPattern();
-    default: return DownloadZonePlateTestPattern();
+    case 8:
+      return DownloadBlackTestPattern();
+    case 9:
+      return DownloadBorderTestPattern();
+    case 10:
+      return DownloadSlantRampTestPattern();
+    case 11:
+      return DownloadVerticalSweepTestPattern();
+    default:
+      return DownloadZonePlateTestPattern();
   }
 }
 
-bool CKIVOTestPattern::DownloadBlackTestPattern() { return RunPattern(PaintBlack, nullptr, true, true); }
+bool CKIVOTestPattern::DownloadBlackTestPattern() {
+  return RunPattern(PaintBlack, nullptr, true, true);
+}
 bool CKIVOTestPattern::DownloadBorderTestPattern() { return RunPattern(PaintBorder, nullptr); }
 bool CKIVOTestPattern::DownloadSlantRampTestPattern() {
   return _frameBufferFormat == KIVO_FBF_48BIT_RGB ? DownloadSlantRamp48Bit()
@@ -126,7 +140,9 @@ bool CKIVOTestPattern::DownloadSlantRamp48Bit() {
 bool CKIVOTestPattern::DownloadVerticalSweepTestPattern() {
   return RunPattern(PaintVerticalSweep, nullptr);
 }
-bool CKIVOTestPattern::DownloadZonePlateTestPattern() { return RunPattern(PaintZonePlate, nullptr); }
+bool CKIVOTestPattern::DownloadZonePlateTestPattern() {
+  return RunPattern(PaintZonePlate, nullptr);
+}
 bool CKIVOTestPattern::DownloadTableTestPattern(const TestPatternDefinition& definition) {
   return RunPattern(PaintTablePattern, &definition);
 }

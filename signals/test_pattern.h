@@ -24,8 +24,8 @@ class CKIVOTestPattern : public CKIVOStatus {
   // Opens the card as CKIVOStatus does; `channel` (0-7; a larger one is taken as 0, with a
   // warning) receives the patterns.
   CKIVOTestPattern(uint16_t boardNumber = 0, bool displayErrorMessage = false,
-                   uint16_t boardType = 0, bool routeOutput = false,
-                   const char* hostName = nullptr, uint32_t channel = 0);
+                   uint16_t boardType = 0, bool routeOutput = false, const char* hostName = nullptr,
+                   uint32_t channel = 0);
   ~CKIVOTestPattern() override;
 
   // Settings. The channel setter refuses (false, unchanged) a channel above 7; the mask keeps

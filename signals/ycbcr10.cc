@@ -37,7 +37,7 @@ __attribute__((target("avx2"))) inline __m256i Mask(std::initializer_list<int> b
 // Packs `pairs` x 2 whole groups with AVX2: each 128-bit half of a register carries one group
 // (12 samples), whose three samples per word are gathered with byte shuffles.
 __attribute__((target("avx2"))) void PackGroupPairsAvx2(const uint16_t* s, uint32_t* w,
-                                                         uint32_t pairs) {
+                                                        uint32_t pairs) {
   constexpr int Z = -1;
   // X holds samples 0-7 of a group, Y samples 4-11.
   const __m256i ax = Mask({0, 1, Z, Z, 6, 7, Z, Z, 12, 13, Z, Z, Z, Z, Z, Z});
@@ -53,8 +53,8 @@ __attribute__((target("avx2"))) void PackGroupPairsAvx2(const uint16_t* s, uint3
     const __m256i a = _mm256_or_si256(_mm256_shuffle_epi8(x, ax), _mm256_shuffle_epi8(y, ay));
     const __m256i b = _mm256_or_si256(_mm256_shuffle_epi8(x, bx), _mm256_shuffle_epi8(y, by));
     const __m256i c = _mm256_or_si256(_mm256_shuffle_epi8(x, cx), _mm256_shuffle_epi8(y, cy));
-    const __m256i word = _mm256_or_si256(
-        a, _mm256_or_si256(_mm256_slli_epi32(b, 10), _mm256_slli_epi32(c, 20)));
+    const __m256i word =
+        _mm256_or_si256(a, _mm256_or_si256(_mm256_slli_epi32(b, 10), _mm256_slli_epi32(c, 20)));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(w), word);
   }
 }

@@ -47,8 +47,8 @@ struct Bar {
   uint32_t pixel;
   uint16_t y, cb, cr;
 };
-constexpr Bar kBars[] = {{120, 940, 512, 512}, {360, 877, 64, 553},  {600, 754, 615, 64},
-                         {840, 690, 167, 105}, {1080, 314, 857, 919}, {1320, 250, 409, 960},
+constexpr Bar kBars[] = {{120, 940, 512, 512},  {360, 877, 64, 553},   {600, 754, 615, 64},
+                         {840, 690, 167, 105},  {1080, 314, 857, 919}, {1320, 250, 409, 960},
                          {1560, 127, 960, 471}, {1800, 64, 512, 512}};
 
 // The picture shows the eight bars in the colours their levels convert to.
@@ -56,7 +56,8 @@ void ExpectColourBars(const Picture& picture) {
   ASSERT_EQ(picture.width, 1920u);
   ASSERT_EQ(picture.height, 1080u);
   for (const Bar& bar : kBars) {
-    const kivo::signals::Rgb8Record expected = kivo::signals::YCbCrToRgb8(bar.y, bar.cb, bar.cr, 0, false);
+    const kivo::signals::Rgb8Record expected =
+        kivo::signals::YCbCrToRgb8(bar.y, bar.cb, bar.cr, 0, false);
     for (uint32_t line : {0u, 540u, 1079u})
       EXPECT_EQ(picture.At(bar.pixel, line),
                 (std::array<int, 3>{expected.r, expected.g, expected.b}))
@@ -97,7 +98,8 @@ TEST_F(PatternE2E, DownloadThroughKivodReadsBackTheSame) {
   ExpectColourBars(ReadPng(File("remote.png")));
 
   // A pattern the server refuses reports the failure.
-  r = RunCommand(Kivoctl("--host " + server.address() + " pattern Black --format 17 --no-dma 2>&1"));
+  r = RunCommand(
+      Kivoctl("--host " + server.address() + " pattern Black --format 17 --no-dma 2>&1"));
   EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_NE(r.out.find("KIVODownloadTestPatternRemote failed"), std::string::npos) << r.out;
 }

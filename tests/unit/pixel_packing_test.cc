@@ -44,9 +44,9 @@ TEST(YCbCrToRgb, KnownColoursBothMatricesAndDepths) {
 }
 
 TEST(YCbCrToRgb, FixedPointRoundsHalvesAwayFromZero) {
-  const std::pair<int32_t, int32_t> cases[] = {{0, 0},        {32767, 0},  {32768, 1},
-                                               {98304, 2},    {-32767, 0}, {-32768, -1},
-                                               {-98304, -2},  {-98303, -1}};
+  const std::pair<int32_t, int32_t> cases[] = {{0, 0},       {32767, 0},  {32768, 1},
+                                               {98304, 2},   {-32767, 0}, {-32768, -1},
+                                               {-98304, -2}, {-98303, -1}};
   for (auto [v, rounded] : cases) EXPECT_EQ(RoundFixed16(v), rounded) << v;
 }
 
@@ -88,9 +88,9 @@ TEST(YCbCr10, PartialLastGroupReadsAndWritesOnlyTheLine) {
   PackYCbCr10(samples.data(), words.data(), kMaxLinePixels);
   EXPECT_EQ(words.back(), 0xDEADBEEFu);
   const uint32_t last = YCbCr10Words(kMaxLinePixels) - 4;
-  EXPECT_EQ(words[last + 1] & 0x3FF, 700u);         // sample 4095
-  EXPECT_EQ(words[last + 1] >> 10 & 0x3FF, 512u);   // black chroma beyond it
-  EXPECT_EQ(words[last + 2], 0x20010200u);          // black beyond
+  EXPECT_EQ(words[last + 1] & 0x3FF, 700u);        // sample 4095
+  EXPECT_EQ(words[last + 1] >> 10 & 0x3FF, 512u);  // black chroma beyond it
+  EXPECT_EQ(words[last + 2], 0x20010200u);         // black beyond
 
   std::vector<uint16_t> back(2 * kMaxLinePixels + 8, 0xAAAA);
   UnpackYCbCr10(words.data(), back.data(), kMaxLinePixels);
@@ -184,14 +184,15 @@ TEST(PackLine, UnsupportedFormatsWriteNothing) {
   const auto black = Repeat({512, 64, 512, 64}, 8);
   for (uint32_t f : {17u, 18u, 19u, 21u, 22u, 23u, 24u, 25u, 26u, 99u}) {
     std::vector<uint8_t> out(64, 0x5A);
-    EXPECT_FALSE(PackSampleLine(static_cast<KIVOFrameBufferFormat>(f), black.data(), out.data(),
-                                8, false));
+    EXPECT_FALSE(
+        PackSampleLine(static_cast<KIVOFrameBufferFormat>(f), black.data(), out.data(), 8, false));
     EXPECT_EQ(out, std::vector<uint8_t>(64, 0x5A)) << f;
     EXPECT_EQ(PackedLineBytes(static_cast<KIVOFrameBufferFormat>(f), 8), 0u);
   }
 }
 
-// ---- Decoding inverts packing ---------------------------------------------------------------------
+// ---- Decoding inverts packing
+// ---------------------------------------------------------------------
 
 TEST(PackLine, DecodeOfPackReturnsTheLineForEveryFormat) {
   std::mt19937 random(1234);
@@ -223,9 +224,9 @@ TEST(PackLine, DecodeOfPackReturnsTheLineForEveryFormat) {
       for (uint32_t x = 0; x < pixels; ++x) {
         const Rgb10Record& p = line.pixels[x];
         using Rgb = std::array<int, 3>;
-        const Rgb expected = line.depth == 8 ? Rgb{rgb8[x].r, rgb8[x].g, rgb8[x].b}
-                                             : Rgb{rgb10[x].r << shift, rgb10[x].g << shift,
-                                                   rgb10[x].b << shift};
+        const Rgb expected =
+            line.depth == 8 ? Rgb{rgb8[x].r, rgb8[x].g, rgb8[x].b}
+                            : Rgb{rgb10[x].r << shift, rgb10[x].g << shift, rgb10[x].b << shift};
         ASSERT_EQ((Rgb{p.r, p.g, p.b}), expected) << x;
       }
     }

@@ -2,6 +2,8 @@
 // layouts, the computed patterns' formulas, delivery into the card's frame memory and the
 // messages of refused requests.
 
+#include "signals/test_pattern.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,7 +16,6 @@
 #include "hardware/device_table.h"
 #include "platform/error_box.h"
 #include "signals/line_formats.h"
-#include "signals/test_pattern.h"
 #include "signals/ycbcr10.h"
 #include "tests/support/sim_card.h"
 
@@ -73,8 +74,8 @@ class TestPatternTest : public kivo::testing::SimCardTest {
 
 TEST_F(TestPatternTest, NamesAndDispatch) {
   const std::vector<std::string> names = {
-      "100% ColorBars", "75% ColorBars", "Ramp",       "Multiburst",     "Linesweep",
-      "Check Field",    "Flat Field",    "Multi Pattern", "Black",       "Border",
+      "100% ColorBars", "75% ColorBars",  "Ramp",          "Multiburst", "Linesweep",
+      "Check Field",    "Flat Field",     "Multi Pattern", "Black",      "Border",
       "Slant Ramp",     "Vertical Sweep", "Zone Plate"};
   EXPECT_EQ(tp_->GetTestPatternNames(), names);
   EXPECT_FALSE(tp_->DownloadTestPattern(uint16_t{13}));
@@ -101,16 +102,26 @@ TEST_F(TestPatternTest, ColourBarsPositionsAndLevelsPerStandard) {
     Yuv level;
   };
   const Case cases[] = {
-      {KIVO_FORMAT_1080i_5000, 0, 0, {64, 512, 512}},   {KIVO_FORMAT_1080i_5000, 0, 8, {940, 512, 512}},
-      {KIVO_FORMAT_1080i_5000, 0, 239, {940, 512, 512}}, {KIVO_FORMAT_1080i_5000, 0, 250, {877, 64, 553}},
-      {KIVO_FORMAT_1080i_5000, 0, 600, {754, 615, 64}},  {KIVO_FORMAT_1080i_5000, 0, 800, {690, 167, 105}},
-      {KIVO_FORMAT_1080i_5000, 0, 1000, {314, 857, 919}}, {KIVO_FORMAT_1080i_5000, 0, 1300, {250, 409, 960}},
-      {KIVO_FORMAT_1080i_5000, 0, 1500, {127, 960, 471}}, {KIVO_FORMAT_1080i_5000, 0, 1700, {64, 512, 512}},
-      {KIVO_FORMAT_1080i_5000, 1, 300, {674, 176, 543}}, {KIVO_FORMAT_1080i_5000, 1, 100, {940, 512, 512}},
-      {KIVO_FORMAT_720p_50, 0, 100, {940, 512, 512}},    {KIVO_FORMAT_720p_50, 0, 880, {250, 409, 960}},
-      {KIVO_FORMAT_525_5994, 0, 50, {940, 512, 512}},    {KIVO_FORMAT_525_5994, 0, 136, {840, 64, 585}},
-      {KIVO_FORMAT_525_5994, 1, 136, {646, 176, 567}},   {KIVO_FORMAT_625_5000, 0, 6, {64, 512, 512}},
-      {KIVO_FORMAT_625_5000, 0, 14, {940, 512, 512}},    {KIVO_FORMAT_625_5000, 1, 580, {139, 848, 457}},
+      {KIVO_FORMAT_1080i_5000, 0, 0, {64, 512, 512}},
+      {KIVO_FORMAT_1080i_5000, 0, 8, {940, 512, 512}},
+      {KIVO_FORMAT_1080i_5000, 0, 239, {940, 512, 512}},
+      {KIVO_FORMAT_1080i_5000, 0, 250, {877, 64, 553}},
+      {KIVO_FORMAT_1080i_5000, 0, 600, {754, 615, 64}},
+      {KIVO_FORMAT_1080i_5000, 0, 800, {690, 167, 105}},
+      {KIVO_FORMAT_1080i_5000, 0, 1000, {314, 857, 919}},
+      {KIVO_FORMAT_1080i_5000, 0, 1300, {250, 409, 960}},
+      {KIVO_FORMAT_1080i_5000, 0, 1500, {127, 960, 471}},
+      {KIVO_FORMAT_1080i_5000, 0, 1700, {64, 512, 512}},
+      {KIVO_FORMAT_1080i_5000, 1, 300, {674, 176, 543}},
+      {KIVO_FORMAT_1080i_5000, 1, 100, {940, 512, 512}},
+      {KIVO_FORMAT_720p_50, 0, 100, {940, 512, 512}},
+      {KIVO_FORMAT_720p_50, 0, 880, {250, 409, 960}},
+      {KIVO_FORMAT_525_5994, 0, 50, {940, 512, 512}},
+      {KIVO_FORMAT_525_5994, 0, 136, {840, 64, 585}},
+      {KIVO_FORMAT_525_5994, 1, 136, {646, 176, 567}},
+      {KIVO_FORMAT_625_5000, 0, 6, {64, 512, 512}},
+      {KIVO_FORMAT_625_5000, 0, 14, {940, 512, 512}},
+      {KIVO_FORMAT_625_5000, 1, 580, {139, 848, 457}},
   };
   for (const Case& c : cases) {
     tp_->SetVideoFormat(c.format);
@@ -139,8 +150,8 @@ TEST_F(TestPatternTest, MultiPatternBandsAndPluge) {
   EXPECT_EQ(At(215, 300).y, 877);
   EXPECT_EQ(At(216, 300).y, 674);
   EXPECT_EQ(At(431, 300).y, 674);
-  EXPECT_EQ(At(432, 40), (Yuv{64, 64, 64}));          // ramp: black before
-  EXPECT_EQ(At(648, 100), (Yuv{940, 960, 960}));      // multiburst: white reference
+  EXPECT_EQ(At(432, 40), (Yuv{64, 64, 64}));      // ramp: black before
+  EXPECT_EQ(At(648, 100), (Yuv{940, 960, 960}));  // multiburst: white reference
   EXPECT_EQ(At(864, 500), (Yuv{502, 512, 512}));
   EXPECT_EQ(At(864, 960).y, 4);
   EXPECT_EQ(At(1079, 1279).y, 4);
@@ -187,7 +198,8 @@ TEST_F(TestPatternTest, ReducedFormatsResampleAndQRezWritesEveryHalfLine) {
   EXPECT_EQ(At(539, 10).y, 272);
   tp_->SetVideoFormat(KIVO_FORMAT_525_5994);
   EXPECT_FALSE(Render(0, KIVO_FBF_8BIT_DVCPRO));
-  EXPECT_EQ(g_messages.back(), "DVCPro, HDV, and QRez framebuffer formats not supported in 525 and 625.");
+  EXPECT_EQ(g_messages.back(),
+            "DVCPro, HDV, and QRez framebuffer formats not supported in 525 and 625.");
 }
 
 TEST_F(TestPatternTest, ToneValueEnds) {
@@ -206,8 +218,8 @@ TEST_F(TestPatternTest, ZonePlateFollowsItsFormulaEverywhere) {
   for (int n = 0; n < 300; ++n) {
     const uint32_t i = random() % 1080, j = random() % 1920 & ~1u;
     const double x = j - 1920 * 0.5, y = i - 1080 * 0.5, q = k * (x * x + y * y);
-    ASSERT_EQ(At(i, j), (Yuv{tp_->ToneValue(q, false), tp_->ToneValue(q, true),
-                             tp_->ToneValue(q, true)}))
+    ASSERT_EQ(At(i, j),
+              (Yuv{tp_->ToneValue(q, false), tp_->ToneValue(q, true), tp_->ToneValue(q, true)}))
         << "line " << i << " pixel " << j;
   }
   // Chroma only: the luma is flat grey.
@@ -292,8 +304,9 @@ TEST_F(TestPatternTest, BlackInEveryWrittenFormat) {
     for (uint32_t n : {0u, lines_ - 1}) {
       EXPECT_EQ(std::vector<uint8_t>(Line(n), Line(n) + c.bytes.size()), c.bytes) << c.format;
       // The whole line repeats its first pixels' pattern.
-      EXPECT_EQ(std::memcmp(Line(n) + lineBytes_ - c.bytes.size(), c.bytes.data(),
-                            c.bytes.size()), 0) << c.format;
+      EXPECT_EQ(std::memcmp(Line(n) + lineBytes_ - c.bytes.size(), c.bytes.data(), c.bytes.size()),
+                0)
+          << c.format;
     }
   }
 }
@@ -322,7 +335,8 @@ TEST_F(TestPatternTest, SignalGeneratorRefusals) {
   tp_->SetClientBuffer(nullptr);
 }
 
-// ---- Delivery to the card's frame memory ---------------------------------------------------------
+// ---- Delivery to the card's frame memory
+// ---------------------------------------------------------
 
 class DeliveryTest : public TestPatternTest {
  protected:

@@ -89,17 +89,19 @@ void RenderToPng(const GlobalOptions& options, CKIVOTestPattern& card, uint16_t 
   if (!rendered)
     throw CommandError("pattern \"" + card.GetTestPatternNames()[number] +
                        "\" cannot be rendered in this format and raster");
-  WriteRgbPng(request.png, width, lines,
-              DecodeFrame(frame, card.GetTestPatternFrameBufferFormat(), width, lines, lineBytes,
-                          sd));
+  WriteRgbPng(
+      request.png, width, lines,
+      DecodeFrame(frame, card.GetTestPatternFrameBufferFormat(), width, lines, lineBytes, sd));
   if (options.json)
     std::printf("%s\n", json{{"pattern", card.GetTestPatternNames()[number]},
-                             {"png", request.png}, {"width", width}, {"lines", lines}}
+                             {"png", request.png},
+                             {"width", width},
+                             {"lines", lines}}
                             .dump()
                             .c_str());
   else
-    std::printf("Wrote \"%s\" (%u x %u) to %s\n", card.GetTestPatternNames()[number].c_str(),
-                width, lines, request.png.c_str());
+    std::printf("Wrote \"%s\" (%u x %u) to %s\n", card.GetTestPatternNames()[number].c_str(), width,
+                lines, request.png.c_str());
 }
 
 void RunPattern(const GlobalOptions& options, const PatternRequest& request) {
@@ -131,7 +133,9 @@ void RunPattern(const GlobalOptions& options, const PatternRequest& request) {
   const std::string formatName(GetFrameBufferFormatDisplayName(format));
   if (options.json)
     std::printf("%s\n", json{{"pattern", card->GetTestPatternNames()[number]},
-                             {"channel", channel + 1}, {"format", formatName}, {"frame", shown}}
+                             {"channel", channel + 1},
+                             {"format", formatName},
+                             {"frame", shown}}
                             .dump()
                             .c_str());
   else
@@ -147,9 +151,10 @@ std::vector<uint8_t> ReadFrame(CKIVOTestPattern& card, uint32_t frame, uint32_t 
     uintptr_t base = 0;
     if (card.IsRemote() || !card.GetBaseAddress(base))
       throw OperationError("frame " + std::to_string(frame) + " cannot be read from the card");
-    std::memcpy(words.data(),
-                reinterpret_cast<const uint8_t*>(base) + size_t{frame} * card.GetFrameBufferByteSize(),
-                bytes);
+    std::memcpy(
+        words.data(),
+        reinterpret_cast<const uint8_t*>(base) + size_t{frame} * card.GetFrameBufferByteSize(),
+        bytes);
   }
   const auto* first = reinterpret_cast<const uint8_t*>(words.data());
   return std::vector<uint8_t>(first, first + bytes);
@@ -183,9 +188,9 @@ void RunFrameSave(const GlobalOptions& options, const std::string& path, int cha
   const std::vector<uint8_t> data = ReadFrame(*card, frame, static_cast<uint32_t>(bytes));
   WriteRgbPng(path, width, lines, DecodeFrame(data, format, width, lines, pitch * 4, IsSD(*card)));
   if (options.json)
-    std::printf("%s\n", json{{"png", path}, {"frame", frame}, {"width", width}, {"lines", lines}}
-                            .dump()
-                            .c_str());
+    std::printf(
+        "%s\n",
+        json{{"png", path}, {"frame", frame}, {"width", width}, {"lines", lines}}.dump().c_str());
   else
     std::printf("Wrote frame %u of channel %u (%u x %u, %s) to %s\n", frame, channel + 1, width,
                 lines, std::string(GetFrameBufferFormatDisplayName(format)).c_str(), path.c_str());
@@ -201,8 +206,7 @@ void AddPatternCommands(CLI::App& app, GlobalOptions& options) {
   pattern->add_option("--channel,-c", request->channel, "Channel 1-8")->capture_default_str();
   pattern->add_option("--format,-f", request->format,
                       "Frame-buffer format (name or number; default: the channel's)");
-  pattern->add_option("--mask,-m", request->mask,
-                      "Components kept: bit 0 luma, bit 1 Cb, bit 2 Cr")
+  pattern->add_option("--mask,-m", request->mask, "Components kept: bit 0 luma, bit 1 Cb, bit 2 Cr")
       ->capture_default_str();
   pattern->add_flag("--no-dma", request->noDma, "Write through the mapped frame memory");
   pattern->add_flag("--route", request->route, "Route the channel to the outputs afterwards");
