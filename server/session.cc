@@ -106,9 +106,22 @@ bool DriverVersion(CKIVOTestPattern& device, const Body&, Body& reply) {
   return true;
 }
 
-// The device level has no test-pattern download of its own yet, so a download is answered as
-// failed.
-bool TestPattern(CKIVOTestPattern&, const Body&, Body&) { return false; }
+// Renders and delivers a test pattern on the device with the client's settings. Settings the
+// device does not have (a channel above 8, an unknown format or pattern) are refused.
+bool TestPattern(CKIVOTestPattern& device, const Body& request, Body&) {
+  const uint32_t channel = request.Word(word::kPatternSetting1);
+  const uint32_t format = request.Word(word::kPatternSetting2);
+  const uint32_t number = request.Word(word::kPatternNumber);
+  if (channel >= 8 || format >= kNumFrameBufferFormats ||
+      number >= device.GetTestPatternNames().size())
+    return false;
+  device.SetTestPatternChannel(channel);
+  device.SetTestPatternFrameBufferFormat(static_cast<KIVOFrameBufferFormat>(format));
+  device.SetComponentMask(static_cast<uint16_t>(request.Word(word::kPatternSetting3)));
+  device.SetUseDMA(request.Word(word::kPatternSetting4) != 0);
+  device.SetClientBuffer(nullptr);
+  return device.DownloadTestPattern(static_cast<uint16_t>(number));
+}
 
 struct RequestRow {
   uint32_t request;
@@ -200,7 +213,7 @@ size_t Session::AnswerOpen(const Body& request, PacketBuffer& reply) {
     refusals_("refused open: %zu devices already open", devices_.size());
   } else {
     auto device =
-        std::make_unique<CKIVOTestPattern>(static_cast<uint16_t>(board), false, 0, nullptr);
+        std::make_unique<CKIVOTestPattern>(static_cast<uint16_t>(board), false, 0, false, nullptr, 0);
     if (device->IsOpen()) {
       handle = nextHandle_;
       nextHandle_ = nextHandle_ == INT32_MAX ? 1 : nextHandle_ + 1;

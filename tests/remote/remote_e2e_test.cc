@@ -239,8 +239,9 @@ TEST_F(RemoteCardTest, OperationsWithoutALocalFormAnswerFailed) {
   BuildInformation build{};
   EXPECT_EQ(GetBuildInformation(link, build), kResultBuildInfoFailed);
 
+  // A test pattern for a channel the card does not have.
   ::testing::internal::CaptureStdout();
-  EXPECT_EQ(DownloadTestPattern(link, {0, 1, 7, 1}, 3), kResultTestPatternFailed);
+  EXPECT_EQ(DownloadTestPattern(link, {8, 1, 7, 1}, 3), kResultTestPatternFailed);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
             "Download test pattern failed on remote side.\n");
 

@@ -45,7 +45,7 @@ uint32_t ParseRegister(const std::string& text) {
 
 std::string RegisterDisplayName(uint32_t number) { return std::string(GetRegisterName(number)); }
 
-std::unique_ptr<CKIVOCard> OpenCard(const GlobalOptions& options) {
+std::unique_ptr<CKIVOTestPattern> OpenCard(const GlobalOptions& options, bool showErrors) {
   if (options.board > 0xFFFF) throw CommandError("no board " + std::to_string(options.board));
   const auto board = static_cast<uint16_t>(options.board);
   if (options.host.empty()) {
@@ -54,7 +54,7 @@ std::unique_ptr<CKIVOCard> OpenCard(const GlobalOptions& options) {
       throw CommandError("no board " + std::to_string(board) + " (" + std::to_string(count) +
                          " present)");
   }
-  auto card = std::make_unique<CKIVOCard>(board, false, 0, options.host.c_str());
+  auto card = std::make_unique<CKIVOTestPattern>(board, showErrors, 0, false, options.host.c_str(), 0);
   if (!card->IsOpen()) {
     if (options.host.empty())
       throw CommandError("cannot open board " + std::to_string(board) +

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "card/card.h"
+#include "signals/test_pattern.h"
 
 namespace kivoctl {
 
@@ -21,6 +21,11 @@ struct GlobalOptions {
 
 // Bad input or an operation that failed; the message is one line without the program name.
 struct CommandError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+// A valid request that could not be carried out (a file that cannot be written, a transfer
+// that failed); main prints it and exits with status 1.
+struct OperationError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
@@ -35,14 +40,22 @@ uint32_t ParseRegister(const std::string& text);
 std::string RegisterDisplayName(uint32_t number);
 
 // Opens the board chosen by the global options (local, or on --host); throws CommandError when
-// it does not exist or cannot be opened.
-std::unique_ptr<CKIVOCard> OpenCard(const GlobalOptions& options);
+// it does not exist or cannot be opened. With `showErrors` the library's failure texts go to
+// standard error.
+std::unique_ptr<CKIVOTestPattern> OpenCard(const GlobalOptions& options, bool showErrors = false);
+
+// A video format by name or number, a frame-buffer format by name or number 0-25, a channel
+// 1-8 as its index 0-7; each throws CommandError for anything else.
+KIVOVideoFormat ParseVideoFormat(const std::string& text);
+KIVOFrameBufferFormat ParseFrameBufferFormat(const std::string& text);
+uint32_t CheckedChannel(int channel);
 
 // Subcommand families, each in its own file.
 void AddDeviceCommands(CLI::App& app, GlobalOptions& options);
 void AddSimCommands(CLI::App& app, GlobalOptions& options);
 void AddVocabularyCommands(CLI::App& app, GlobalOptions& options);
 void AddFormatCommands(CLI::App& app, GlobalOptions& options);
+void AddPatternCommands(CLI::App& app, GlobalOptions& options);
 void AddFlashCommands(CLI::App& app, GlobalOptions& options);
 
 }  // namespace kivoctl

@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
   kivoctl::AddSimCommands(app, options);
   kivoctl::AddVocabularyCommands(app, options);
   kivoctl::AddFormatCommands(app, options);
+  kivoctl::AddPatternCommands(app, options);
   kivoctl::AddFlashCommands(app, options);
 
   try {
@@ -35,6 +36,9 @@ int main(int argc, char** argv) {
   } catch (const kivoctl::CommandError& e) {
     std::fprintf(stderr, "kivoctl: %s\n", e.what());
     return 2;
+  } catch (const kivoctl::OperationError& e) {
+    std::fprintf(stderr, "kivoctl: %s\n", e.what());
+    return 1;
   }
   return 0;
 }
