@@ -2,6 +2,7 @@
 
 #include "hardware/driver_records.h"
 #include "sim/sim_driver.h"
+#include "sim/sim_engine.h"
 
 namespace kivo::sim {
 namespace {
@@ -17,6 +18,15 @@ const IoctlRow kIoctlTable[] = {
     {IoctlCodeForKind(kRecordMemoryMap), HandleMemoryMap},
     {IoctlCodeForKind(kRecordInterruptEnable), HandleInterruptEnable},
     {IoctlCodeForKind(kRecordEvent), HandleEvent},
+    {IoctlCodeForKind(kRecordAutoCirculateControl), HandleAutoCirculateControl},
+    {IoctlCodeForKind(kRecordAutoCirculateInitMulti), HandleAutoCirculateInitMulti},
+    {IoctlCodeForKind(kRecordAutoCirculateStatus), HandleAutoCirculateStatus},
+    {IoctlCodeForKind(kRecordAutoCirculateFrameStamp), HandleAutoCirculateFrameStamp},
+    {IoctlCodeForKind(kRecordAutoCirculateTask), HandleAutoCirculateFrameStamp},
+    {IoctlCodeForKind(kRecordAutoCirculateTransfer), HandleAutoCirculateTransfer},
+    {IoctlCodeForKind(kRecordAutoCirculateTransferRouting), HandleAutoCirculateTransfer},
+    {IoctlCodeForKind(kRecordAutoCirculateTransferEx), HandleAutoCirculateTransfer},
+    {IoctlCodeForKind(kRecordAutoCirculateTaskSet), HandleAutoCirculateTask},
 };
 
 }  // namespace

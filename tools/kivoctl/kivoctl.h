@@ -35,10 +35,16 @@ std::string RegisterDisplayName(uint32_t number);
 // it does not exist or cannot be opened.
 std::unique_ptr<CKIVOCard> OpenCard(const GlobalOptions& options);
 
+// A named video format given by name ("1080i 50.00", any case) or number; throws CommandError.
+KIVOVideoFormat ParseVideoFormat(const std::string& text);
+// A frame-buffer format given by short name, display name or number 0-25; throws CommandError.
+KIVOFrameBufferFormat ParseFrameBufferFormat(const std::string& text);
+
 // Subcommand families, each in its own file.
 void AddDeviceCommands(CLI::App& app, GlobalOptions& options);
 void AddSimCommands(CLI::App& app, GlobalOptions& options);
 void AddVocabularyCommands(CLI::App& app, GlobalOptions& options);
 void AddFormatCommands(CLI::App& app, GlobalOptions& options);
+void AddCirculateCommands(CLI::App& app, GlobalOptions& options);
 
 }  // namespace kivoctl
