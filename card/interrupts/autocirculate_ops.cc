@@ -33,11 +33,14 @@ void InitStatusMessage(AutoCirculateStatusMessage& message, uint32_t acChannel) 
   message.eight = 8;
 }
 
-// Clears the body of a status message before a query, leaving its header.
+// Clears the body of a status message before a query, leaving its header (a fresh one when
+// the caller's is not a status message header).
 void ResetStatusMessage(AutoCirculateStatusMessage& message) {
   const MessageHeader header = message.header;
   InitStatusMessage(message, kAcChannelNone);
-  message.header = header;
+  if (header.magic == kMessageMagic && header.type == kMessageStatus &&
+      header.size == sizeof message)
+    message.header = header;
 }
 
 bool ChannelWordValid(uint32_t acChannel) {

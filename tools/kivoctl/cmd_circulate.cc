@@ -38,6 +38,10 @@ void CatchInterrupt() {
   sigaction(SIGTERM, &action, nullptr);
 }
 
+void RequireRing(uint32_t ring) {
+  if (ring < 2 || ring > 255) throw CommandError("--ring must be 2-255");
+}
+
 uint32_t ChannelIndex(int channel) {
   if (channel < 1 || channel > 8) throw CommandError("channel must be 1-8");
   return static_cast<uint32_t>(channel - 1);
@@ -151,6 +155,7 @@ struct PlayoutRequest {
 
 void RunPlayout(const GlobalOptions& options, const PlayoutRequest& request) {
   const uint32_t channel = ChannelIndex(request.channel);
+  RequireRing(request.ring);
   const KIVOVideoFormat format = ParseVideoFormat(request.format);
   const KIVOFrameBufferFormat fbFormat = ParseFrameBufferFormat(request.fbFormat);
   const uint64_t frameBytes = RasterBytes(format, fbFormat);
@@ -231,6 +236,7 @@ struct CaptureRequest {
 void RunCapture(const GlobalOptions& options, const CaptureRequest& request) {
   const uint32_t channel = ChannelIndex(request.channel);
   if (request.frames == 0) throw CommandError("--frames must be at least 1");
+  RequireRing(request.ring);
   auto card = OpenCard(options);
   RequireChannel(*card, channel);
   card->SetMode(channel, KIVOModeCapture, true);
