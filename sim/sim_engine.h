@@ -11,7 +11,8 @@
 //   every process agrees without talking to the others. When a channel's rate changes, the
 //   epoch moves to the last vertical under the old rate; counts never go backwards.
 // - The field of channel c at vertical k is k & 1 for interlaced formats and 0 otherwise; the
-//   field-ID bits of registers 21 and 265 follow it.
+//   field-ID bits of registers 21 and 265 follow it while one of the channel's vertical
+//   interrupts is enabled (otherwise the bits hold what was written).
 // - Interrupts are counted only while enabled: the count of a type is the count kept when it
 //   was last disabled plus the verticals since it was enabled.
 // - Nobody runs the engine in the background: whoever calls into the driver about verticals or

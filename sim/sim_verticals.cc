@@ -84,6 +84,9 @@ constexpr FieldBit kInputFieldBits[8] = {{21, 21},  {21, 19},  {265, 21}, {265, 
 
 void UpdateFieldBits(const SimCardView& card, uint64_t nowNs) {
   for (uint32_t channel = 0; channel < kSimChannels; ++channel) {
+    if (!InterruptEnabled(card, kOutputVerticalTypes[channel]) &&
+        !InterruptEnabled(card, kInputVerticalTypes[channel]))
+      continue;
     const VerticalNow v = ChannelVertical(card, channel, nowNs);
     const uint32_t field = v.interlaced ? static_cast<uint32_t>(v.vertical & 1) : 0;
     for (const FieldBit& place : {kOutputFieldBits[channel], kInputFieldBits[channel]}) {

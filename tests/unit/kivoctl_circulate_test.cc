@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -62,6 +63,9 @@ TEST_F(KivoctlCirculate, CaptureRecordsThePlayedFramesInOrder) {
           .c_str(),
       "r");
   ASSERT_NE(capture, nullptr);
+  // Playout starts once the capture ring runs (its first progress line).
+  for (int i = 0; i < 200 && ReadAll(captureErr).find("captured") == std::string::npos; ++i)
+    usleep(50000);
   const std::string playErr = Path("play.err");
   EXPECT_EQ(
       Kivoctl("playout " + played + " --channel 1 --format \"525 59.94\" --fbformat 1", playErr), 0)
