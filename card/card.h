@@ -17,6 +17,7 @@
 #include "card/vidproc/vidproc_types.h"
 #include "device/win_driver_interface.h"
 #include "hardware/driver_records.h"
+#include "hardware/autocirculate_records.h"
 
 class CKIVOCard : public CKIVOWinDriverInterface {
  public:
@@ -592,8 +593,345 @@ class CKIVOCard : public CKIVOWinDriverInterface {
   // for 0); true when it switched. No format calls for a switch yet, so it answers false.
   virtual bool SwitchDesignForFormat(KIVOVideoFormat format);
 
-  // ---- [reserved: channel interrupts and auto-circulation] ---------------------------------
-  // (the block of this family goes here)
+  // ---- Channel interrupts and auto-circulation (interrupts/) ----------------------------------
+  // Interrupts by frame-buffer channel (0-7; an index above 7 is refused without a call) and by
+  // interrupt type (0-40; above 40 refused). Vertical types: output eOutput1, eOutput2..8 (0,
+  // 34-40); input eInput1..8 (2, 3, 24, 25, 29-32). Counts from the driver count interrupts;
+  // event counts count the waits this object saw answered.
+  virtual bool EnableInterrupt(InterruptType type);
+  virtual bool EnableOutputInterrupt(uint32_t channel = 0);
+  virtual bool EnableInputInterrupt(uint32_t channel = 0);
+  virtual bool DisableInterrupt(InterruptType type);
+  virtual bool DisableOutputInterrupt(uint32_t channel = 0);
+  virtual bool DisableInputInterrupt(uint32_t channel = 0);
+  // Registers 20 and 266 as whole words; true only when both reads succeed.
+  virtual bool ReadVideoInterruptControls(uint32_t& control, uint32_t& control2);
+  // Subscribing creates the type's event (once) and resets its event count.
+  virtual bool SubscribeEvent(InterruptType type);
+  virtual bool SubscribeOutput1Interrupt();
+  virtual bool SubscribeOutputVerticalEvent(uint32_t channel);
+  virtual bool SubscribeInputVerticalEvent(uint32_t channel);
+  virtual bool UnsubscribeEvent(InterruptType type);
+  virtual bool UnsubscribeOutput1Interrupt();
+  virtual bool UnsubscribeOutputVerticalEvent(uint32_t channel);
+  virtual bool UnsubscribeInputVerticalEvent(uint32_t channel);
+  virtual bool GetOutput1InterruptCount(uint32_t* count);
+  virtual bool GetOutputVerticalInterruptCount(uint32_t& count, uint32_t channel);
+  virtual bool GetInputVerticalInterruptCount(uint32_t& count, uint32_t channel);
+  virtual bool GetEventCount(InterruptType type, uint32_t& count);
+  virtual bool GetOutput1EventCount(uint32_t* count);
+  virtual bool GetOutputVerticalEventCount(uint32_t& count, uint32_t channel);
+  virtual bool GetInputVerticalEventCount(uint32_t& count, uint32_t channel);
+  virtual bool SetEventCount(InterruptType type, uint32_t value);
+  virtual bool SetOutputVerticalEventCount(uint32_t value, uint32_t channel);
+  virtual bool SetInputVerticalEventCount(uint32_t value, uint32_t channel);
+  // One wait of up to 50 ms for the channel's vertical.
+  virtual bool WaitForOutputVerticalInterrupt(uint32_t channel = 0);
+  // Waits for a vertical; when the channel's field-ID bit then differs from `fieldID`, waits
+  // once more and answers that wait.
+  virtual bool WaitForOutputFieldID(uint32_t fieldID, uint32_t channel = 0);
+  virtual bool WaitForInputVerticalInterrupt(uint32_t channel = 0);
+  virtual bool WaitForInputFieldID(uint32_t fieldID, uint32_t channel = 0);
+  // Fixed channels and types (interrupt_fixed_forms.cc). A "SecondSlot" form fills the
+  // neighbouring slot of the operation it names and does the same.
+  virtual bool EnableOutput1Interrupt();
+  virtual bool EnableOutput2Interrupt();
+  virtual bool EnableOutput3Interrupt();
+  virtual bool EnableOutput4Interrupt();
+  virtual bool EnableOutput5Interrupt();
+  virtual bool EnableOutput6Interrupt();
+  virtual bool EnableOutput7Interrupt();
+  virtual bool EnableOutput8Interrupt();
+  virtual bool EnableInput1Interrupt();
+  virtual bool EnableInput2Interrupt();
+  virtual bool EnableInput3Interrupt();
+  virtual bool EnableInput4Interrupt();
+  virtual bool EnableInput5Interrupt();
+  virtual bool EnableInput6Interrupt();
+  virtual bool EnableInput7Interrupt();
+  virtual bool EnableInput8Interrupt();
+  virtual bool EnableAudioInterrupt();
+  virtual bool EnableAudioInWrapInterrupt();
+  virtual bool EnableAudioOutWrapInterrupt();
+  virtual bool EnableUart1TxInterrupt();
+  virtual bool EnableUart1TxInterruptSecondSlot();
+  virtual bool EnableUart1RxInterrupt();
+  virtual bool EnableUart1RxInterruptSecondSlot();
+  virtual bool EnableHDMIRxV2HotplugDetectInterrupt();
+  virtual bool EnableAuxVerticalInterrupt();
+  virtual bool DisableOutput1Interrupt();
+  virtual bool DisableOutput2Interrupt();
+  virtual bool DisableOutput3Interrupt();
+  virtual bool DisableOutput4Interrupt();
+  virtual bool DisableOutput5Interrupt();
+  virtual bool DisableOutput6Interrupt();
+  virtual bool DisableOutput7Interrupt();
+  virtual bool DisableOutput8Interrupt();
+  virtual bool DisableInput1Interrupt();
+  virtual bool DisableInput2Interrupt();
+  virtual bool DisableInput3Interrupt();
+  virtual bool DisableInput4Interrupt();
+  virtual bool DisableInput5Interrupt();
+  virtual bool DisableInput6Interrupt();
+  virtual bool DisableInput7Interrupt();
+  virtual bool DisableInput8Interrupt();
+  virtual bool DisableAudioInterrupt();
+  virtual bool DisableAudioInWrapInterrupt();
+  virtual bool DisableAudioOutWrapInterrupt();
+  virtual bool DisableUart1TxInterrupt();
+  virtual bool DisableUart1TxInterruptSecondSlot();
+  virtual bool DisableUart1RxInterrupt();
+  virtual bool DisableUart1RxInterruptSecondSlot();
+  virtual bool DisableHDMIRxV2HotplugDetectInterrupt();
+  virtual bool DisableAuxVerticalInterrupt();
+  // Register 20 as a whole word.
+  virtual bool ReadVideoInterruptControl(uint32_t& value);
+  virtual bool SubscribeOutput2Interrupt();
+  virtual bool SubscribeOutput3Interrupt();
+  virtual bool SubscribeOutput4Interrupt();
+  virtual bool SubscribeOutput5Interrupt();
+  virtual bool SubscribeOutput6Interrupt();
+  virtual bool SubscribeOutput7Interrupt();
+  virtual bool SubscribeOutput8Interrupt();
+  virtual bool SubscribeInput1Interrupt();
+  virtual bool SubscribeInput2Interrupt();
+  virtual bool SubscribeInput3Interrupt();
+  virtual bool SubscribeInput4Interrupt();
+  virtual bool SubscribeInput5Interrupt();
+  virtual bool SubscribeInput6Interrupt();
+  virtual bool SubscribeInput7Interrupt();
+  virtual bool SubscribeInput8Interrupt();
+  virtual bool SubscribeAudioInterrupt();
+  virtual bool SubscribeAudioInWrapInterrupt();
+  virtual bool SubscribeAudioOutWrapInterrupt();
+  virtual bool SubscribeUart1TxInterrupt();
+  virtual bool SubscribeUart1RxInterrupt();
+  virtual bool SubscribeUart2TxInterrupt();
+  virtual bool SubscribeUart2RxInterrupt();
+  virtual bool SubscribeHDMIRxV2HotplugDetectInterrupt();
+  virtual bool SubscribeAuxVerticalInterrupt();
+  virtual bool SubscribeDMA1Interrupt();
+  virtual bool SubscribeDMA2Interrupt();
+  virtual bool SubscribeDMA3Interrupt();
+  virtual bool SubscribeDMA4Interrupt();
+  virtual bool SubscribeChangeEvent();
+  virtual bool UnsubscribeOutput2Interrupt();
+  virtual bool UnsubscribeOutput3Interrupt();
+  virtual bool UnsubscribeOutput4Interrupt();
+  virtual bool UnsubscribeOutput5Interrupt();
+  virtual bool UnsubscribeOutput6Interrupt();
+  virtual bool UnsubscribeOutput7Interrupt();
+  virtual bool UnsubscribeOutput8Interrupt();
+  virtual bool UnsubscribeInput1Interrupt();
+  virtual bool UnsubscribeInput2Interrupt();
+  virtual bool UnsubscribeInput3Interrupt();
+  virtual bool UnsubscribeInput4Interrupt();
+  virtual bool UnsubscribeInput5Interrupt();
+  virtual bool UnsubscribeInput6Interrupt();
+  virtual bool UnsubscribeInput7Interrupt();
+  virtual bool UnsubscribeInput8Interrupt();
+  virtual bool UnsubscribeAudioInterrupt();
+  virtual bool UnsubscribeAudioInWrapInterrupt();
+  virtual bool UnsubscribeAudioOutWrapInterrupt();
+  virtual bool UnsubscribeUart1TxInterrupt();
+  virtual bool UnsubscribeUart1RxInterrupt();
+  virtual bool UnsubscribeUart2TxInterrupt();
+  virtual bool UnsubscribeUart2RxInterrupt();
+  virtual bool UnsubscribeHDMIRxV2HotplugDetectInterrupt();
+  virtual bool UnsubscribeAuxVerticalInterrupt();
+  virtual bool UnsubscribeDMA1Interrupt();
+  virtual bool UnsubscribeDMA2Interrupt();
+  virtual bool UnsubscribeDMA3Interrupt();
+  virtual bool UnsubscribeDMA4Interrupt();
+  virtual bool UnsubscribeChangeEvent();
+  // Counts: a null pointer answers false without a call.
+  virtual bool GetOutput2InterruptCount(uint32_t* count);
+  virtual bool GetOutput3InterruptCount(uint32_t* count);
+  virtual bool GetOutput4InterruptCount(uint32_t* count);
+  virtual bool GetOutput5InterruptCount(uint32_t* count);
+  virtual bool GetOutput6InterruptCount(uint32_t* count);
+  virtual bool GetOutput7InterruptCount(uint32_t* count);
+  virtual bool GetOutput8InterruptCount(uint32_t* count);
+  virtual bool GetInput1InterruptCount(uint32_t* count);
+  virtual bool GetInput2InterruptCount(uint32_t* count);
+  virtual bool GetInput3InterruptCount(uint32_t* count);
+  virtual bool GetInput4InterruptCount(uint32_t* count);
+  virtual bool GetInput5InterruptCount(uint32_t* count);
+  virtual bool GetInput6InterruptCount(uint32_t* count);
+  virtual bool GetInput7InterruptCount(uint32_t* count);
+  virtual bool GetInput8InterruptCount(uint32_t* count);
+  virtual bool GetAudioInterruptCount(uint32_t* count);
+  virtual bool GetAudioInWrapInterruptCount(uint32_t* count);
+  virtual bool GetAudioOutWrapInterruptCount(uint32_t* count);
+  virtual bool GetAuxVerticalInterruptCount(uint32_t* count);
+  virtual bool GetOutput2EventCount(uint32_t* count);
+  virtual bool GetOutput3EventCount(uint32_t* count);
+  virtual bool GetOutput4EventCount(uint32_t* count);
+  virtual bool GetOutput5EventCount(uint32_t* count);
+  virtual bool GetOutput6EventCount(uint32_t* count);
+  virtual bool GetOutput7EventCount(uint32_t* count);
+  virtual bool GetOutput8EventCount(uint32_t* count);
+  virtual bool GetInput1EventCount(uint32_t* count);
+  virtual bool GetInput2EventCount(uint32_t* count);
+  virtual bool GetInput3EventCount(uint32_t* count);
+  virtual bool GetInput4EventCount(uint32_t* count);
+  virtual bool GetInput5EventCount(uint32_t* count);
+  virtual bool GetInput6EventCount(uint32_t* count);
+  virtual bool GetInput7EventCount(uint32_t* count);
+  virtual bool GetInput8EventCount(uint32_t* count);
+  virtual bool GetAudioEventCount(uint32_t* count);
+  virtual bool GetAudioInWrapEventCount(uint32_t* count);
+  virtual bool GetAudioOutWrapEventCount(uint32_t* count);
+  virtual bool GetAuxVerticalEventCount(uint32_t* count);
+  virtual bool SetOutput2EventCount(uint32_t value);
+  virtual bool SetOutput3EventCount(uint32_t value);
+  virtual bool SetOutput4EventCount(uint32_t value);
+  virtual bool SetOutput5EventCount(uint32_t value);
+  virtual bool SetOutput6EventCount(uint32_t value);
+  virtual bool SetOutput7EventCount(uint32_t value);
+  virtual bool SetOutput8EventCount(uint32_t value);
+  virtual bool SetInput1EventCount(uint32_t value);
+  virtual bool SetInput2EventCount(uint32_t value);
+  virtual bool SetInput3EventCount(uint32_t value);
+  virtual bool SetInput4EventCount(uint32_t value);
+  virtual bool SetInput5EventCount(uint32_t value);
+  virtual bool SetInput6EventCount(uint32_t value);
+  virtual bool SetInput7EventCount(uint32_t value);
+  virtual bool SetInput8EventCount(uint32_t value);
+  virtual bool SetAudioEventCount(uint32_t value);
+  virtual bool SetAudioInWrapEventCount(uint32_t value);
+  virtual bool SetAudioOutWrapEventCount(uint32_t value);
+  virtual bool SetAuxVerticalEventCount(uint32_t value);
+  // Waits: true when the interrupt came within the time-out.
+  virtual bool WaitForOutput1VerticalInterrupt();
+  virtual bool WaitForOutput1VerticalInterruptSecondSlot();
+  virtual bool WaitForOutput2VerticalInterrupt();
+  virtual bool WaitForOutput3VerticalInterrupt();
+  virtual bool WaitForOutput4VerticalInterrupt();
+  virtual bool WaitForOutput5VerticalInterrupt();
+  virtual bool WaitForOutput6VerticalInterrupt();
+  virtual bool WaitForOutput7VerticalInterrupt();
+  virtual bool WaitForOutput8VerticalInterrupt();
+  virtual bool WaitForOutput1FieldID(uint32_t fieldID);
+  virtual bool WaitForOutput1FieldIDSecondSlot(uint32_t fieldID);
+  virtual bool WaitForOutput2FieldID(uint32_t fieldID);
+  virtual bool WaitForOutput3FieldID(uint32_t fieldID);
+  virtual bool WaitForOutput4FieldID(uint32_t fieldID);
+  virtual bool WaitForOutput5FieldID(uint32_t fieldID);
+  virtual bool WaitForOutput6FieldID(uint32_t fieldID);
+  virtual bool WaitForOutput7FieldID(uint32_t fieldID);
+  virtual bool WaitForOutput8FieldID(uint32_t fieldID);
+  virtual bool WaitForInput1FieldID(uint32_t fieldID);
+  virtual bool WaitForInput2FieldID(uint32_t fieldID);
+  virtual bool WaitForInput3FieldID(uint32_t fieldID);
+  virtual bool WaitForInput4FieldID(uint32_t fieldID);
+  virtual bool WaitForInput5FieldID(uint32_t fieldID);
+  virtual bool WaitForInput6FieldID(uint32_t fieldID);
+  virtual bool WaitForInput7FieldID(uint32_t fieldID);
+  virtual bool WaitForInput8FieldID(uint32_t fieldID);
+  virtual bool WaitForInput1VerticalInterrupt();
+  virtual bool WaitForInput2VerticalInterrupt();
+  virtual bool WaitForInput3VerticalInterrupt();
+  virtual bool WaitForInput4VerticalInterrupt();
+  virtual bool WaitForInput5VerticalInterrupt();
+  virtual bool WaitForInput6VerticalInterrupt();
+  virtual bool WaitForInput7VerticalInterrupt();
+  virtual bool WaitForInput8VerticalInterrupt();
+  virtual bool WaitForAudioInterrupt();
+  virtual bool WaitForAudioInWrapInterrupt();
+  virtual bool WaitForAudioOutWrapInterrupt();
+  virtual bool WaitForUart1TxInterrupt(uint32_t timeout);
+  virtual bool WaitForUart2TxInterrupt(uint32_t timeout);
+  virtual bool WaitForUart1RxInterrupt(uint32_t timeout);
+  virtual bool WaitForUart2RxInterrupt(uint32_t timeout);
+  virtual bool WaitForHDMIRxV2HotplugDetectInterrupt(uint32_t timeout);
+  virtual bool WaitForAuxVerticalInterrupt();
+  virtual bool WaitForDMA1Interrupt();
+  virtual bool WaitForDMA2Interrupt();
+  virtual bool WaitForDMA3Interrupt();
+  virtual bool WaitForDMA4Interrupt();
+  virtual bool WaitForPushButtonChangeInterrupt(uint32_t timeout);
+  virtual bool WaitForLowPowerInterrupt(uint32_t timeout);
+  virtual bool WaitForDisplayFIFOInterrupt(uint32_t timeout);
+  virtual bool WaitForSATAChangeInterrupt(uint32_t timeout);
+  virtual bool WaitForTemp1HighInterrupt(uint32_t timeout);
+  virtual bool WaitForTemp2HighInterrupt(uint32_t timeout);
+  virtual bool WaitForPowerButtonChangeInterrupt(uint32_t timeout);
+  virtual bool WaitForChangeEvent();
+  // Auto-circulation (autocirculate_ops.cc). The raw forms take an auto-circulation channel
+  // word (hardware/autocirculate_records.h) and send one request; the channel forms take a
+  // frame-buffer channel and use its word for the channel's current mode.
+  // Command 0; a negative lastFrame asks for frame 10.
+  virtual bool AutoCirculateInitEx(uint32_t acChannel, int32_t firstFrame, int32_t lastFrame,
+                                   uint32_t count, uint32_t audioSystem, uint8_t f0, uint8_t f1,
+                                   uint8_t f2, uint8_t f3, uint8_t f4, uint8_t f5, uint8_t f6,
+                                   uint8_t f7);
+  virtual bool AutoCirculateInitLegacy(uint32_t acChannel, int32_t firstFrame, int32_t lastFrame,
+                                       uint8_t f0, uint8_t f1, uint8_t f2, uint8_t f3, uint8_t f4,
+                                       uint8_t f5, uint8_t f6, uint8_t f7, bool audioFlag);
+  // Starts at the next vertical (command 1), or at the monotonic time
+  // (valueA << 32 | valueB) ns when either value is not zero (command 10).
+  virtual bool AutoCirculateStart(uint32_t acChannel, uint32_t valueA = 0, uint32_t valueB = 0);
+  virtual bool AutoCirculateStartSecondSlot(uint32_t acChannel, uint32_t valueA = 0,
+                                            uint32_t valueB = 0);
+  // Stops at the next field 0; aborts when the ring still circulates after it. True when the
+  // channel ends idle.
+  virtual bool AutoCirculateStop(uint32_t acChannel);
+  virtual bool AutoCirculateAbort(uint32_t acChannel);
+  // Pauses (flag 1) or resumes (flag 0).
+  virtual bool AutoCirculateCommand3(uint32_t acChannel, uint8_t flag);
+  // Fills the 80-byte status record (word 0 preset to the channel word).
+  virtual bool AutoCirculateGetStatus(uint32_t acChannel, kivo::AutoCirculateStatusRecord& status);
+  virtual bool AutoCirculateGetFrameStamp(uint32_t acChannel, uint32_t frame,
+                                          kivo::AutoCirculateFrameStamp& stamp);
+  virtual bool AutoCirculateGetFrameStampEx(uint32_t acChannel, uint32_t frame,
+                                            kivo::AutoCirculateFrameStamp& stamp, void* extra);
+  // Flush: drops the frames transferred and not played (output) or captured and not taken.
+  virtual bool AutoCirculateCommand6(uint32_t acChannel);
+  virtual bool AutoCirculateCommand15(uint32_t acChannel, uint32_t value);
+  // Preroll: counts `value` more frames of the ring as transferred (output).
+  virtual bool AutoCirculateCommand7(uint32_t acChannel, uint32_t value);
+  // Moves one frame between the host buffer the description names and the ring. False without
+  // a request when the description's data size (word 12) exceeds its buffer size (word 8).
+  virtual bool TransferAutoCirculate(kivo::AutoCirculateTransferDescription* description,
+                                     kivo::AutoCirculateTransferStatus* transferStatus);
+  // The same, applying a 516-byte routing table (a count and 32 register writes) first.
+  virtual bool TransferAutoCirculateWithRouting(kivo::AutoCirculateTransferDescription* description,
+                                                kivo::AutoCirculateTransferStatus* transferStatus,
+                                                const void* routingTable);
+  virtual bool TransferAutoCirculateWithRoutingEx(kivo::AutoCirculateTransferDescription* description,
+                                                  kivo::AutoCirculateTransferStatus* transferStatus,
+                                                  const void* routingTable, const void* extra);
+  virtual bool AutoCirculateCommand14(uint32_t acChannel, const void* extra);
+  // Finds `frameCount` free frames and sets the channel's input (output) ring up on them. A
+  // count above 255 is refused.
+  virtual bool AutoCirculateInitInput(uint32_t channel, uint32_t frameCount, uint32_t audioSystem,
+                                      uint32_t options, uint32_t count);
+  virtual bool AutoCirculateInitOutput(uint32_t channel, uint32_t frameCount,
+                                       uint32_t audioSystem, uint32_t options, uint32_t count);
+  virtual bool AutoCirculateStartChannel(uint32_t channel, uint32_t valueA = 0,
+                                         uint32_t valueB = 0);
+  virtual bool AutoCirculateStopChannel(uint32_t channel, bool abort = false);
+  virtual bool AutoCirculateCommand3Off(uint32_t channel);
+  virtual bool AutoCirculateCommand3On(uint32_t channel);
+  virtual bool AutoCirculateCommand6Channel(uint32_t channel);
+  virtual bool AutoCirculateCommand7Channel(uint32_t channel, uint32_t value);
+  // The channel's status as a 'stat' message: from the driver message, else from the status
+  // of its input, else its output ring; an idle channel gets a fresh message for its output.
+  virtual bool AutoCirculateGetChannelStatus(uint32_t channel,
+                                             kivo::AutoCirculateStatusMessage& statusMessage);
+  virtual bool AutoCirculateGetChannelFrameStamp(uint32_t channel, uint32_t frame,
+                                                 kivo::AutoCirculateFrameStampMessage& stampMessage);
+  virtual bool AutoCirculateCommand15Channel(uint32_t channel, uint32_t value);
+  // Puts the channel word at offset 584 of a transfer message and passes it to the driver;
+  // false for a message that is not well formed or shorter than 588 bytes.
+  virtual bool AutoCirculateTransferMessage(uint32_t channel, MessageHeader* transferMessage);
+  // The first `frameCount` (1-255) consecutive frames no circulating ring uses.
+  virtual bool FindFreeFrameRange(uint32_t frameCount, int32_t& firstFrame, int32_t& lastFrame);
+
+  // The channel word of `channel` for its current mode; 18 and false when the device is closed
+  // or the channel is above 7.
+  bool GetAutoCirculateChannel(uint32_t channel, uint32_t& acChannel);
 
   // ---- Configuration flash (flash/flash_ops.cc) ---------------------------------------------
   // Writes the bitfile at `path` into the configuration flash from address 0 (erase, program,

@@ -181,6 +181,19 @@ bool CKIVOWinDriverInterface::WriteRegister(uint32_t registerNumber, uint32_t va
   return SendRecord(IoctlCodeForKind(kRecordRegisterAccess), &record, sizeof record);
 }
 
+bool CKIVOWinDriverInterface::SendRecordWithOutput(uint32_t code, void* record, uint32_t size,
+                                                   void* output, uint32_t outputSize,
+                                                   uintptr_t hostAddress) {
+  if (_deviceHandle == platform::kInvalidDevice) return false;
+  platform::IoctlBuffer io;
+  io.data = record;
+  io.size = size;
+  io.hostAddress = hostAddress;
+  io.output = output;
+  io.outputSize = outputSize;
+  return platform::GetDriverPort().Ioctl(_deviceHandle, code, io);
+}
+
 bool CKIVOWinDriverInterface::ReadRegister(uint32_t registerNumber, uint32_t* value, uint32_t mask,
                                            uint32_t shift) {
   if (IsRemote()) {
@@ -393,16 +406,6 @@ bool CKIVOWinDriverInterface::WaitForInterrupt(InterruptType type, uint32_t time
   if (!platform::EventWait(_interruptEventHandles[type], timeoutMilliseconds)) return false;
   BumpEventCount(type);
   return true;
-}
-
-bool CKIVOWinDriverInterface::AutoCirculate(AutoCirculateRequest& request) {
-  // Local auto-circulation arrives with the interrupt and auto-circulation work; until then
-  // only the remote form is served.
-  if (IsRemote()) {
-    if (CKIVODriverInterface::AutoCirculate(request)) return true;
-    DisplayError("KIVOAutoCirculateRemote failed");
-  }
-  return false;
 }
 
 bool CKIVOWinDriverInterface::DriverMessage(MessageHeader* message,

@@ -68,6 +68,9 @@ class CKIVOWinDriverInterface : public CKIVODriverInterface {
   // record field that holds only its low half, in and out.
   bool SendRecord(uint32_t code, void* record, uint32_t size, uintptr_t* hostAddress = nullptr,
                   uint32_t* bytesReturned = nullptr);
+  // Sends a record whose answer comes back in a separate `output` area.
+  bool SendRecordWithOutput(uint32_t code, void* record, uint32_t size, void* output,
+                            uint32_t outputSize, uintptr_t hostAddress);
 
   // The device-interface enumeration kept from Open to Close.
   std::unique_ptr<std::vector<kivo::platform::DeviceInfo>> _deviceInfoSet;
@@ -84,6 +87,13 @@ class CKIVOWinDriverInterface : public CKIVODriverInterface {
   // Cancels the subscription held for `type`, if any; the event is closed and forgotten even
   // when the driver refuses.
   void ReleaseSubscription(InterruptType type);
+  // The local forms of AutoCirculate, one per record family (win_driver_autocirculate.cc).
+  bool SendAutoCirculateControl(const AutoCirculateRequest& request);
+  bool SendAutoCirculateInit(const AutoCirculateRequest& request);
+  bool SendAutoCirculateStatus(const AutoCirculateRequest& request);
+  bool SendAutoCirculateFrameStamp(const AutoCirculateRequest& request);
+  bool SendAutoCirculateTransfer(const AutoCirculateRequest& request);
+  bool SendAutoCirculateTask(const AutoCirculateRequest& request);
   bool MapMemory(uint8_t memoryKind, uintptr_t& address, uint32_t& size);
   bool UnmapMemory(uint8_t memoryKind, uintptr_t address);
 };

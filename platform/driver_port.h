@@ -30,6 +30,10 @@ struct IoctlBuffer {
   const uintptr_t* bufferAddresses = nullptr;  // not owned
   uint32_t bufferAddressCount = 0;
   uint32_t bytesReturned = 0;  // answered by the driver
+  // A record whose answer has a layout of its own names a separate output area; null means the
+  // answer goes back into `data`.
+  void* output = nullptr;
+  uint32_t outputSize = 0;
 };
 
 class DriverPort {

@@ -74,8 +74,10 @@ bool WaitInterrupt(CKIVOTestPattern& device, const Body& request, Body&) {
   const uint32_t type = request.Word(word::kWaitType);
   if (type >= kNumInterruptTypes) return false;
   const auto interrupt = static_cast<InterruptType>(type);
-  // A wait needs a subscription; the device keeps it (a held one answers at once).
+  // A wait needs the interrupt enabled and a subscription; the device keeps both (a held
+  // subscription answers at once).
   kivo::platform::EventHandle event{};
+  device.ConfigureInterrupt(true, interrupt);
   device.ConfigureSubscription(true, interrupt, event);
   return device.WaitForInterrupt(interrupt,
                                  std::min(request.Word(word::kWaitTimeout), kMaxInterruptWaitMs));

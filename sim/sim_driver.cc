@@ -1,4 +1,5 @@
 #include "sim/sim_driver.h"
+#include "sim/sim_engine.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -66,6 +67,7 @@ void SimDriver::Close(platform::DeviceHandle h) {
     handle = g_handles[h].exchange(nullptr);
   }
   if (!handle) return;
+  RemoveSubscriptions(*handle);
   close(handle->fd);
   delete handle;
 }

@@ -1,27 +1,123 @@
-// Interrupt enables, event subscriptions and interrupt counts of the simulated card.
+// Interrupt enables, event subscriptions and interrupt counts of the simulated card, and the
+// interrupt line of this process: a driver thread that signals each subscribed event at the
+// verticals of its type while the type is enabled.
+
+#include <pthread.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "hardware/driver_records.h"
 #include "hardware/driver_types.h"
+#include "platform/events.h"
 #include "sim/sim_driver.h"
+#include "sim/sim_engine.h"
 
 namespace kivo::sim {
+namespace {
+
+struct Subscription {
+  SimHandle* handle;
+  std::shared_ptr<SimMapping> mapping;
+  uint32_t type;
+  uint32_t channel;
+  uint32_t event;
+  uint64_t lastVertical;  // the vertical last signalled (or current at subscription)
+};
+
+// The subscriptions of this process and the thread that serves them. The thread runs while
+// there is a subscription to serve and ends when the last one goes.
+struct InterruptLine {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<Subscription> subscriptions;
+  bool threadRunning = false;
+};
+
+InterruptLine* g_line = new InterruptLine;
+// A forked child has no line thread: it starts with an empty line of its own.
+void ForgetLineAfterFork() { g_line = new InterruptLine; }
+[[maybe_unused]] const int g_forkHook = pthread_atfork(nullptr, nullptr, ForgetLineAfterFork);
+
+// How long the thread sleeps at most between looks at the card (rate changes, enables).
+constexpr uint64_t kMaxSleepNs = 20'000'000;
+
+// Signals the subscriptions whose channel passed a vertical; answers when the next one is due.
+uint64_t ServeLine(InterruptLine& line, uint64_t nowNs) {
+  uint64_t next = nowNs + kMaxSleepNs;
+  for (Subscription& s : line.subscriptions) {
+    const SimCardView& card = s.mapping->view();
+    VerticalNow v{};
+    {
+      EngineLock lock(*s.mapping);
+      v = ChannelVertical(card, s.channel, nowNs);
+    }
+    if (v.vertical > s.lastVertical) {
+      if (InterruptEnabled(card, s.type)) platform::EventSignal(s.event);
+      s.lastVertical = v.vertical;
+    }
+    next = std::min(next, v.nextTimeNs);
+  }
+  return next;
+}
+
+void RunLine(InterruptLine* line) {
+  std::unique_lock lock(line->mutex);
+  while (!line->subscriptions.empty()) {
+    const uint64_t next = ServeLine(*line, MonotonicNs());
+    const uint64_t now = MonotonicNs();
+    if (next > now) line->changed.wait_for(lock, std::chrono::nanoseconds(next - now));
+  }
+  line->threadRunning = false;
+}
+
+}  // namespace
+
+void AddSubscription(SimHandle& handle, uint32_t type, uint32_t event) {
+  uint32_t channel = 0;
+  bool input = false;
+  if (!VerticalChannelOfType(type, channel, input)) return;  // other kinds are never raised
+  uint64_t vertical;
+  {
+    EngineLock lock(*handle.mapping);
+    vertical = ChannelVertical(handle.card(), channel, MonotonicNs()).vertical;
+  }
+  InterruptLine* line = g_line;
+  std::lock_guard lock(line->mutex);
+  line->subscriptions.push_back({&handle, handle.mapping, type, channel, event, vertical});
+  if (!line->threadRunning) {
+    line->threadRunning = true;
+    std::thread(RunLine, line).detach();
+  }
+  line->changed.notify_all();
+}
+
+void RemoveSubscription(SimHandle& handle, uint32_t type) {
+  InterruptLine* line = g_line;
+  std::lock_guard lock(line->mutex);
+  std::erase_if(line->subscriptions,
+                [&](const Subscription& s) { return s.handle == &handle && s.type == type; });
+}
+
+void RemoveSubscriptions(SimHandle& handle) {
+  InterruptLine* line = g_line;
+  std::lock_guard lock(line->mutex);
+  std::erase_if(line->subscriptions, [&](const Subscription& s) { return s.handle == &handle; });
+}
 
 bool HandleInterruptEnable(SimHandle& handle, platform::IoctlBuffer& io) {
   if (io.size != sizeof(InterruptEnableRecord)) return false;
   const auto* record = static_cast<const InterruptEnableRecord*>(io.data);
   const uint32_t type = record->interruptType;
-  if (type >= kNumInterruptTypes) return false;
-  uint32_t& word = handle.card().header->interruptEnable[type / 32];
-  const uint32_t bit = 1u << (type % 32);
-  switch (record->header.direction) {
-    case kDirectionGet:
-      MaskedStore(word, bit, bit, 0);
-      break;
-    case kDirectionSet:
-      MaskedStore(word, 0, bit, 0);
-      break;
-    default:
-      return false;
+  const uint32_t direction = record->header.direction;
+  if (type >= kNumInterruptTypes || (direction != kDirectionGet && direction != kDirectionSet))
+    return false;
+  {
+    EngineLock lock(*handle.mapping);
+    SetInterruptEnabledLocked(handle.card(), type, direction == kDirectionGet, MonotonicNs());
   }
   io.bytesReturned = sizeof(InterruptEnableRecord);
   return true;
@@ -34,7 +130,8 @@ bool HandleEvent(SimHandle& handle, platform::IoctlBuffer& io) {
 
   if (direction == kDirectionGet && record->interruptType == eGetIntCount) {
     if (record->count >= kNumInterruptTypes) return false;
-    record->count = LoadWord(handle.card().header->interruptCount[record->count]);
+    EngineLock lock(*handle.mapping);
+    record->count = InterruptCountLocked(handle.card(), record->count, MonotonicNs());
     io.bytesReturned = sizeof(EventRecord);
     return true;
   }
@@ -43,9 +140,12 @@ bool HandleEvent(SimHandle& handle, platform::IoctlBuffer& io) {
   if (type >= kNumInterruptTypes || record->eventHandle == 0) return false;
   uint32_t& held = handle.subscriptions[type];
   if (direction == kDirectionGet) {
+    if (held) RemoveSubscription(handle, type);
     held = record->eventHandle;
+    AddSubscription(handle, type, held);
   } else if (direction == kDirectionSet) {
     if (held != record->eventHandle) return false;  // not subscribed with that event
+    RemoveSubscription(handle, type);
     held = 0;
   } else {
     return false;

@@ -3,6 +3,7 @@
 #include "hardware/driver_records.h"
 #include "sim/sim_dma.h"
 #include "sim/sim_driver.h"
+#include "sim/sim_engine.h"
 
 namespace kivo::sim {
 namespace {
@@ -21,6 +22,15 @@ const IoctlRow kIoctlTable[] = {
     {IoctlCodeForKind(kRecordDmaTransfer), HandleDmaTransfer},
     {IoctlCodeForKind(kRecordSegmentedDma), HandleSegmentedDma},
     {IoctlCodeForKind(kRecordP2PDma), HandleP2PDma},
+    {IoctlCodeForKind(kRecordAutoCirculateControl), HandleAutoCirculateControl},
+    {IoctlCodeForKind(kRecordAutoCirculateInitMulti), HandleAutoCirculateInitMulti},
+    {IoctlCodeForKind(kRecordAutoCirculateStatus), HandleAutoCirculateStatus},
+    {IoctlCodeForKind(kRecordAutoCirculateFrameStamp), HandleAutoCirculateFrameStamp},
+    {IoctlCodeForKind(kRecordAutoCirculateTask), HandleAutoCirculateFrameStamp},
+    {IoctlCodeForKind(kRecordAutoCirculateTransfer), HandleAutoCirculateTransfer},
+    {IoctlCodeForKind(kRecordAutoCirculateTransferRouting), HandleAutoCirculateTransfer},
+    {IoctlCodeForKind(kRecordAutoCirculateTransferEx), HandleAutoCirculateTransfer},
+    {IoctlCodeForKind(kRecordAutoCirculateTaskSet), HandleAutoCirculateTask},
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "hardware/driver_messages.h"
 #include "hardware/driver_records.h"
 #include "sim/sim_driver.h"
+#include "sim/sim_engine.h"
 
 namespace kivo::sim {
 namespace {
@@ -116,6 +117,8 @@ bool HandleDriverMessage(SimHandle& handle, platform::IoctlBuffer& io) {
       return Serve<RegisterReadRecord>(handle, io, ServeRegisterRead);
     case kMessageRegisterWrite:
       return Serve<RegisterWriteRecord>(handle, io, ServeRegisterWrite);
+    case kMessageStatus:
+      return ServeStatusMessage(handle, io);
     default:
       return false;
   }

@@ -4,6 +4,7 @@
 
 #include "hardware/driver_records.h"
 #include "sim/sim_driver.h"
+#include "sim/sim_engine.h"
 #include "sim/sim_flash.h"
 
 namespace kivo::sim {
@@ -26,6 +27,9 @@ bool HandleRegisterAccess(SimHandle& handle, platform::IoctlBuffer& io) {
   const SimCardView& card = handle.card();
   uint32_t* word = card.Register(record->registerNumber);
   if (!word) return false;
+  // The field-ID bits of the status registers follow the verticals.
+  if (record->registerNumber == kFieldIdRegister || record->registerNumber == kFieldIdRegister2)
+    CatchUp(*handle.mapping);
 
   switch (record->header.direction) {
     case kDirectionGet:

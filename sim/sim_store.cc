@@ -14,6 +14,7 @@
 
 #include "hardware/device_caps.h"
 #include "hardware/device_table.h"
+#include "sim/sim_engine.h"
 #include "sim/sim_flash.h"
 
 namespace kivo::sim {
@@ -280,6 +281,7 @@ void ResetCard(const SimCardView& card) {
   StoreWord(h.loadedDesign, 0);
   for (uint32_t& word : h.interruptEnable) StoreWord(word, 0);
   for (uint32_t& count : h.interruptCount) StoreWord(count, 0);
+  ResetEngine(card);
   ResetFlash(card);
 }
 

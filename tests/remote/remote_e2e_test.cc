@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "card/card.h"
@@ -144,10 +145,13 @@ TEST_F(RemoteCardTest, VersionOneServerSpeaksSentences) {
   ASSERT_TRUE(card.ReadRegisterMulti(2, &failed, infos));
   EXPECT_EQ(infos[0].registerValue, 0xEFu);
   EXPECT_EQ(infos[1].registerValue, kPellinTempest);
-  // Auto-circulate control travels as type 8 under version 1; the server tells it by its tag.
-  AutoCirculateRequest stop{};
-  stop.command = 9;
-  EXPECT_EQ(AutoCirculate(card.link(), stop), kResultAutoCirculateFailed);
+  // Auto-circulate control travels as type 8 under version 1; the server tells it by its tag:
+  // an abort of an idle ring succeeds, a start of one is refused.
+  AutoCirculateRequest control{};
+  control.command = 9;
+  EXPECT_EQ(AutoCirculate(card.link(), control), kResultOk);
+  control.command = 1;
+  EXPECT_EQ(AutoCirculate(card.link(), control), kResultAutoCirculateFailed);
 }
 
 TEST_F(RemoteCardTest, FaultsOnTheServedCardReachTheClient) {
@@ -211,6 +215,31 @@ TEST_F(RemoteCardTest, LateMultipleReadAnswerIsNotTakenForLaterReads) {
   EXPECT_EQ(value, 0x1000u + 201);
 }
 
+// Interrupt waits and auto-circulation pass through to the served card: a wait answers at the
+// channel's next vertical, an idle ring reports its status, refuses a start and takes an abort.
+TEST_F(RemoteCardTest, InterruptWaitsAndAutoCirculationReachTheCard) {
+  Kivod server(kFileOctet);
+  RemoteCard card(0, false, 0, server.host());
+  ASSERT_TRUE(card.IsOpen());
+  const Link link = card.link();
+  EXPECT_EQ(WaitForInterrupt(link, eOutput1, 500), kResultOk);
+  EXPECT_TRUE(card.WaitForInterrupt(eOutput2, 500));
+
+  AutoCirculateRequest request{};
+  request.command = 1;
+  EXPECT_EQ(AutoCirculate(link, request), kResultAutoCirculateFailed);
+  request.command = 9;
+  EXPECT_EQ(AutoCirculate(link, request), kResultOk);
+  uint8_t status[kAutoCirculateStatusBytes];
+  std::memset(status, 0xFF, sizeof status);
+  request.command = 4;
+  request.pointer1 = status;
+  EXPECT_EQ(AutoCirculate(link, request), kResultOk);
+  EXPECT_EQ(status[4], 0);  // state: idle
+  request.command = 5;      // not a remote command: not sent
+  EXPECT_EQ(AutoCirculate(link, request), kResultNotBuilt);
+}
+
 // Request types whose local operation the card level does not provide yet: the server answers
 // each as failed, and the client reports the failure with the message's own code.
 TEST_F(RemoteCardTest, OperationsWithoutALocalFormAnswerFailed) {
@@ -218,21 +247,6 @@ TEST_F(RemoteCardTest, OperationsWithoutALocalFormAnswerFailed) {
   RemoteCard card(0, false, 0, server.host());
   ASSERT_TRUE(card.IsOpen());
   const Link link = card.link();
-
-  EXPECT_EQ(WaitForInterrupt(link, eOutput1, 20), kResultWaitFailed);
-  EXPECT_FALSE(card.WaitForInterrupt(eOutput1, 20));
-
-  AutoCirculateRequest request{};
-  request.command = 1;
-  EXPECT_EQ(AutoCirculate(link, request), kResultAutoCirculateFailed);
-  uint8_t status[kAutoCirculateStatusBytes] = {};
-  request.command = 4;
-  request.pointer1 = status;
-  ::testing::internal::CaptureStdout();
-  EXPECT_EQ(AutoCirculate(link, request), kResultAutoCirculateStatusFailed);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Autocirculate GET failed on remote side.\n");
-  request.command = 5;  // not a remote command: not sent
-  EXPECT_EQ(AutoCirculate(link, request), kResultNotBuilt);
 
   BitfileInformation bitfile{};
   EXPECT_EQ(GetBitfileInformation(link, bitfile, 0), kResultBitfileFailed);

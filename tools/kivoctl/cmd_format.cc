@@ -57,7 +57,6 @@ KIVOVideoFormat ParseVideoFormat(const std::string& text) {
   throw CommandError("no video format '" + text + "' (kivoctl formats lists them)");
 }
 
-// A frame-buffer format given by short name, display name or number 0-25.
 KIVOFrameBufferFormat ParseFrameBufferFormat(const std::string& text) {
   auto names = [](uint32_t f) {
     const auto format = static_cast<KIVOFrameBufferFormat>(f);
@@ -68,6 +67,8 @@ KIVOFrameBufferFormat ParseFrameBufferFormat(const std::string& text) {
     return static_cast<KIVOFrameBufferFormat>(*f);
   throw CommandError("no frame-buffer format '" + text + "' (0-25, or a name such as ARGB)");
 }
+
+namespace {
 
 uint32_t CheckedChannel(int channel) {
   if (channel < 1 || channel > 8) throw CommandError("channel must be 1-8");

@@ -56,6 +56,7 @@ void AddSimCommands(CLI::App& app, GlobalOptions& options);
 void AddVocabularyCommands(CLI::App& app, GlobalOptions& options);
 void AddFormatCommands(CLI::App& app, GlobalOptions& options);
 void AddPatternCommands(CLI::App& app, GlobalOptions& options);
+void AddCirculateCommands(CLI::App& app, GlobalOptions& options);
 void AddFlashCommands(CLI::App& app, GlobalOptions& options);
 
 }  // namespace kivoctl

@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
   kivoctl::AddVocabularyCommands(app, options);
   kivoctl::AddFormatCommands(app, options);
   kivoctl::AddPatternCommands(app, options);
+  kivoctl::AddCirculateCommands(app, options);
   kivoctl::AddFlashCommands(app, options);
 
   try {

@@ -1,0 +1,536 @@
+// The auto-circulation engine of the simulated card: ring set-up and control commands, status,
+// frame stamps, transfers between host buffers and ring frames, and the per-vertical advance
+// of every ring (rules in sim_engine.h).
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "hardware/autocirculate_records.h"
+#include "hardware/device_table.h"
+#include "hardware/driver_messages.h"
+#include "hardware/register_tables.h"
+#include "sim/sim_engine.h"
+#include "video/format_descriptor.h"
+
+namespace kivo::sim {
+namespace {
+
+// ---- Frame memory ---------------------------------------------------------------------------
+
+// Size and count of frames under the card's current geometry and frame-buffer format.
+struct FrameLayout {
+  uint64_t frameBytes;
+  uint32_t frameCount;
+};
+
+FrameLayout LayoutOf(const SimCardView& card) {
+  const uint32_t geometry = (LoadWord(card.regs->main[0]) & 0x78) >> 3;
+  const uint32_t reg1 = LoadWord(card.regs->main[1]);
+  const uint32_t format = ((reg1 >> 6) & 1) << 4 | ((reg1 >> 1) & 0xF);
+  const uint32_t id = card.header->deviceId;
+  const uint64_t bytes = DeviceFrameBufferSize(id, geometry, format);
+  uint32_t count = DeviceCountFrames(id, geometry, format);
+  // Never a frame past the end of the memory the image holds.
+  if (bytes)
+    count = static_cast<uint32_t>(std::min<uint64_t>(count, card.header->frameMemorySize / bytes));
+  return {bytes, count};
+}
+
+// The image offset of `bytes` at the start of `frame`, or 0 when they leave the frame or memory.
+uint64_t FrameOffset(const SimCardView& card, const FrameLayout& layout, uint32_t frame,
+                     uint64_t bytes) {
+  if (frame >= layout.frameCount || bytes > layout.frameBytes) return 0;
+  const uint64_t start = uint64_t{frame} * layout.frameBytes;
+  if (start + bytes > card.header->frameMemorySize) return 0;
+  return card.header->frameMemoryOffset + start;
+}
+
+bool WriteFrame(int fd, uint64_t at, const void* from, uint64_t bytes) {
+  const auto* p = static_cast<const char*>(from);
+  while (bytes) {
+    const ssize_t n = pwrite(fd, p, bytes, static_cast<off_t>(at));
+    if (n <= 0) return false;
+    p += n, at += n, bytes -= n;
+  }
+  return true;
+}
+
+bool ReadFrame(int fd, uint64_t at, void* to, uint64_t bytes) {
+  auto* p = static_cast<char*>(to);
+  while (bytes) {
+    const ssize_t n = pread(fd, p, bytes, static_cast<off_t>(at));
+    if (n < 0) return false;
+    if (n == 0) {  // past the written end of a sparse image: zeros
+      std::memset(p, 0, bytes);
+      return true;
+    }
+    p += n, at += n, bytes -= n;
+  }
+  return true;
+}
+
+bool CopyFrame(int fd, uint64_t from, uint64_t to, uint64_t bytes) {
+  std::vector<char> chunk(std::min<uint64_t>(bytes, 1 << 20));
+  for (uint64_t done = 0; done < bytes;) {
+    const uint64_t n = std::min<uint64_t>(chunk.size(), bytes - done);
+    if (!ReadFrame(fd, from + done, chunk.data(), n) || !WriteFrame(fd, to + done, chunk.data(), n))
+      return false;
+    done += n;
+  }
+  return true;
+}
+
+// Bytes of one picture on `channel`: the raster of its standard and frame-buffer format (the
+// whole frame when they name none).
+uint64_t PictureBytes(const SimCardView& card, uint32_t channel, const FrameLayout& layout) {
+  const bool multi = LoadWord(card.regs->main[267]) & (1u << 16);
+  const uint32_t global = LoadWord(card.regs->main[kGlobalControlRegs[multi ? channel : 0]]);
+  const uint32_t control = LoadWord(card.regs->main[kChannelControlRegs[channel]]);
+  const auto standard = static_cast<KIVOStandard>((global >> 7) & 7);
+  const auto format =
+      static_cast<KIVOFrameBufferFormat>(((control >> 6) & 1) << 4 | ((control >> 1) & 0xF));
+  const KIVOFormatDescriptor d = GetFormatDescriptor(standard, format, false, false, false);
+  const uint64_t bytes = uint64_t(d.numLines) * uint64_t(d.linePitch) * 4;
+  return bytes && bytes <= layout.frameBytes ? bytes : layout.frameBytes;
+}
+
+// ---- What an input channel receives ---------------------------------------------------------
+
+// The select field of each frame buffer's input crosspoint (byte-wide).
+struct SelectField {
+  uint32_t reg, shift;
+};
+constexpr SelectField kFrameBufferInputSelect[8] = {{137, 0}, {140, 0}, {263, 0},  {263, 16},
+                                                    {400, 0}, {400, 8}, {400, 16}, {400, 24}};
+// Output crosspoints of the frame buffers: YCbCr, RGB and 4:2:5 YCbCr, channels 1-8.
+constexpr uint8_t kFrameBufferSources[3][8] = {{8, 15, 36, 37, 81, 82, 83, 84},
+                                               {136, 143, 164, 165, 209, 210, 211, 212},
+                                               {112, 113, 114, 115, 116, 117, 118, 119}};
+
+// The frame-buffer channel whose output the input of `channel` receives, or -1.
+int RoutedFrameBuffer(const SimCardView& card, uint32_t channel) {
+  const SelectField field = kFrameBufferInputSelect[channel];
+  const uint32_t source = (LoadWord(card.regs->main[field.reg]) >> field.shift) & 0xFF;
+  for (const auto& row : kFrameBufferSources)
+    for (int c = 0; c < 8; ++c)
+      if (row[c] == source) return c;
+  return -1;
+}
+
+// ---- Rings ----------------------------------------------------------------------------------
+
+uint32_t RingLength(const SimCirculator& c) { return c.lastFrame - c.firstFrame + 1; }
+
+bool IsRunningState(uint32_t state) {
+  return state == kAcStarting || state == kAcRunning || state == kAcPaused || state == kAcStopping;
+}
+
+void PlayNext(const SimCardView& card, SimCirculator& c, uint32_t channel, uint64_t time,
+              uint64_t vertical) {
+  if (c.bufferLevel == 0) {
+    ++c.framesDropped;  // the program is late: the frame on air repeats
+    return;
+  }
+  c.readIndex = (c.readIndex + 1) % RingLength(c);
+  --c.bufferLevel;
+  ++c.framesProcessed;
+  c.activeFrame = c.firstFrame + c.readIndex;
+  c.stamps[c.readIndex].timeNs = time;
+  c.stamps[c.readIndex].vertical = static_cast<uint32_t>(vertical);
+  StoreWord(card.regs->main[kChannelOutputFrameRegs[channel]], c.activeFrame);
+}
+
+void CaptureNext(const SimCardView& card, int fd, SimCirculator& c, uint32_t channel, uint64_t time,
+                 uint64_t vertical) {
+  const uint32_t length = RingLength(c);
+  if (c.bufferLevel >= length - 1) {
+    ++c.framesDropped;  // the program has not taken the captured frames out
+    return;
+  }
+  const uint32_t index = (c.readIndex + 1 + c.bufferLevel) % length;
+  const uint32_t frame = c.firstFrame + index;
+  const FrameLayout layout = LayoutOf(card);
+  const uint64_t bytes = PictureBytes(card, channel, layout);
+  if (const int source = RoutedFrameBuffer(card, channel); source >= 0) {
+    // Another channel's output: the frame on air there.
+    const uint32_t onAir = LoadWord(card.regs->main[kChannelOutputFrameRegs[source]]);
+    const uint64_t from = FrameOffset(card, layout, onAir, bytes);
+    const uint64_t to = FrameOffset(card, layout, frame, bytes);
+    if (from && to && from != to) CopyFrame(fd, from, to, bytes);
+  }
+  // Any other source leaves the frame as memory holds it.
+  c.stamps[index] = {time, static_cast<uint32_t>(vertical), static_cast<uint32_t>(bytes)};
+  ++c.bufferLevel;
+  ++c.framesProcessed;
+  c.activeFrame = frame;
+  StoreWord(card.regs->main[kChannelInputFrameRegs[channel]], frame);
+}
+
+// One frame vertical of one ring.
+void Step(const SimCardView& card, int fd, uint32_t acChannel, uint64_t time, uint64_t vertical) {
+  SimCirculator& c = EngineOf(card).circulators[acChannel];
+  AcChannelPlace place{};
+  AcChannelPlaceOf(acChannel, place);
+  switch (c.state) {
+    case kAcStopping:
+      c.state = kAcIdle;
+      return;
+    case kAcPaused:
+      return;
+    case kAcStarting:
+      c.state = kAcRunning;
+      c.startTimeNs = time;
+      break;
+    case kAcRunning:
+      break;
+    default:
+      return;
+  }
+  if (place.input)
+    CaptureNext(card, fd, c, place.channel, time, vertical);
+  else
+    PlayNext(card, c, place.channel, time, vertical);
+}
+
+// A ring that fell this many frames behind replays only the last ones; the rest count as
+// dropped.
+constexpr uint64_t kMaxReplayedFrames = 2 * kMaxRingFrames;
+
+struct FrameVertical {
+  uint64_t time;
+  uint64_t vertical;
+  uint32_t acChannel;
+  bool input;
+};
+
+// The first vertical at or after `k` that starts a frame.
+uint64_t FrameVerticalFrom(uint64_t k, bool interlaced) { return interlaced ? (k + 1) & ~1ull : k; }
+
+}  // namespace
+
+void AdvanceCirculators(const SimCardView& card, int fd, uint64_t nowNs) {
+  SimEngineState& engine = EngineOf(card);
+  std::vector<FrameVertical> due;
+  for (uint32_t ac = 0; ac < kSimAcChannels; ++ac) {
+    SimCirculator& c = engine.circulators[ac];
+    AcChannelPlace place{};
+    if (!IsRunningState(c.state) || !AcChannelPlaceOf(ac, place)) continue;
+    const VerticalNow now = ChannelVertical(card, place.channel, nowNs);
+    uint64_t from =
+        FrameVerticalFrom(std::max(c.lastVertical + 1, c.startVertical), now.interlaced);
+    if (from > now.vertical) continue;
+    const uint64_t step = now.interlaced ? 2 : 1;
+    const uint64_t frames = (now.vertical - from) / step + 1;
+    if (frames > kMaxReplayedFrames) {
+      if (c.state == kAcRunning)
+        c.framesDropped += static_cast<uint32_t>(frames - kMaxReplayedFrames);
+      from += (frames - kMaxReplayedFrames) * step;
+    }
+    const SimChannelClock& clock = engine.clocks[place.channel];
+    for (uint64_t k = from; k <= now.vertical; k += step)
+      due.push_back({VerticalTime(clock, k), k, ac, place.input});
+    c.lastVertical = now.vertical;
+  }
+  // In time order; at the same instant the outputs go first, so an input captures the frame
+  // that went on air at its vertical.
+  std::stable_sort(due.begin(), due.end(), [](const FrameVertical& a, const FrameVertical& b) {
+    return a.time != b.time ? a.time < b.time : (!a.input && b.input);
+  });
+  for (const FrameVertical& v : due) Step(card, fd, v.acChannel, v.time, v.vertical);
+}
+
+namespace {
+
+// ---- Commands -------------------------------------------------------------------------------
+
+bool Init(const SimCardView& card, uint32_t acChannel, uint32_t first, uint32_t last,
+          uint32_t audioSystem, const uint8_t (&flags)[8]) {
+  SimCirculator& c = EngineOf(card).circulators[acChannel];
+  if (c.state != kAcIdle) return false;
+  if (first > last || last >= LayoutOf(card).frameCount || last - first >= kMaxRingFrames)
+    return false;
+  std::memset(static_cast<void*>(&c), 0, sizeof c);
+  c.state = kAcInitialised;
+  c.firstFrame = first;
+  c.lastFrame = last;
+  c.activeFrame = first;
+  c.readIndex = last - first;  // the first frame produced goes into ring index 0
+  c.audioSystem = audioSystem;
+  std::memcpy(c.flags, flags, sizeof c.flags);
+  return true;
+}
+
+// Starts at the first frame vertical at or after `atNs` (now when 0).
+bool Start(const SimCardView& card, uint32_t acChannel, uint32_t channel, uint64_t nowNs,
+           uint64_t atNs) {
+  SimCirculator& c = EngineOf(card).circulators[acChannel];
+  if (c.state == kAcStarting || c.state == kAcRunning) return true;
+  if (c.state != kAcInitialised) return false;
+  const VerticalNow now = ChannelVertical(card, channel, nowNs);
+  uint64_t k = now.vertical + 1;
+  const SimChannelClock& clock = EngineOf(card).clocks[channel];
+  while (atNs > VerticalTime(clock, k) && k - now.vertical < (1u << 24)) ++k;
+  c.startVertical = FrameVerticalFrom(k, now.interlaced);
+  c.lastVertical = c.startVertical - 1;
+  c.state = kAcStarting;
+  return true;
+}
+
+bool Control(const SimCardView& card, const AutoCirculateControlRecord& r, uint64_t nowNs) {
+  AcChannelPlace place{};
+  if (!AcChannelPlaceOf(r.channel, place)) return false;
+  SimCirculator& c = EngineOf(card).circulators[r.channel];
+  switch (r.command) {
+    case kAcInit:
+      return Init(card, r.channel, r.value1, r.value2, r.value3, r.flags);
+    case kAcStart:
+      return Start(card, r.channel, place.channel, nowNs, 0);
+    case kAcStartAt:
+      return Start(card, r.channel, place.channel, nowNs, uint64_t{r.value2} << 32 | r.value1);
+    case kAcStop:
+      // A ring that never started stops at once; a running one at the next field 0.
+      if (c.state == kAcInitialised) c.state = kAcIdle;
+      if (IsRunningState(c.state)) c.state = kAcStopping;
+      return true;
+    case kAcAbort:
+      c.state = kAcIdle;
+      return true;
+    case kAcPause:
+      if (r.flags[0] && (c.state == kAcRunning || c.state == kAcStarting))
+        c.state = kAcPaused;
+      else if (!r.flags[0] && c.state == kAcPaused)
+        c.state = kAcRunning;
+      else if (c.state != (r.flags[0] ? kAcPaused : kAcRunning))
+        return false;
+      return true;
+    case kAcFlush:
+      if (c.state == kAcIdle) return false;
+      if (place.input) c.readIndex = (c.readIndex + c.bufferLevel) % RingLength(c);
+      c.bufferLevel = 0;
+      return true;
+    case kAcPreroll:
+      // The frames already in the ring count as transferred.
+      if (c.state == kAcIdle || place.input) return false;
+      c.bufferLevel = std::min(c.bufferLevel + r.value1, RingLength(c) - 1);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void FillStatus(const SimCardView& card, uint32_t acChannel, uint64_t nowNs,
+                AutoCirculateStatusRecord& s) {
+  const SimCirculator& c = EngineOf(card).circulators[acChannel];
+  std::memset(&s, 0, sizeof s);
+  s.channel = acChannel;
+  s.state = c.state;
+  AcChannelPlace place{};
+  if (c.state == kAcIdle || !AcChannelPlaceOf(acChannel, place)) return;
+  s.firstFrame = c.firstFrame;
+  s.lastFrame = c.lastFrame;
+  s.activeFrame = c.activeFrame;
+  s.framesProcessed = c.framesProcessed;
+  s.framesDropped = c.framesDropped;
+  s.bufferLevel = c.bufferLevel;
+  s.audioSystem = c.audioSystem;
+  s.verticalLow = static_cast<uint32_t>(ChannelVertical(card, place.channel, nowNs).vertical);
+  s.timeLow = static_cast<uint32_t>(nowNs);
+  s.timeHigh = static_cast<uint32_t>(nowNs >> 32);
+  s.startTimeLow = static_cast<uint32_t>(c.startTimeNs);
+  s.startTimeHigh = static_cast<uint32_t>(c.startTimeNs >> 32);
+  std::memcpy(s.flags, c.flags + 1, sizeof s.flags);
+}
+
+bool FillStamp(const SimCardView& card, uint32_t acChannel, uint32_t frame, uint64_t nowNs,
+               AutoCirculateFrameStamp& stamp) {
+  AcChannelPlace place{};
+  if (!AcChannelPlaceOf(acChannel, place)) return false;
+  const SimCirculator& c = EngineOf(card).circulators[acChannel];
+  if (c.state == kAcIdle || frame < c.firstFrame || frame > c.lastFrame) return false;
+  const SimFrameStampEntry& entry = c.stamps[frame - c.firstFrame];
+  const VerticalNow now = ChannelVertical(card, place.channel, nowNs);
+  stamp.channel = acChannel;
+  stamp.frame = frame;
+  stamp.frameTimeLow = static_cast<uint32_t>(entry.timeNs);
+  stamp.frameTimeHigh = static_cast<uint32_t>(entry.timeNs >> 32);
+  stamp.frameVertical = static_cast<uint32_t>(entry.vertical);
+  stamp.currentTimeLow = static_cast<uint32_t>(nowNs);
+  stamp.currentTimeHigh = static_cast<uint32_t>(nowNs >> 32);
+  stamp.currentVertical = static_cast<uint32_t>(now.vertical);
+  stamp.activeFrame = c.activeFrame;
+  stamp.fieldId = now.interlaced ? static_cast<uint32_t>(now.vertical & 1) : 0;
+  return true;
+}
+
+// Applies the routing table a transfer carries: a count and up to 32 register writes.
+bool ApplyRoutingTable(const SimCardView& card, const uint8_t (&table)[516]) {
+  uint32_t words[129];
+  std::memcpy(words, table, sizeof words);
+  if (words[0] > 32) return false;
+  for (uint32_t i = 0; i < words[0]; ++i) {
+    const uint32_t* entry = &words[1 + 4 * i];  // register, mask, shift, value
+    uint32_t* reg = card.Register(entry[0]);
+    if (!reg) return false;
+    MaskedStore(*reg, entry[3], entry[1], entry[2]);
+  }
+  return true;
+}
+
+bool Transfer(const SimCardView& card, int fd, AutoCirculateTransferRequest& r, uint32_t size,
+              uintptr_t hostAddress, AutoCirculateTransferStatus& status) {
+  const AutoCirculateTransferDescription& d = r.description;
+  AcChannelPlace place{};
+  if (!AcChannelPlaceOf(d.channel, place)) return false;
+  SimCirculator& c = EngineOf(card).circulators[d.channel];
+  if (c.state == kAcIdle) return false;
+  // The buffer's address must be the one the description names.
+  const uint64_t named = uint64_t{d.videoBufferHigh} << 32 | d.videoBufferLow;
+  if (!hostAddress || named != hostAddress || d.videoBufferSize == 0) return false;
+  if (size >= kTransferRoutingRecordBytes && !ApplyRoutingTable(card, r.routingTable)) return false;
+
+  const FrameLayout layout = LayoutOf(card);
+  const uint32_t length = RingLength(c);
+  uint32_t index;
+  uint64_t bytes;
+  if (place.input) {
+    if (c.bufferLevel == 0) return false;  // nothing captured yet
+    index = (c.readIndex + 1) % length;
+    bytes = c.stamps[index].bytes;
+    const uint64_t at = FrameOffset(card, layout, c.firstFrame + index, bytes);
+    if (bytes > d.videoBufferSize || !at ||
+        !ReadFrame(fd, at, reinterpret_cast<void*>(hostAddress), bytes))
+      return false;
+    c.readIndex = index;
+    --c.bufferLevel;
+  } else {
+    if (c.bufferLevel >= length - 1) return false;  // the ring is full
+    bytes = d.videoDataSize ? d.videoDataSize : d.videoBufferSize;
+    index = (c.readIndex + 1 + c.bufferLevel) % length;
+    const uint64_t at = FrameOffset(card, layout, c.firstFrame + index, bytes);
+    if (bytes > d.videoBufferSize || !at ||
+        !WriteFrame(fd, at, reinterpret_cast<const void*>(hostAddress), bytes))
+      return false;
+    c.stamps[index].bytes = static_cast<uint32_t>(bytes);
+    ++c.bufferLevel;
+  }
+  const SimFrameStampEntry& entry = c.stamps[index];
+  status.channel = d.channel;
+  status.state = c.state;
+  status.frame = c.firstFrame + index;
+  status.bytes = static_cast<uint32_t>(bytes);
+  status.bufferLevel = c.bufferLevel;
+  status.framesProcessed = c.framesProcessed;
+  status.framesDropped = c.framesDropped;
+  status.frameTimeLow = static_cast<uint32_t>(entry.timeNs);
+  status.frameTimeHigh = static_cast<uint32_t>(entry.timeNs >> 32);
+  status.frameVertical = static_cast<uint32_t>(entry.vertical);
+  return true;
+}
+
+// Runs `serve` with the engine caught up to now and locked.
+template <typename Serve>
+bool Locked(SimHandle& handle, Serve serve) {
+  EngineLock lock(*handle.mapping);
+  const uint64_t now = MonotonicNs();
+  CatchUpLocked(*handle.mapping, lock.fd(), now);
+  return serve(handle.card(), lock.fd(), now);
+}
+
+template <typename Record>
+Record* RecordOf(platform::IoctlBuffer& io, uint32_t kind, uint32_t size = sizeof(Record)) {
+  if (io.size != size) return nullptr;
+  auto* record = static_cast<Record*>(io.data);
+  return record->header.kind == kind ? record : nullptr;
+}
+
+}  // namespace
+
+bool HandleAutoCirculateControl(SimHandle& handle, platform::IoctlBuffer& io) {
+  auto* r = RecordOf<AutoCirculateControlRecord>(io, kRecordAutoCirculateControl);
+  if (!r || !Locked(handle, [&](const SimCardView& card, int, uint64_t now) {
+        return Control(card, *r, now);
+      }))
+    return false;
+  io.bytesReturned = io.size;
+  return true;
+}
+
+bool HandleAutoCirculateInitMulti(SimHandle& handle, platform::IoctlBuffer& io) {
+  auto* r = RecordOf<AutoCirculateInitMultiRecord>(io, kRecordAutoCirculateInitMulti);
+  AcChannelPlace place{};
+  if (!r || r->command != kAcInit || !AcChannelPlaceOf(r->channel, place)) return false;
+  if (!Locked(handle, [&](const SimCardView& card, int, uint64_t) {
+        return Init(card, r->channel, r->value1, r->value2, r->value3, r->flags);
+      }))
+    return false;
+  io.bytesReturned = io.size;
+  return true;
+}
+
+bool HandleAutoCirculateStatus(SimHandle& handle, platform::IoctlBuffer& io) {
+  auto* r = RecordOf<AutoCirculateStatusRequest>(io, kRecordAutoCirculateStatus);
+  if (!r || r->channel >= kSimAcChannels) return false;
+  Locked(handle, [&](const SimCardView& card, int, uint64_t now) {
+    FillStatus(card, r->channel, now, r->status);
+    return true;
+  });
+  io.bytesReturned = io.size;
+  return true;
+}
+
+bool HandleAutoCirculateFrameStamp(SimHandle& handle, platform::IoctlBuffer& io) {
+  auto* plain = RecordOf<AutoCirculateStampRequest>(io, kRecordAutoCirculateFrameStamp);
+  auto* extended = RecordOf<AutoCirculateStampExRequest>(io, kRecordAutoCirculateTask);
+  AutoCirculateFrameStamp* stamp = plain ? &plain->stamp : extended ? &extended->stamp : nullptr;
+  if (!stamp) return false;
+  const uint32_t channel = plain ? plain->channel : extended->channel;
+  const uint32_t frame = plain ? plain->frame : extended->frame;
+  if (!Locked(handle, [&](const SimCardView& card, int, uint64_t now) {
+        return FillStamp(card, channel, frame, now, *stamp);
+      }))
+    return false;
+  io.bytesReturned = io.size;
+  return true;
+}
+
+bool HandleAutoCirculateTransfer(SimHandle& handle, platform::IoctlBuffer& io) {
+  if (io.size != kTransferRecordBytes && io.size != kTransferRoutingRecordBytes &&
+      io.size != kTransferRoutingExRecordBytes)
+    return false;
+  if (!io.output || io.outputSize != sizeof(AutoCirculateTransferStatus)) return false;
+  // The record is copied into a full-size one so that every size reads the same layout.
+  AutoCirculateTransferRequest request{};
+  std::memcpy(&request, io.data, io.size);
+  AutoCirculateTransferStatus status{};
+  if (!Locked(handle, [&](const SimCardView& card, int fd, uint64_t) {
+        return Transfer(card, fd, request, io.size, io.hostAddress, status);
+      }))
+    return false;
+  std::memcpy(io.output, &status, sizeof status);
+  io.bytesReturned = sizeof status;
+  return true;
+}
+
+bool HandleAutoCirculateTask(SimHandle&, platform::IoctlBuffer&) {
+  // The simulated card keeps no task list: a task request is refused.
+  return false;
+}
+
+bool ServeStatusMessage(SimHandle& handle, platform::IoctlBuffer& io) {
+  if (io.size != sizeof(AutoCirculateStatusMessage)) return false;
+  auto* m = static_cast<AutoCirculateStatusMessage*>(io.data);
+  if (m->trailer.magic != kMessageTrailerMagic || m->channel >= kSimAcChannels) return false;
+  AutoCirculateStatusRecord s{};
+  Locked(handle, [&](const SimCardView& card, int, uint64_t now) {
+    FillStatus(card, m->channel, now, s);
+    return true;
+  });
+  FillStatusMessage(*m, s);
+  io.bytesReturned = io.size;
+  return true;
+}
+
+}  // namespace kivo::sim

@@ -1,0 +1,161 @@
+#pragma once
+// The simulated card's timing engine: vertical interrupts of every frame-buffer channel and the
+// auto-circulation engine that moves rings of frames through the channels. Its state lives in
+// the card image (the engine region of the control area), so every process that opens the card
+// computes the same verticals and sees the same rings.
+//
+// Rules of the engine:
+// - Verticals come from CLOCK_MONOTONIC, which every process shares. Channel c has vertical k at
+//   epoch + (k - epochVertical) / rate, where rate is the channel's programmed frame rate, twice
+//   it for interlaced formats (one vertical per field). A fresh card has epoch 0, vertical 0, so
+//   every process agrees without talking to the others. When a channel's rate changes, the
+//   epoch moves to the last vertical under the old rate; counts never go backwards.
+// - The field of channel c at vertical k is k & 1 for interlaced formats and 0 otherwise; the
+//   field-ID bits of registers 21 and 265 follow it while one of the channel's vertical
+//   interrupts is enabled (otherwise the bits hold what was written).
+// - Interrupts are counted only while enabled: the count of a type is the count kept when it
+//   was last disabled plus the verticals since it was enabled.
+// - Nobody runs the engine in the background: whoever calls into the driver about verticals or
+//   auto-circulation first brings the engine up to "now" (CatchUp). Catching up takes the
+//   engine lock: a thread mutex in the process plus an open-file-description lock on the card
+//   image, so two threads or two processes never advance the same vertical twice. Each
+//   circulator remembers the last vertical it processed and replays the ones it missed in time
+//   order, outputs before inputs at the same instant, so a capture taken late still copies the
+//   frame that was on air at its vertical.
+// - Auto-circulation advances once per frame (at field 0). An output ring puts the next frame
+//   the program has transferred on air; when none is ready it repeats the frame on air and
+//   counts a dropped frame. An input ring captures into the next free frame whatever its
+//   crosspoint routes to it (another frame-buffer channel's output frame); when the program
+//   has not taken the captured frames out and the ring is full, the frame is dropped.
+// - The ring keeps one frame out of use by the program: the one on air (output) or the one the
+//   program read last (input). Transfers fill (output) or drain (input) the ring one frame at a
+//   time and fail when it is full (output) or empty (input).
+
+#include <cstdint>
+#include <memory>
+
+#include "sim/sim_driver.h"
+#include "sim/sim_image.h"
+
+namespace kivo::sim {
+
+inline constexpr uint32_t kSimChannels = 8;
+inline constexpr uint32_t kSimAcChannels = 18;
+inline constexpr uint32_t kMaxRingFrames = 256;
+// The status registers that carry the channels' field-ID bits.
+inline constexpr uint32_t kFieldIdRegister = 21;
+inline constexpr uint32_t kFieldIdRegister2 = 265;
+
+// The verticals of one frame-buffer channel.
+struct SimChannelClock {
+  uint64_t epochNs;  // monotonic time of vertical `epochVertical`
+  uint64_t epochVertical;
+  uint64_t verticalsPerSecondNum;  // verticals per second = num / den
+  uint64_t verticalsPerSecondDen;  // 0 until the clock was first set
+};
+
+// When and what one ring frame last held.
+struct SimFrameStampEntry {
+  uint64_t timeNs;    // vertical it went on air or was captured at; 0 never
+  uint32_t vertical;  // its number (low 32 bits)
+  uint32_t bytes;     // bytes transferred into it or captured
+};
+
+struct SimCirculator {
+  uint32_t state;  // AutoCirculateState
+  uint32_t firstFrame;
+  uint32_t lastFrame;
+  uint32_t activeFrame;
+  uint32_t readIndex;    // ring index of the frame on air (output) / last transferred (input)
+  uint32_t bufferLevel;  // frames between readIndex and the producer
+  uint32_t framesProcessed;
+  uint32_t framesDropped;
+  uint32_t audioSystem;
+  uint32_t paused;
+  uint8_t flags[8];
+  uint64_t startVertical;  // first vertical the ring may run at
+  uint64_t lastVertical;   // last vertical processed
+  uint64_t startTimeNs;
+  SimFrameStampEntry stamps[kMaxRingFrames];
+};
+
+struct SimEngineState {
+  SimChannelClock clocks[kSimChannels];
+  uint64_t enabledAtVertical[41];  // the vertical at which each type was last enabled
+  SimCirculator circulators[kSimAcChannels];
+};
+// The engine keeps to the first three quarters of its region; DMA keeps to the last quarter.
+inline constexpr size_t kEngineStateBytes = kEngineStateSize / 4 * 3;
+static_assert(sizeof(SimEngineState) <= kEngineStateBytes);
+
+// Monotonic nanoseconds.
+uint64_t MonotonicNs();
+
+// Holds the engine lock of a card for its lifetime.
+class EngineLock {
+ public:
+  explicit EngineLock(const SimMapping& mapping);
+  ~EngineLock();
+  EngineLock(const EngineLock&) = delete;
+  EngineLock& operator=(const EngineLock&) = delete;
+  // A descriptor of the card image open for reading and writing (frame memory).
+  int fd() const { return fd_; }
+
+ private:
+  struct Access;
+  Access* access_;
+  int fd_;
+};
+
+// The engine state of a card.
+SimEngineState& EngineOf(const SimCardView& card);
+
+// The channel and direction of an interrupt type that is a channel vertical.
+bool VerticalChannelOfType(uint32_t type, uint32_t& channel, bool& input);
+
+// The channel's current vertical number and the time of the next one, bringing its clock up to
+// the programmed rate (call with the engine lock held). `interlaced` reports the scan.
+struct VerticalNow {
+  uint64_t vertical;
+  uint64_t verticalTimeNs;  // time of `vertical`
+  uint64_t nextTimeNs;      // time of vertical + 1
+  bool interlaced;
+};
+VerticalNow ChannelVertical(const SimCardView& card, uint32_t channel, uint64_t nowNs);
+// The time of vertical `k` on the channel's current clock.
+uint64_t VerticalTime(const SimChannelClock& clock, uint64_t k);
+
+// Brings the field-ID bits, interrupt state and every circulator up to now (takes the lock).
+void CatchUp(const SimMapping& mapping);
+// The same with the lock already held.
+void CatchUpLocked(const SimMapping& mapping, int fd, uint64_t nowNs);
+
+// Replays every circulator's verticals up to now (lock held; `fd` reaches frame memory).
+void AdvanceCirculators(const SimCardView& card, int fd, uint64_t nowNs);
+
+// The interrupt count of a type now (lock held).
+uint32_t InterruptCountLocked(const SimCardView& card, uint32_t type, uint64_t nowNs);
+// Enables or disables counting and signalling of a type (lock held).
+void SetInterruptEnabledLocked(const SimCardView& card, uint32_t type, bool enable, uint64_t nowNs);
+bool InterruptEnabled(const SimCardView& card, uint32_t type);
+
+// Clears the engine region (card reset).
+void ResetEngine(const SimCardView& card);
+
+// Event delivery in this process: the events subscribed through `handle` are signalled at the
+// verticals of their types (while enabled). A thread of the driver sleeps until the next one.
+void AddSubscription(SimHandle& handle, uint32_t type, uint32_t event);
+void RemoveSubscription(SimHandle& handle, uint32_t type);
+void RemoveSubscriptions(SimHandle& handle);
+
+// Auto-circulation record handlers (one per record family of the request).
+bool HandleAutoCirculateControl(SimHandle& handle, platform::IoctlBuffer& io);
+bool HandleAutoCirculateInitMulti(SimHandle& handle, platform::IoctlBuffer& io);
+bool HandleAutoCirculateStatus(SimHandle& handle, platform::IoctlBuffer& io);
+bool HandleAutoCirculateFrameStamp(SimHandle& handle, platform::IoctlBuffer& io);
+bool HandleAutoCirculateTransfer(SimHandle& handle, platform::IoctlBuffer& io);
+bool HandleAutoCirculateTask(SimHandle& handle, platform::IoctlBuffer& io);
+// The 'stat' driver message: the status of the channel word at offset 32.
+bool ServeStatusMessage(SimHandle& handle, platform::IoctlBuffer& io);
+
+}  // namespace kivo::sim
