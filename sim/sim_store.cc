@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "hardware/device_table.h"
+#include "sim/sim_inputs.h"
 
 namespace kivo::sim {
 namespace {
@@ -240,6 +241,7 @@ void ResetCard(const SimCardView& card) {
   StoreWord(h.loadedDesign, 0);
   for (uint32_t& word : h.interruptEnable) StoreWord(word, 0);
   for (uint32_t& count : h.interruptCount) StoreWord(count, 0);
+  ResetSimInputs(card);
 }
 
 std::string InstanceIdFor(const std::string& path, const SimCardHeader& header) {

@@ -44,17 +44,6 @@ std::optional<uint32_t> FindByNameOrNumber(const std::string& text, uint32_t cou
   return std::nullopt;
 }
 
-// A named video format given by name ("1080i 50.00", any case) or number.
-KIVOVideoFormat ParseVideoFormat(const std::string& text) {
-  auto names = [](uint32_t v) {
-    return std::array{GetVideoFormatName(static_cast<KIVOVideoFormat>(v))};
-  };
-  const auto v = FindByNameOrNumber(text, kNumVideoFormats, names, "format");
-  if (v && !GetVideoFormatName(static_cast<KIVOVideoFormat>(*v)).empty())
-    return static_cast<KIVOVideoFormat>(*v);
-  throw CommandError("no video format '" + text + "' (kivoctl formats lists them)");
-}
-
 // A frame-buffer format given by short name, display name or number 0-25.
 KIVOFrameBufferFormat ParseFrameBufferFormat(const std::string& text) {
   auto names = [](uint32_t f) {
@@ -182,6 +171,16 @@ void RunChannel(const GlobalOptions& options, uint32_t channel, const ChannelReq
 }
 
 }  // namespace
+
+KIVOVideoFormat ParseVideoFormat(const std::string& text) {
+  auto names = [](uint32_t v) {
+    return std::array{GetVideoFormatName(static_cast<KIVOVideoFormat>(v))};
+  };
+  const auto v = FindByNameOrNumber(text, kNumVideoFormats, names, "format");
+  if (v && !GetVideoFormatName(static_cast<KIVOVideoFormat>(*v)).empty())
+    return static_cast<KIVOVideoFormat>(*v);
+  throw CommandError("no video format '" + text + "' (kivoctl formats lists them)");
+}
 
 void AddFormatCommands(CLI::App& app, GlobalOptions& options) {
   static int channel = 1;

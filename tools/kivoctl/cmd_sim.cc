@@ -1,13 +1,15 @@
 // Simulated-card subcommands: create, list, remove, reset, set-id, unplug, plug, fail,
-// refuse-messages, latency.
+// refuse-messages, latency, input.
 
 #include <cstdio>
 #include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "hardware/device_table.h"
+#include "sim/sim_inputs.h"
 #include "sim/sim_store.h"
 #include "tools/kivoctl/kivoctl.h"
+#include "video/video_format_table.h"
 
 namespace kivoctl {
 namespace {
@@ -39,12 +41,14 @@ std::shared_ptr<kivo::sim::SimMapping> BoardImage(const GlobalOptions& options) 
 uint32_t ParseDevice(const std::string& text) {
   uint32_t id = 0;
   if (!DeviceIDFromText(text, &id))
-    throw CommandError("unknown device '" + text + "' (a short name such as PellinTempest, or an ID)");
+    throw CommandError("unknown device '" + text +
+                       "' (a short name such as PellinTempest, or an ID)");
   return id;
 }
 
 // Adds `reg` to a fault list; false when the list is full.
-bool ArmFault(kivo::sim::SimCardHeader& header, uint32_t (&list)[kMaxRegisterFaults], uint32_t reg) {
+bool ArmFault(kivo::sim::SimCardHeader& header, uint32_t (&list)[kMaxRegisterFaults],
+              uint32_t reg) {
   for (uint32_t i = 0; i < kMaxRegisterFaults; ++i)
     if (LoadWord(list[i]) == reg) return true;
   for (uint32_t i = 0; i < kMaxRegisterFaults; ++i) {
@@ -55,6 +59,37 @@ bool ArmFault(kivo::sim::SimCardHeader& header, uint32_t (&list)[kMaxRegisterFau
     }
   }
   return false;
+}
+
+// The signals on the card's inputs, as "sdi1=1080i 50.00" items; inputs without one are left out.
+nlohmann::json InputSignals(const SimCardView& card) {
+  nlohmann::json inputs = nlohmann::json::object();
+  for (uint32_t input = 0; input < kNumDeviceInputs; ++input)
+    if (const KIVOVideoFormat format = kivo::sim::SimInputSignal(card, input))
+      inputs[std::string(DeviceInputName(input))] = std::string(GetVideoFormatName(format));
+  return inputs;
+}
+
+std::string InputSignalsText(const nlohmann::json& inputs) {
+  std::string text;
+  for (const auto& [name, format] : inputs.items())
+    text += (text.empty() ? "" : ", ") + name + "=" + format.get<std::string>();
+  return text.empty() ? "none" : text;
+}
+
+// `sim input SOURCE FORMAT|none`: puts a signal on an input of the card, or removes it.
+void SetInput(const GlobalOptions& options, const std::string& source, const std::string& value) {
+  const auto input = DeviceInputFromName(source);
+  if (!input)
+    throw CommandError("no input '" + source + "' (sdi1-sdi8, hdmi, analog or reference)");
+  const KIVOVideoFormat format = value == "none" ? KIVO_FORMAT_UNKNOWN : ParseVideoFormat(value);
+  auto mapping = BoardImage(options);
+  std::string error;
+  if (!kivo::sim::SetSimInputSignal(mapping->view(), *input, format, &error))
+    throw CommandError("board " + std::to_string(options.board) + ": " + error);
+  std::printf(
+      "board %d: %s %s\n", options.board, std::string(DeviceInputName(*input)).c_str(),
+      format ? ("carries " + std::string(GetVideoFormatName(format))).c_str() : "has no signal");
 }
 
 std::string SlotText(const kivo::sim::SimCardHeader& header) {
@@ -87,12 +122,15 @@ void ListSim(const GlobalOptions& options) {
                    {"slot", SlotText(*card.header)},
                    {"unplugged", unplugged},
                    {"latencyUs", latency},
-                   {"faults", faults}});
+                   {"faults", faults},
+                   {"inputs", InputSignals(card)}});
     if (!options.json)
-      std::printf("%zu  0x%08X  %-16s slot=%-5s %s latency=%uus faults=%s  %s\n", board, id,
-                  DeviceIDToName(id, false), SlotText(*card.header).empty() ? "-" : SlotText(*card.header).c_str(),
-                  unplugged ? "unplugged" : "plugged", latency, faults.empty() ? " none" : faults.c_str(),
-                  cards[board].c_str());
+      std::printf("%zu  0x%08X  %-16s slot=%-5s %s latency=%uus faults=%s  %s\n   inputs: %s\n",
+                  board, id, DeviceIDToName(id, false),
+                  SlotText(*card.header).empty() ? "-" : SlotText(*card.header).c_str(),
+                  unplugged ? "unplugged" : "plugged", latency,
+                  faults.empty() ? " none" : faults.c_str(), cards[board].c_str(),
+                  InputSignalsText(all.back()["inputs"]).c_str());
   }
   if (options.json) std::printf("%s\n", all.dump(2).c_str());
 }
@@ -131,7 +169,8 @@ void AddSimCommands(CLI::App& app, GlobalOptions& options) {
     std::printf("removed board %d\n", options.board);
   });
 
-  sim->add_subcommand("reset", "Return every register to power-on and clear all faults")
+  sim->add_subcommand("reset",
+                      "Return every register to power-on, clear all faults and input signals")
       ->callback([&options] {
         auto mapping = BoardImage(options);
         kivo::sim::ResetCard(mapping->view());
@@ -212,6 +251,13 @@ void AddSimCommands(CLI::App& app, GlobalOptions& options) {
     StoreWord(BoardImage(options)->view().header->latencyUs, us);
     std::printf("board %d: %u us latency per driver call\n", options.board, us);
   });
+
+  auto* input = sim->add_subcommand(
+      "input", "Put a signal on an input of the card (SOURCE FORMAT), or remove it (none)");
+  static std::string inputSource, inputFormat;
+  input->add_option("SOURCE", inputSource, "sdi1-sdi8, hdmi, analog or reference")->required();
+  input->add_option("FORMAT", inputFormat, "Video format by name or number, or none")->required();
+  input->callback([&options] { SetInput(options, inputSource, inputFormat); });
 }
 
 }  // namespace kivoctl

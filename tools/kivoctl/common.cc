@@ -14,8 +14,8 @@ uint32_t ParseU32(const std::string& text, const char* what) {
   errno = 0;
   const bool hex = text.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
   unsigned long long value = std::strtoull(hex ? s + 2 : s, &end, hex ? 16 : 10);
-  if (text.empty() || s[0] == '-' || s[0] == '+' || std::isspace(static_cast<unsigned char>(s[0])) ||
-      end == (hex ? s + 2 : s) || *end != '\0')
+  if (text.empty() || s[0] == '-' || s[0] == '+' ||
+      std::isspace(static_cast<unsigned char>(s[0])) || end == (hex ? s + 2 : s) || *end != '\0')
     throw CommandError(std::string(what) + " is not a number: '" + text + "'");
   if (errno == ERANGE || value > 0xFFFFFFFFull)
     throw CommandError(std::string(what) + " does not fit in 32 bits: '" + text + "'");
@@ -31,7 +31,11 @@ uint32_t ParseRegister(const std::string& text) {
 
 std::string RegisterDisplayName(uint32_t number) { return std::string(GetRegisterName(number)); }
 
-std::unique_ptr<CKIVOCard> OpenCard(const GlobalOptions& options) {
+namespace {
+
+// Opens the board of the global options as a device object of class T.
+template <typename T>
+std::unique_ptr<T> OpenBoard(const GlobalOptions& options) {
   if (options.board > 0xFFFF) throw CommandError("no board " + std::to_string(options.board));
   const auto board = static_cast<uint16_t>(options.board);
   if (options.host.empty()) {
@@ -40,7 +44,7 @@ std::unique_ptr<CKIVOCard> OpenCard(const GlobalOptions& options) {
       throw CommandError("no board " + std::to_string(board) + " (" + std::to_string(count) +
                          " present)");
   }
-  auto card = std::make_unique<CKIVOCard>(board, false, 0, options.host.c_str());
+  auto card = std::make_unique<T>(board, false, 0, options.host.c_str());
   if (!card->IsOpen()) {
     if (options.host.empty())
       throw CommandError("cannot open board " + std::to_string(board) +
@@ -48,6 +52,16 @@ std::unique_ptr<CKIVOCard> OpenCard(const GlobalOptions& options) {
     throw CommandError("cannot open board " + std::to_string(board) + " on " + options.host);
   }
   return card;
+}
+
+}  // namespace
+
+std::unique_ptr<CKIVOCard> OpenCard(const GlobalOptions& options) {
+  return OpenBoard<CKIVOCard>(options);
+}
+
+std::unique_ptr<CKIVOStatus> OpenStatus(const GlobalOptions& options) {
+  return OpenBoard<CKIVOStatus>(options);
 }
 
 }  // namespace kivoctl

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "card/card.h"
+#include "signals/status.h"
 
 namespace kivoctl {
 
@@ -31,14 +32,20 @@ uint32_t ParseRegister(const std::string& text);
 // The register's name for display ("" when it has none).
 std::string RegisterDisplayName(uint32_t number);
 
+// A named video format given by name ("1080i 50.00", any case) or number; throws CommandError.
+KIVOVideoFormat ParseVideoFormat(const std::string& text);
+
 // Opens the board chosen by the global options (local, or on --host); throws CommandError when
 // it does not exist or cannot be opened.
 std::unique_ptr<CKIVOCard> OpenCard(const GlobalOptions& options);
+// The same board as a status object (the card with its status texts).
+std::unique_ptr<CKIVOStatus> OpenStatus(const GlobalOptions& options);
 
 // Subcommand families, each in its own file.
 void AddDeviceCommands(CLI::App& app, GlobalOptions& options);
 void AddSimCommands(CLI::App& app, GlobalOptions& options);
 void AddVocabularyCommands(CLI::App& app, GlobalOptions& options);
 void AddFormatCommands(CLI::App& app, GlobalOptions& options);
+void AddStatusCommands(CLI::App& app, GlobalOptions& options);
 
 }  // namespace kivoctl
