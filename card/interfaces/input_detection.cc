@@ -91,8 +91,10 @@ constexpr uint32_t kHDMIGen1Code1080p60 = 5;
 
 KIVOVideoFormat Detect(CKIVOCard& card, Detector detector, uint32_t sdiInput, bool progressive) {
   switch (detector) {
-    case Detector::kSDI:
-      return (card.*kSDIInDetectors[sdiInput])(progressive);
+    case Detector::kSDI: {
+      const SDIDetector detector = kSDIInDetectors[sdiInput];
+      return (card.*detector)(progressive);
+    }
     case Detector::kHDMI:
       return card.GetHDMIInputVideoFormat();
     case Detector::kAnalog:

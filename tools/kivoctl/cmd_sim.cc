@@ -70,10 +70,12 @@ nlohmann::json InputSignals(const SimCardView& card) {
   return inputs;
 }
 
-std::string InputSignalsText(const nlohmann::json& inputs) {
+std::string InputSignalsText(const SimCardView& card) {
   std::string text;
-  for (const auto& [name, format] : inputs.items())
-    text += (text.empty() ? "" : ", ") + name + "=" + format.get<std::string>();
+  for (uint32_t input = 0; input < kNumDeviceInputs; ++input)
+    if (const KIVOVideoFormat format = kivo::sim::SimInputSignal(card, input))
+      text += (text.empty() ? "" : ", ") + std::string(DeviceInputName(input)) + "=" +
+              std::string(GetVideoFormatName(format));
   return text.empty() ? "none" : text;
 }
 
@@ -130,7 +132,7 @@ void ListSim(const GlobalOptions& options) {
                   SlotText(*card.header).empty() ? "-" : SlotText(*card.header).c_str(),
                   unplugged ? "unplugged" : "plugged", latency,
                   faults.empty() ? " none" : faults.c_str(), cards[board].c_str(),
-                  InputSignalsText(all.back()["inputs"]).c_str());
+                  InputSignalsText(card).c_str());
   }
   if (options.json) std::printf("%s\n", all.dump(2).c_str());
 }

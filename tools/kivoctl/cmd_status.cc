@@ -61,8 +61,9 @@ void PrintStatus(const GlobalOptions& options) {
   json inputs = json::object();
   for (uint32_t input = 0; input < kNumDeviceInputs; ++input) {
     if (!DeviceHasInput(device, input)) continue;
+    const auto query = kInputRows[input].text;
     std::string text;
-    ((*card).*kInputRows[input].text)(text);
+    ((*card).*query)(text);
     inputs[std::string(DeviceInputName(input))] = text;
   }
   if (options.json) {
