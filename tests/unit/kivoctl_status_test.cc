@@ -162,4 +162,12 @@ TEST_F(KivoctlStatus, SdiShowsAndSetsStandardAndDirection) {
   EXPECT_NE(r.err.find("cannot be told"), std::string::npos) << r.err;
 }
 
+TEST_F(KivoctlStatus, HelpOnTheStatusSubcommands) {
+  for (const char* sub : {"status", "inputs", "sdi", "sim input"}) {
+    const KivoctlResult r = RunKivoctl(std::string(sub) + " --help");
+    EXPECT_EQ(r.status, 0) << sub;
+    EXPECT_NE(r.out.find("Usage"), std::string::npos) << sub;
+  }
+}
+
 }  // namespace
