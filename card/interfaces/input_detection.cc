@@ -34,7 +34,7 @@ constexpr StatusByteRow kStatusByteRows[] = {
 };
 
 // The receivers a format query can reach.
-enum class Detector { kNone, kSDI, kHDMI, kAnalog };
+enum class Detector { kSDI, kHDMI, kAnalog };
 
 // The fixed forms the per-device numbering of inputs calls.
 using SDIDetector = KIVOVideoFormat (CKIVOCard::*)(bool);
@@ -92,15 +92,13 @@ constexpr uint32_t kHDMIGen1Code1080p60 = 5;
 KIVOVideoFormat Detect(CKIVOCard& card, Detector detector, uint32_t sdiInput, bool progressive) {
   switch (detector) {
     case Detector::kSDI: {
-      const SDIDetector detector = kSDIInDetectors[sdiInput];
-      return (card.*detector)(progressive);
+      const SDIDetector fixedForm = kSDIInDetectors[sdiInput];
+      return (card.*fixedForm)(progressive);
     }
     case Detector::kHDMI:
       return card.GetHDMIInputVideoFormat();
     case Detector::kAnalog:
       return card.GetAnalogInputVideoFormat();
-    case Detector::kNone:
-      break;
   }
   return KIVO_FORMAT_UNKNOWN;
 }
