@@ -1,30 +1,29 @@
 #pragma once
-// Runs the kivoctl of the build tree (KIVO_TOOLS_DIR) as a user would and collects its exit
-// status and both output streams.
+// Runs the built kivoctl (from $KIVO_TOOLS_DIR) with a shell-quoted argument string and
+// collects its exit status, standard output and standard error apart.
 
-#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace kivo::testing {
 
-struct KivoctlResult {
-  int status;
+struct ToolResult {
+  int status = -1;
   std::string out, err;
 };
 
-// Runs kivoctl with `args` (a shell-quoted argument string).
-inline KivoctlResult RunKivoctl(const std::string& args) {
+inline ToolResult RunKivoctl(const std::string& args) {
   const char* dir = std::getenv("KIVO_TOOLS_DIR");
   const std::string tool = std::string(dir ? dir : ".") + "/kivoctl";
   char errPath[] = "/tmp/kivoctl-err-XXXXXX";
   const int errFd = mkstemp(errPath);
-  close(errFd);
-  KivoctlResult result{-1, "", ""};
+  if (errFd >= 0) close(errFd);
+  ToolResult result;
   FILE* pipe = popen((tool + " " + args + " 2>" + errPath).c_str(), "r");
   if (!pipe) return result;
   std::array<char, 4096> buffer;

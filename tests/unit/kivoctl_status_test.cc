@@ -13,7 +13,7 @@
 
 namespace {
 
-using kivo::testing::KivoctlResult;
+using kivo::testing::ToolResult;
 using kivo::testing::RunKivoctl;
 
 class KivoctlStatus : public kivo::testing::SimCardTest {
@@ -28,7 +28,7 @@ class KivoctlStatus : public kivo::testing::SimCardTest {
 };
 
 TEST_F(KivoctlStatus, StatusNamesTheSignalSetOnAnInput) {
-  KivoctlResult r = RunKivoctl("sim input sdi1 '1080i 59.94'");
+  ToolResult r = RunKivoctl("sim input sdi1 '1080i 59.94'");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "board 0: sdi1 carries 1080i 59.94\n");
   r = RunKivoctl("status");
@@ -54,7 +54,7 @@ TEST_F(KivoctlStatus, StatusNamesTheSignalSetOnAnInput) {
 TEST_F(KivoctlStatus, InputsByNumberReferenceAndFailedReads) {
   ASSERT_EQ(RunKivoctl("sim input SDI2 33").status, 0);
   ASSERT_EQ(RunKivoctl("sim input ref '720p 59.94'").status, 0);
-  KivoctlResult r = RunKivoctl("inputs");
+  ToolResult r = RunKivoctl("inputs");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("sdi2        33  625 50.00\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("reference    4  720p 59.94\n"), std::string::npos) << r.out;
@@ -98,13 +98,13 @@ TEST_F(KivoctlStatus, BadInputIsOneLineExitTwoAndChangesNothing) {
   };
   for (const char* args : cases) {
     SCOPED_TRACE(args);
-    const KivoctlResult r = RunKivoctl(args);
+    const ToolResult r = RunKivoctl(args);
     EXPECT_EQ(r.status, 2);
     EXPECT_TRUE(r.out.empty()) << r.out;
     ASSERT_FALSE(r.err.empty());
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "expected one line: " << r.err;
   }
-  const KivoctlResult r = RunKivoctl("--json inputs");
+  const ToolResult r = RunKivoctl("--json inputs");
   const auto json = nlohmann::json::parse(r.out);
   EXPECT_EQ(json["sdi1"]["name"], "1080i 50.00");
   EXPECT_EQ(RunKivoctl("--board 1 --json inputs").out.find("50.00"), std::string::npos);
@@ -121,7 +121,7 @@ TEST_F(KivoctlStatus, WatchPrintsALineWhenADetectedFormatChanges) {
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
     RunKivoctl("sim input sdi3 none");
   });
-  const KivoctlResult r = RunKivoctl("inputs --watch --seconds 4");
+  const ToolResult r = RunKivoctl("inputs --watch --seconds 4");
   change.join();
   ASSERT_EQ(r.status, 0) << r.err;
   // Nine lines at the start, then exactly the two changes of sdi3, in order.
@@ -133,7 +133,7 @@ TEST_F(KivoctlStatus, WatchPrintsALineWhenADetectedFormatChanges) {
 }
 
 TEST_F(KivoctlStatus, SdiShowsAndSetsStandardAndDirection) {
-  KivoctlResult r = RunKivoctl("sdi --output 2 --standard 625 --direction out");
+  ToolResult r = RunKivoctl("sdi --output 2 --standard 625 --direction out");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "SDI Out 2  standard 625        direction out\n");
   CKIVOCard card;
@@ -164,7 +164,7 @@ TEST_F(KivoctlStatus, SdiShowsAndSetsStandardAndDirection) {
 
 TEST_F(KivoctlStatus, HelpOnTheStatusSubcommands) {
   for (const char* sub : {"status", "inputs", "sdi", "sim input"}) {
-    const KivoctlResult r = RunKivoctl(std::string(sub) + " --help");
+    const ToolResult r = RunKivoctl(std::string(sub) + " --help");
     EXPECT_EQ(r.status, 0) << sub;
     EXPECT_NE(r.out.find("Usage"), std::string::npos) << sub;
   }

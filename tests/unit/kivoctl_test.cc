@@ -11,7 +11,7 @@
 
 namespace {
 
-using Result = kivo::testing::KivoctlResult;
+using Result = kivo::testing::ToolResult;
 const auto Kivoctl = kivo::testing::RunKivoctl;
 
 class KivoctlTool : public kivo::testing::SimCardTest {};

@@ -47,5 +47,6 @@ void AddSimCommands(CLI::App& app, GlobalOptions& options);
 void AddVocabularyCommands(CLI::App& app, GlobalOptions& options);
 void AddFormatCommands(CLI::App& app, GlobalOptions& options);
 void AddStatusCommands(CLI::App& app, GlobalOptions& options);
+void AddFlashCommands(CLI::App& app, GlobalOptions& options);
 
 }  // namespace kivoctl
