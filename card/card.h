@@ -13,6 +13,7 @@
 #include "card/channel/channel_types.h"
 #include "card/flash/flash_types.h"
 #include "card/format/format_types.h"
+#include "card/interfaces/interface_types.h"
 #include "video/video_types.h"
 #include "card/vidproc/vidproc_types.h"
 #include "device/win_driver_interface.h"
@@ -585,8 +586,262 @@ class CKIVOCard : public CKIVOWinDriverInterface {
   // ---- [reserved: colour conversion and LUTs, audio, timecode and ancillary data] ----------
   // (the block of these families goes here)
 
-  // ---- [reserved: SDI, HDMI and analog interfaces] -----------------------------------------
-  // (the block of this family goes here)
+  // ---- SDI, HDMI and analog interfaces (card/interfaces/) -----------------------------------
+  // Connector controls and input detection. Field operations: the setter writes the value into
+  // the field, the getter reads it back and leaves its output untouched on failure; a getter
+  // taking a pointer answers false for null, else reads like the next one. Per-output, per-input
+  // and per-connector operations take a 0-based index and answer false (or format 0) for an
+  // index the card has no register for. Format detectors answer format 0 when nothing is
+  // detected or a status read fails.
+
+  // Analog output control (register 128): bits 0-4 and bits 24-31.
+  virtual bool SetAnalogOutControlBits0To4(uint32_t value);
+  virtual bool GetAnalogOutControlBits0To4(uint32_t* value);
+  virtual bool GetAnalogOutControlBits0To4(uint32_t& value);
+  virtual bool SetAnalogOutControlBits24To31(uint32_t value);
+  virtual bool GetAnalogOutControlBits24To31(uint32_t* value);
+  virtual bool GetAnalogOutControlBits24To31(uint32_t& value);
+  // Bits 24-31 of SDI output 1's and output 2's control registers.
+  virtual bool SetSDIOut1ControlBits24To31(uint32_t value);
+  virtual bool GetSDIOut1ControlBits24To31(uint32_t* value);
+  virtual bool GetSDIOut1ControlBits24To31(uint32_t& value);
+  virtual bool SetSDIOut2ControlBits24To31(uint32_t value);
+  virtual bool GetSDIOut2ControlBits24To31(uint32_t* value);
+  virtual bool GetSDIOut2ControlBits24To31(uint32_t& value);
+  // The standard an SDI output (0-7) transmits: bits 0-2 of its control register.
+  virtual bool SetSDIOutputStandard(uint32_t output, KIVOStandard standard);
+  virtual bool GetSDIOutputStandard(uint32_t output, KIVOStandard* standard);
+  virtual bool GetSDIOutputStandard(uint32_t output, KIVOStandard& standard);
+  // The same for a fixed output 1-8.
+  virtual bool SetSDIOut1Standard(KIVOStandard standard);
+  virtual bool GetSDIOut1Standard(KIVOStandard* standard);
+  virtual bool GetSDIOut1Standard(KIVOStandard& standard);
+  virtual bool SetSDIOut2Standard(KIVOStandard standard);
+  virtual bool GetSDIOut2Standard(KIVOStandard* standard);
+  virtual bool GetSDIOut2Standard(KIVOStandard& standard);
+  virtual bool SetSDIOut3Standard(KIVOStandard standard);
+  virtual bool GetSDIOut3Standard(KIVOStandard* standard);
+  virtual bool GetSDIOut3Standard(KIVOStandard& standard);
+  virtual bool SetSDIOut4Standard(KIVOStandard standard);
+  virtual bool GetSDIOut4Standard(KIVOStandard* standard);
+  virtual bool GetSDIOut4Standard(KIVOStandard& standard);
+  virtual bool SetSDIOut5Standard(KIVOStandard standard);
+  virtual bool GetSDIOut5Standard(KIVOStandard* standard);
+  virtual bool GetSDIOut5Standard(KIVOStandard& standard);
+  virtual bool SetSDIOut6Standard(KIVOStandard standard);
+  virtual bool GetSDIOut6Standard(KIVOStandard* standard);
+  virtual bool GetSDIOut6Standard(KIVOStandard& standard);
+  virtual bool SetSDIOut7Standard(KIVOStandard standard);
+  virtual bool GetSDIOut7Standard(KIVOStandard* standard);
+  virtual bool GetSDIOut7Standard(KIVOStandard& standard);
+  virtual bool SetSDIOut8Standard(KIVOStandard standard);
+  virtual bool GetSDIOut8Standard(KIVOStandard* standard);
+  virtual bool GetSDIOut8Standard(KIVOStandard& standard);
+  // Sets SDI output 0-3's standard to that of whatever feeds it, following the crosspoint
+  // selects back (at most six steps) to a frame buffer, an SDI input or the converter. False for
+  // other outputs, a failed select read, or a source whose standard cannot be told.
+  virtual bool SetSDIOutputStandardFromSource(uint32_t output);
+  // Formats from receiver fields, without register access.
+  virtual KIVOVideoFormat GetVideoFormatFromInputFields(KIVOFrameRate rate, uint32_t scanCode,
+                                                        bool progressive);
+  virtual KIVOVideoFormat GetVideoFormatFromRateAndStandard(KIVOFrameRate rate,
+                                                            KIVOStandard standard);
+  // The older one-byte status: rate in bits 0-2 (plus `rateBit3`), code in bits 4-6.
+  virtual KIVOVideoFormat GetVideoFormatFromStatusByte(uint32_t status, uint32_t rateBit3);
+  // The format on SDI input 1-8. `progressive` tells segmented-frame signals (and 3G level B)
+  // from the interlaced ones the receiver reports alike.
+  virtual KIVOVideoFormat GetSDIIn1VideoFormat(bool progressive = false);
+  virtual KIVOVideoFormat GetSDIIn2VideoFormat(bool progressive = false);
+  virtual KIVOVideoFormat GetSDIIn3VideoFormat(bool progressive = false);
+  virtual KIVOVideoFormat GetSDIIn4VideoFormat(bool progressive = false);
+  virtual KIVOVideoFormat GetSDIIn5VideoFormat(bool progressive = false);
+  virtual KIVOVideoFormat GetSDIIn6VideoFormat(bool progressive = false);
+  virtual KIVOVideoFormat GetSDIIn7VideoFormat(bool progressive = false);
+  virtual KIVOVideoFormat GetSDIIn8VideoFormat(bool progressive = false);
+  // The format on input `index` of the device's older numbering of its inputs.
+  virtual KIVOVideoFormat GetInputVideoFormatByIndex(uint32_t index, bool progressive = false);
+  // The format on `source`; 0 for the sources that are not format inputs.
+  virtual KIVOVideoFormat GetInputVideoFormat(KIVOInputSource source, bool progressive = false);
+  // The format on SDI input `input` (0-7).
+  virtual KIVOVideoFormat GetSDIInputVideoFormat(uint32_t input, bool progressive = false);
+  virtual KIVOVideoFormat GetHDMIInputVideoFormat();
+  virtual KIVOVideoFormat GetAnalogInputVideoFormat();
+  // 525 (32) or 625 (33) when the analog receiver reports a standard-definition signal.
+  virtual KIVOVideoFormat GetAnalogInputSDFormat();
+  virtual KIVOVideoFormat GetReferenceVideoFormat();
+  // Bits 0 and 1 of SDI input `input`'s 3G status group (bit 0 flags a level B signal), and the
+  // pointer forms for inputs 1-4.
+  virtual bool GetSDIInput3GStatusFirstBit(uint32_t input, bool* flag);
+  virtual bool GetSDIInput3GStatusFirstBit(uint32_t input, bool& flag);
+  virtual bool GetSDIIn1_3GStatusFirstBit(bool* flag);
+  virtual bool GetSDIIn2_3GStatusFirstBit(bool* flag);
+  virtual bool GetSDIIn3_3GStatusFirstBit(bool* flag);
+  virtual bool GetSDIIn4_3GStatusFirstBit(bool* flag);
+  virtual bool GetSDIInput3GStatusSecondBit(uint32_t input, bool* flag);
+  virtual bool GetSDIInput3GStatusSecondBit(uint32_t input, bool& flag);
+  virtual bool GetSDIIn1_3GStatusSecondBit(bool* flag);
+  virtual bool GetSDIIn2_3GStatusSecondBit(bool* flag);
+  virtual bool GetSDIIn3_3GStatusSecondBit(bool* flag);
+  virtual bool GetSDIIn4_3GStatusSecondBit(bool* flag);
+  // Positional fields of the analog, SDI output 1-2, analog input and HDMI registers; the
+  // name gives the bits.
+  virtual bool SetAnalogOutControlBits16To20(uint32_t value);
+  virtual bool GetAnalogOutControlBits16To20(uint32_t* value);
+  virtual bool GetAnalogOutControlBits16To20(uint32_t& value);
+  virtual bool SetSDIOut1ControlBits4And5(uint32_t value);
+  virtual bool GetSDIOut1ControlBits4And5(uint32_t* value);
+  virtual bool GetSDIOut1ControlBits4And5(uint32_t& value);
+  virtual bool SetSDIOut2ControlBits4And5(uint32_t value);
+  virtual bool GetSDIOut2ControlBits4And5(uint32_t* value);
+  virtual bool GetSDIOut2ControlBits4And5(uint32_t& value);
+  virtual bool SetAnalogOutControlBits8And9(uint32_t value);
+  virtual bool GetAnalogOutControlBits8And9(uint32_t* value);
+  virtual bool GetAnalogOutControlBits8And9(uint32_t& value);
+  virtual bool SetAnalogInputControlBits0To4(uint32_t value);
+  virtual bool GetAnalogInputControlBits0To4(uint32_t* value);
+  virtual bool GetAnalogInputControlBits0To4(uint32_t& value);
+  virtual bool SetHDMIOut3DControlBit3(bool flag);
+  virtual bool GetHDMIOut3DControlBit3(bool* flag);
+  virtual bool GetHDMIOut3DControlBit3(bool& flag);
+  virtual bool SetHDMIOut3DControlBits4To7(uint32_t value);
+  virtual bool GetHDMIOut3DControlBits4To7(uint32_t* value);
+  virtual bool GetHDMIOut3DControlBits4To7(uint32_t& value);
+  // The HDMI input status register whole, and its bit 2.
+  virtual bool ReadHDMIInputStatus(uint32_t* value);
+  virtual bool ReadHDMIInputStatus(uint32_t& value);
+  virtual bool GetHDMIInputStatusBit2(uint32_t* value);
+  virtual bool GetHDMIInputStatusBit2(uint32_t& value);
+  virtual bool SetHDMIOutControlBit7(bool flag);
+  virtual bool SetHDMIInputControlBit28(uint32_t value);
+  virtual bool GetHDMIInputControlBit28(uint32_t* value);
+  virtual bool GetHDMIInputControlBit28(uint32_t& value);
+  virtual bool SetHDMIOutControlBits0To2(uint32_t value);
+  virtual bool GetHDMIOutControlBits0To2(uint32_t* value);
+  virtual bool GetHDMIOutControlBits0To2(uint32_t& value);
+  virtual bool SetHDMIOutControlBits0To3(uint32_t value);
+  virtual bool GetHDMIOutControlBits0To3(uint32_t* value);
+  virtual bool GetHDMIOutControlBits0To3(uint32_t& value);
+  virtual bool SetHDMIOutControlBits18And19(uint32_t value);
+  virtual bool GetHDMIOutControlBits18And19(uint32_t* value);
+  virtual bool GetHDMIOutControlBits18And19(uint32_t& value);
+  virtual bool SetHDMIOutControlBits9To12(uint32_t value);
+  virtual bool GetHDMIOutControlBits9To12(uint32_t* value);
+  virtual bool GetHDMIOutControlBits9To12(uint32_t& value);
+  virtual bool SetHDMIOutControlBit28(uint32_t value);
+  virtual bool GetHDMIOutControlBit28(uint32_t* value);
+  virtual bool GetHDMIOutControlBit28(uint32_t& value);
+  virtual bool SetHDMIOutControlBit29(uint32_t value);
+  virtual bool GetHDMIOutControlBit29(uint32_t* value);
+  virtual bool GetHDMIOutControlBit29(uint32_t& value);
+  virtual bool SetHDMIInputControlBits4And5(uint32_t value);
+  virtual bool GetHDMIInputControlBits4And5(uint32_t* value);
+  virtual bool GetHDMIInputControlBits4And5(uint32_t& value);
+  virtual bool SetHDMIOutControlBits4And5(uint32_t value);
+  virtual bool GetHDMIOutControlBits4And5(uint32_t* value);
+  virtual bool GetHDMIOutControlBits4And5(uint32_t& value);
+  virtual bool SetHDMIOutControlBit8(uint32_t value);
+  virtual bool GetHDMIOutControlBit8(uint32_t* value);
+  virtual bool GetHDMIOutControlBit8(uint32_t& value);
+  virtual bool SetHDMIOutControlBit14(uint32_t value);
+  virtual bool GetHDMIOutControlBit14(uint32_t* value);
+  virtual bool GetHDMIOutControlBit14(uint32_t& value);
+  virtual bool SetHDMIOutControlBit30(uint32_t value);
+  virtual bool GetHDMIOutControlBit30(uint32_t* value);
+  virtual bool GetHDMIOutControlBit30(uint32_t& value);
+  virtual bool GetHDMIInputStatusBit11(uint32_t* value);
+  virtual bool GetHDMIInputStatusBit11(uint32_t& value);
+  virtual bool GetHDMIInputStatusBit10(uint32_t* value);
+  virtual bool GetHDMIInputStatusBit10(uint32_t& value);
+  // Bit 4 of the HDMI input control, inverted: true means the bit is 0.
+  virtual bool SetHDMIInputControlBit4Cleared(bool cleared);
+  virtual bool GetHDMIInputControlBit4Cleared(bool* cleared);
+  virtual bool GetHDMIInputControlBit4Cleared(bool& cleared);
+  // 525 (32) or 625 (33) from the component receiver; prints "Component Format = n" on
+  // standard output whenever the receiver reports a signal.
+  virtual KIVOVideoFormat GetComponentInputVideoFormat();
+  virtual bool SetAnalogOutControlBits8To12(uint32_t value);
+  virtual bool GetAnalogOutControlBits8To12(uint32_t* value);
+  virtual bool GetAnalogOutControlBits8To12(uint32_t& value);
+  virtual bool SetAnalogOutControlBits13To15(uint32_t value);
+  virtual bool GetAnalogOutControlBits13To15(uint32_t* value);
+  virtual bool GetAnalogOutControlBits13To15(uint32_t& value);
+  // Analog output code 0-14, kept as a pair of fields (bits 21-24 and 13-15). Codes 10 and 13
+  // share their pair with 9 and 12 and read back as those. The getter presets 6.
+  virtual bool SetAnalogOutputCode(uint32_t code);
+  virtual bool GetAnalogOutputCode(uint32_t* code);
+  virtual bool GetAnalogOutputCode(uint32_t& code);
+  virtual bool SetAnalogOutControlBits21To24(uint32_t value);
+  virtual bool GetAnalogOutControlBits21To24(uint32_t* value);
+  virtual bool GetAnalogOutControlBits21To24(uint32_t& value);
+  // Direction of bidirectional SDI connector 0-7: one bit of register 256 each.
+  virtual bool SetSDIDirection(uint32_t connector, bool flag);
+  virtual bool GetSDIDirection(uint32_t connector, bool* flag);
+  virtual bool GetSDIDirection(uint32_t connector, bool& flag);
+  // Bits 3, 24 and 25 of SDI output `output`'s control register.
+  virtual bool SetSDIOutputControlBit3(uint32_t output, bool flag);
+  virtual bool GetSDIOutputControlBit3(uint32_t output, bool* flag);
+  virtual bool GetSDIOutputControlBit3(uint32_t output, bool& flag);
+  virtual bool SetSDIOutputControlBit24(uint32_t output, bool flag);
+  virtual bool GetSDIOutputControlBit24(uint32_t output, bool* flag);
+  virtual bool GetSDIOutputControlBit24(uint32_t output, bool& flag);
+  virtual bool SetSDIOutputControlBit25(uint32_t output, bool flag);
+  virtual bool GetSDIOutputControlBit25(uint32_t output, bool* flag);
+  virtual bool GetSDIOutputControlBit25(uint32_t output, bool& flag);
+  // The SDI bypass watchdog. Every write of its control or time-out register is preceded by a
+  // kick (two fixed words into the kick registers); a failed kick writes nothing and answers
+  // false. Bit getters store 0 or 1 only after a successful read.
+  virtual bool KickSDIWatchdog();
+  virtual bool GetSDIWatchdogBit12(uint32_t* value);
+  virtual bool GetSDIWatchdogBit12(uint32_t& value);
+  virtual bool GetSDIWatchdogBit8(uint32_t* value);
+  virtual bool GetSDIWatchdogBit8(uint32_t& value);
+  virtual bool GetSDIWatchdogBit9(uint32_t* value);
+  virtual bool GetSDIWatchdogBit9(uint32_t& value);
+  virtual bool GetSDIWatchdogBit0(uint32_t* value);
+  virtual bool GetSDIWatchdogBit0(uint32_t& value);
+  // Writes 1 only for the value 1, else 0.
+  virtual bool SetSDIWatchdogBit0(uint32_t value);
+  virtual bool GetSDIWatchdogBit1(uint32_t* value);
+  virtual bool GetSDIWatchdogBit1(uint32_t& value);
+  virtual bool SetSDIWatchdogBit1(uint32_t value);
+  virtual bool GetSDIWatchdogBit4(bool* flag);
+  virtual bool GetSDIWatchdogBit4(bool& flag);
+  virtual bool SetSDIWatchdogBit4(bool flag);
+  virtual bool GetSDIWatchdogBit5(bool* flag);
+  virtual bool GetSDIWatchdogBit5(bool& flag);
+  virtual bool SetSDIWatchdogBit5(bool flag);
+  virtual bool GetSDIWatchdogTimeout(uint32_t* value);
+  virtual bool GetSDIWatchdogTimeout(uint32_t& value);
+  virtual bool SetSDIWatchdogTimeout(uint32_t value);
+  // The whole set-up: the getter fills `state` only when all eight reads succeed; the setter
+  // writes bit 0, bit 1, the time-out, bit 4 and bit 5 in that order and answers true only when
+  // all five writes succeeded.
+  virtual bool GetSDIWatchdogState(SDIWatchdogState* state);
+  virtual bool GetSDIWatchdogState(SDIWatchdogState& state);
+  virtual bool SetSDIWatchdogState(const SDIWatchdogState& state);
+  // Bit 2 of SDI input `input`'s 3G status group, on devices with extended controls only.
+  virtual bool SetSDIInputControlBit(uint32_t input, bool flag);
+  virtual bool GetSDIInputControlBit(uint32_t input, bool* flag);
+  virtual bool GetSDIInputControlBit(uint32_t input, bool& flag);
+  // Bits 23 and 22 of an SDI output's control register, on devices with extended controls only.
+  virtual bool SetSDIOutputControlBit23(uint32_t output, bool flag);
+  virtual bool GetSDIOutputControlBit23(uint32_t output, bool* flag);
+  virtual bool GetSDIOutputControlBit23(uint32_t output, bool& flag);
+  virtual bool SetSDIOutputControlBit22(uint32_t output, bool flag);
+  virtual bool GetSDIOutputControlBit22(uint32_t output, bool* flag);
+  virtual bool GetSDIOutputControlBit22(uint32_t output, bool& flag);
+  // The TRS error bits of SDI input 0-7 (bit input / 16 + input of register 491); false when
+  // the read fails.
+  virtual bool GetTRSErrorStatusLow(uint32_t input);
+  virtual bool GetTRSErrorStatusHigh(uint32_t input);
+  // Serial port 0 or 1, on devices that have it. Parity 0, 1 or 2 (bits 12-13: bit 13 set reads
+  // 0, else bit 12 set 2, else 1); baud rate 38400, 19200 or 9600 (bits 16-18).
+  virtual bool SetRS422Parity(uint32_t port, uint32_t parity);
+  virtual bool GetRS422Parity(uint32_t port, uint32_t* parity);
+  virtual bool GetRS422Parity(uint32_t port, uint32_t& parity);
+  virtual bool SetRS422BaudRate(uint32_t port, uint32_t rate);
+  virtual bool GetRS422BaudRate(uint32_t port, uint32_t* rate);
+  virtual bool GetRS422BaudRate(uint32_t port, uint32_t& rate);
 
   // ---- Format conversion (design_switch.cc) --------------------------------------------------
   // Loads the FPGA design that the formats in play call for (`format`, or the programmed format

@@ -32,6 +32,22 @@ bool ReadFlag(CKIVOCard& card, uint32_t registerNumber, RegisterField field, boo
   return true;
 }
 
+bool WriteField(CKIVOCard& card, CardField field, uint32_t value) {
+  return WriteField(card, field.registerNumber, field.field, value);
+}
+
+bool ReadField(CKIVOCard& card, CardField field, uint32_t& value) {
+  return ReadField(card, field.registerNumber, field.field, value);
+}
+
+bool WriteFlag(CKIVOCard& card, CardField field, bool flag) {
+  return WriteFlag(card, field.registerNumber, field.field, flag);
+}
+
+bool ReadFlag(CKIVOCard& card, CardField field, bool& flag) {
+  return ReadFlag(card, field.registerNumber, field.field, flag);
+}
+
 bool WriteChannelField(CKIVOCard& card, const uint32_t (&table)[9], uint32_t channel,
                        RegisterField field, uint32_t value) {
   const auto reg = ChannelRegister(table, channel);
@@ -42,4 +58,16 @@ bool ReadChannelField(CKIVOCard& card, const uint32_t (&table)[9], uint32_t chan
                       RegisterField field, uint32_t& value) {
   const auto reg = ChannelRegister(table, channel);
   return reg && ReadField(card, *reg, field, value);
+}
+
+bool WriteChannelFlag(CKIVOCard& card, const uint32_t (&table)[9], uint32_t channel,
+                      RegisterField field, bool flag) {
+  const auto reg = ChannelRegister(table, channel);
+  return reg && WriteFlag(card, *reg, field, flag);
+}
+
+bool ReadChannelFlag(CKIVOCard& card, const uint32_t (&table)[9], uint32_t channel,
+                     RegisterField field, bool& flag) {
+  const auto reg = ChannelRegister(table, channel);
+  return reg && ReadFlag(card, *reg, field, flag);
 }

@@ -15,6 +15,15 @@ struct RegisterField {
 
 inline constexpr RegisterField kWholeRegister{0xFFFFFFFF, 0};
 
+// A field of one fixed register.
+struct CardField {
+  uint32_t registerNumber;
+  RegisterField field;
+};
+
+// Bit `bit` alone (mask 1 << bit, shift bit).
+constexpr RegisterField BitField(uint32_t bit) { return {1u << bit, bit}; }
+
 // Entry `channel` of a channel table (register_tables.h); nothing for an index above 7.
 std::optional<uint32_t> ChannelRegister(const uint32_t (&table)[9], uint32_t channel);
 
@@ -29,8 +38,18 @@ bool ReadField(CKIVOCard& card, uint32_t registerNumber, RegisterField field, ui
 bool WriteFlag(CKIVOCard& card, uint32_t registerNumber, RegisterField field, bool flag);
 bool ReadFlag(CKIVOCard& card, uint32_t registerNumber, RegisterField field, bool& flag);
 
+// The same on a field of one fixed register.
+bool WriteField(CKIVOCard& card, CardField field, uint32_t value);
+bool ReadField(CKIVOCard& card, CardField field, uint32_t& value);
+bool WriteFlag(CKIVOCard& card, CardField field, bool flag);
+bool ReadFlag(CKIVOCard& card, CardField field, bool& flag);
+
 // The same on the register of `channel` in `table`; false for an index above 7.
 bool WriteChannelField(CKIVOCard& card, const uint32_t (&table)[9], uint32_t channel,
                        RegisterField field, uint32_t value);
 bool ReadChannelField(CKIVOCard& card, const uint32_t (&table)[9], uint32_t channel,
                       RegisterField field, uint32_t& value);
+bool WriteChannelFlag(CKIVOCard& card, const uint32_t (&table)[9], uint32_t channel,
+                      RegisterField field, bool flag);
+bool ReadChannelFlag(CKIVOCard& card, const uint32_t (&table)[9], uint32_t channel,
+                     RegisterField field, bool& flag);

@@ -16,6 +16,7 @@
 #include "hardware/device_table.h"
 #include "sim/sim_engine.h"
 #include "sim/sim_flash.h"
+#include "sim/sim_inputs.h"
 
 namespace kivo::sim {
 namespace {
@@ -282,6 +283,7 @@ void ResetCard(const SimCardView& card) {
   for (uint32_t& word : h.interruptEnable) StoreWord(word, 0);
   for (uint32_t& count : h.interruptCount) StoreWord(count, 0);
   ResetEngine(card);
+  ResetSimInputs(card);
   ResetFlash(card);
 }
 

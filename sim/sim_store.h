@@ -60,7 +60,8 @@ std::string CreateCard(uint32_t deviceId, const std::string& slot, std::string* 
 // Deletes the image of a card. Processes that have it open keep their mapping until they close.
 bool RemoveCard(const std::string& path, std::string* error);
 
-// Returns every register of the card to its power-on state and clears all injected faults.
+// Returns every register of the card to its power-on state, clears all injected faults and
+// removes the signals from its inputs.
 void ResetCard(const SimCardView& card);
 
 // The instance-ID text the enumeration reports for a card.

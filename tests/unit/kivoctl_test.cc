@@ -2,46 +2,17 @@
 // line on standard error, exit status 2 and nothing written.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <string>
 
 #include "card/card.h"
+#include "tests/support/kivoctl_run.h"
 #include "tests/support/sim_dir.h"
 
 namespace {
 
-struct Result {
-  int status;
-  std::string out, err;
-};
-
-// Runs kivoctl with `args` (a shell-quoted argument string).
-Result Kivoctl(const std::string& args) {
-  const char* dir = std::getenv("KIVO_TOOLS_DIR");
-  const std::string tool = std::string(dir ? dir : ".") + "/kivoctl";
-  char errPath[] = "/tmp/kivoctl-err-XXXXXX";
-  const int errFd = mkstemp(errPath);
-  close(errFd);
-  Result result{-1, "", ""};
-  FILE* pipe = popen((tool + " " + args + " 2>" + errPath).c_str(), "r");
-  if (!pipe) return result;
-  std::array<char, 4096> buffer;
-  size_t n;
-  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-    result.out.append(buffer.data(), n);
-  const int status = pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  if (FILE* err = std::fopen(errPath, "r")) {
-    while ((n = fread(buffer.data(), 1, buffer.size(), err)) > 0)
-      result.err.append(buffer.data(), n);
-    std::fclose(err);
-  }
-  std::remove(errPath);
-  return result;
-}
+using Result = kivo::testing::ToolResult;
+const auto Kivoctl = kivo::testing::RunKivoctl;
 
 class KivoctlTool : public kivo::testing::SimCardTest {};
 

@@ -1,5 +1,5 @@
 // Simulated-card subcommands: create, list, remove, reset, set-id, unplug, plug, fail,
-// refuse-messages, latency, flash-fail.
+// refuse-messages, latency, flash-fail, input.
 
 #include <cstdio>
 #include <cstring>
@@ -7,8 +7,10 @@
 
 #include "hardware/device_table.h"
 #include "sim/sim_flash.h"
+#include "sim/sim_inputs.h"
 #include "sim/sim_store.h"
 #include "tools/kivoctl/kivoctl.h"
+#include "video/video_format_table.h"
 
 namespace kivoctl {
 namespace {
@@ -60,6 +62,39 @@ bool ArmFault(kivo::sim::SimCardHeader& header, uint32_t (&list)[kMaxRegisterFau
   return false;
 }
 
+// The signals on the card's inputs, as "sdi1=1080i 50.00" items; inputs without one are left out.
+nlohmann::json InputSignals(const SimCardView& card) {
+  nlohmann::json inputs = nlohmann::json::object();
+  for (uint32_t input = 0; input < kNumDeviceInputs; ++input)
+    if (const KIVOVideoFormat format = kivo::sim::SimInputSignal(card, input))
+      inputs[std::string(DeviceInputName(input))] = std::string(GetVideoFormatName(format));
+  return inputs;
+}
+
+std::string InputSignalsText(const SimCardView& card) {
+  std::string text;
+  for (uint32_t input = 0; input < kNumDeviceInputs; ++input)
+    if (const KIVOVideoFormat format = kivo::sim::SimInputSignal(card, input))
+      text += (text.empty() ? "" : ", ") + std::string(DeviceInputName(input)) + "=" +
+              std::string(GetVideoFormatName(format));
+  return text.empty() ? "none" : text;
+}
+
+// `sim input SOURCE FORMAT|none`: puts a signal on an input of the card, or removes it.
+void SetInput(const GlobalOptions& options, const std::string& source, const std::string& value) {
+  const auto input = DeviceInputFromName(source);
+  if (!input)
+    throw CommandError("no input '" + source + "' (sdi1-sdi8, hdmi, analog or reference)");
+  const KIVOVideoFormat format = value == "none" ? KIVO_FORMAT_UNKNOWN : ParseVideoFormat(value);
+  auto mapping = BoardImage(options);
+  std::string error;
+  if (!kivo::sim::SetSimInputSignal(mapping->view(), *input, format, &error))
+    throw CommandError("board " + std::to_string(options.board) + ": " + error);
+  std::printf(
+      "board %d: %s %s\n", options.board, std::string(DeviceInputName(*input)).c_str(),
+      format ? ("carries " + std::string(GetVideoFormatName(format))).c_str() : "has no signal");
+}
+
 std::string SlotText(const kivo::sim::SimCardHeader& header) {
   return std::string(header.slot, strnlen(header.slot, sizeof header.slot));
 }
@@ -93,13 +128,15 @@ void ListSim(const GlobalOptions& options) {
                    {"slot", SlotText(*card.header)},
                    {"unplugged", unplugged},
                    {"latencyUs", latency},
-                   {"faults", faults}});
+                   {"faults", faults},
+                   {"inputs", InputSignals(card)}});
     if (!options.json)
-      std::printf("%zu  0x%08X  %-16s slot=%-5s %s latency=%uus faults=%s  %s\n", board, id,
-                  DeviceIDToName(id, false),
+      std::printf("%zu  0x%08X  %-16s slot=%-5s %s latency=%uus faults=%s  %s\n   inputs: %s\n",
+                  board, id, DeviceIDToName(id, false),
                   SlotText(*card.header).empty() ? "-" : SlotText(*card.header).c_str(),
                   unplugged ? "unplugged" : "plugged", latency,
-                  faults.empty() ? " none" : faults.c_str(), cards[board].c_str());
+                  faults.empty() ? " none" : faults.c_str(), cards[board].c_str(),
+                  InputSignalsText(card).c_str());
   }
   if (options.json) std::printf("%s\n", all.dump(2).c_str());
 }
@@ -138,7 +175,8 @@ void AddSimCommands(CLI::App& app, GlobalOptions& options) {
     std::printf("removed board %d\n", options.board);
   });
 
-  sim->add_subcommand("reset", "Return every register to power-on and clear all faults")
+  sim->add_subcommand("reset",
+                      "Return every register to power-on, clear all faults and input signals")
       ->callback([&options] {
         auto mapping = BoardImage(options);
         kivo::sim::ResetCard(mapping->view());
@@ -238,6 +276,13 @@ void AddSimCommands(CLI::App& app, GlobalOptions& options) {
     StoreWord(BoardImage(options)->view().header->latencyUs, us);
     std::printf("board %d: %u us latency per driver call\n", options.board, us);
   });
+
+  auto* input = sim->add_subcommand(
+      "input", "Put a signal on an input of the card (SOURCE FORMAT), or remove it (none)");
+  static std::string inputSource, inputFormat;
+  input->add_option("SOURCE", inputSource, "sdi1-sdi8, hdmi, analog or reference")->required();
+  input->add_option("FORMAT", inputFormat, "Video format by name or number, or none")->required();
+  input->callback([&options] { SetInput(options, inputSource, inputFormat); });
 }
 
 }  // namespace kivoctl

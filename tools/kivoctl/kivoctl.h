@@ -39,6 +39,9 @@ uint32_t ParseRegister(const std::string& text);
 // The register's name for display ("" when it has none).
 std::string RegisterDisplayName(uint32_t number);
 
+// A named video format given by name ("1080i 50.00", any case) or number; throws CommandError.
+KIVOVideoFormat ParseVideoFormat(const std::string& text);
+
 // Opens the board chosen by the global options (local, or on --host); throws CommandError when
 // it does not exist or cannot be opened. With `showErrors` the library's failure texts go to
 // standard error.
@@ -57,6 +60,7 @@ void AddVocabularyCommands(CLI::App& app, GlobalOptions& options);
 void AddFormatCommands(CLI::App& app, GlobalOptions& options);
 void AddPatternCommands(CLI::App& app, GlobalOptions& options);
 void AddCirculateCommands(CLI::App& app, GlobalOptions& options);
+void AddStatusCommands(CLI::App& app, GlobalOptions& options);
 void AddFlashCommands(CLI::App& app, GlobalOptions& options);
 
 }  // namespace kivoctl

@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
   kivoctl::AddFormatCommands(app, options);
   kivoctl::AddPatternCommands(app, options);
   kivoctl::AddCirculateCommands(app, options);
+  kivoctl::AddStatusCommands(app, options);
   kivoctl::AddFlashCommands(app, options);
 
   try {

@@ -1,0 +1,43 @@
+#include "hardware/device_inputs.h"
+
+#include <algorithm>
+#include <cctype>
+#include <iterator>
+#include <string>
+
+#include "hardware/device_caps.h"
+#include "hardware/device_table.h"
+
+namespace {
+
+constexpr std::string_view kInputNames[kNumDeviceInputs] = {
+    "sdi1", "sdi2", "sdi3", "sdi4", "sdi5", "sdi6", "sdi7", "sdi8", "hdmi", "analog", "reference"};
+constexpr std::string_view kReferenceShortName = "ref";
+constexpr uint32_t kHDMIInWidgets[] = {34, 92};  // HDMI In, HDMI In (four-link)
+constexpr uint32_t kAnalogInWidget = 31;
+
+}  // namespace
+
+std::string_view DeviceInputName(uint32_t input) {
+  return input < kNumDeviceInputs ? kInputNames[input] : std::string_view{};
+}
+
+std::optional<uint32_t> DeviceInputFromName(std::string_view name) {
+  std::string lower(name);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (lower == kReferenceShortName) return kDeviceInputReference;
+  for (uint32_t input = 0; input < kNumDeviceInputs; ++input)
+    if (kInputNames[input] == lower) return input;
+  return std::nullopt;
+}
+
+bool DeviceHasInput(uint32_t deviceId, uint32_t input) {
+  if (input < kNumDeviceSDIInputs) return input < DeviceCountVideoInputs(deviceId);
+  if (input == kDeviceInputHDMI)
+    return DeviceHDMIGeneration(deviceId) != 0 &&
+           std::any_of(std::begin(kHDMIInWidgets), std::end(kHDMIInWidgets),
+                       [&](uint32_t w) { return DeviceHasWidget(deviceId, w); });
+  if (input == kDeviceInputAnalog) return DeviceHasWidget(deviceId, kAnalogInWidget);
+  return input == kDeviceInputReference && DeviceFrameUnitSize(deviceId) != 0;
+}

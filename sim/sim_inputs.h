@@ -1,0 +1,39 @@
+#pragma once
+// Signals on the inputs of a simulated card (DeviceInput: SDI inputs 1-8, the HDMI and analog
+// inputs and the reference connector). Each input carries one video format or nothing. The signal
+// is kept in the card's input region (SimInputState at kInputStateOffset) and reported in the
+// card's status registers exactly as the receivers encode it (hardware/input_status_layout.h), so
+// the card's format detectors see it like a real signal.
+//
+// Contract for the other parts of the simulated card: SimInputSignal() is the one source of truth
+// for what arrives on an input. Whatever else a receiver reports about its signal (VPID words,
+// embedded or ancillary timecode) is derived from it in EncodeSimInput() (sim_inputs.cc), which
+// runs whenever a signal is set and for every input when the card is reset; add the further
+// registers there, derived from the format alone, and clear them when the input has no signal.
+
+#include <cstdint>
+#include <string>
+
+#include "hardware/device_inputs.h"
+#include "sim/sim_image.h"
+#include "video/video_types.h"
+
+namespace kivo::sim {
+
+struct SimInputState {
+  uint32_t
+      format[kNumDeviceInputs];  // by DeviceInput  // the KIVOVideoFormat arriving; 0: no signal
+};
+static_assert(sizeof(SimInputState) <= kInputStateSize);
+
+// The format arriving on `input` (0 for no signal or an input above 10).
+KIVOVideoFormat SimInputSignal(const SimCardView& card, uint32_t input);
+// Puts `format` (0: no signal) on `input` and reports it in the status registers. False, with
+// the reason in *error and nothing changed, when the card's device lacks the input, the format
+// has no name, or the input's receiver cannot report that format.
+bool SetSimInputSignal(const SimCardView& card, uint32_t input, KIVOVideoFormat format,
+                       std::string* error);
+// Removes every signal and clears what the receivers report.
+void ResetSimInputs(const SimCardView& card);
+
+}  // namespace kivo::sim
