@@ -47,8 +47,8 @@ bool CKIVOSignalRouter::ExportRoutingTable(RoutingTable& table) const {
   if (!ToRegisterWriteList(writes)) return false;
   for (const RegisterInfo& write : writes) {
     if (table.numEntries == kRoutingTableEntries) break;
-    table.entries[table.numEntries++] = {write.registerNum, write.registerMask,
-                                         write.registerShift, write.registerValue};
+    table.entries[table.numEntries++] = {write.registerNum, write.registerMask, write.registerShift,
+                                         write.registerValue};
   }
   return true;
 }

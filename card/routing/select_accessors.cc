@@ -20,11 +20,11 @@ bool ReadSelectByte(CKIVOCard& card, uint32_t registerNum, uint32_t byte, uint32
 
 }  // namespace
 
-#define KIVO_SELECT_ACCESSOR(name, registerNum, byte)                \
-  bool CKIVOCard::SetSourceOf##name(uint32_t output) {               \
-    return WriteSelectByte(*this, registerNum, byte, output);        \
-  }                                                                  \
-  bool CKIVOCard::GetSourceOf##name(uint32_t* output) {              \
-    return ReadSelectByte(*this, registerNum, byte, output);         \
+#define KIVO_SELECT_ACCESSOR(name, registerNum, byte)         \
+  bool CKIVOCard::SetSourceOf##name(uint32_t output) {        \
+    return WriteSelectByte(*this, registerNum, byte, output); \
+  }                                                           \
+  bool CKIVOCard::GetSourceOf##name(uint32_t* output) {       \
+    return ReadSelectByte(*this, registerNum, byte, output);  \
   }
 #include "card/routing/select_accessors.inc"

@@ -20,8 +20,7 @@ class CountingPort : public platform::DriverPort {
     return sim().Open(path, shared);
   }
   void Close(platform::DeviceHandle handle) override { sim().Close(handle); }
-  bool Ioctl(platform::DeviceHandle handle, uint32_t code,
-             platform::IoctlBuffer& io) override {
+  bool Ioctl(platform::DeviceHandle handle, uint32_t code, platform::IoctlBuffer& io) override {
     const bool ok = sim().Ioctl(handle, code, io);
     if (code == kDriverMessageIoctl) {
       messagesTaken += ok;

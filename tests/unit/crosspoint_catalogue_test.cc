@@ -1,6 +1,8 @@
 // The crosspoint catalogue and widget model: names, select descriptors and the reverse lookup,
 // checked against the select register list and for uniqueness; the widget table's sharing.
 
+#include "hardware/crosspoint_catalogue.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 #include <string>
 #include <tuple>
 
-#include "hardware/crosspoint_catalogue.h"
 #include "hardware/crosspoint_presence.h"
 #include "hardware/crosspoint_widgets.h"
 #include "hardware/device_caps.h"
@@ -61,15 +62,11 @@ TEST(CrosspointCatalogue, DescriptorsAndReverseLookup) {
       {{141, 0xFF0000, 16, 0}, 101},  // shared with 102
       {{136, 0xFF0000, 16, 0}, 130},  // shared with 129
       {{129, 7, 0, 0}, 41},           // SDI output standard fields
-      {{130, 7, 0, 0}, 42},
-      {{169, 7, 0, 0}, 43},
-      {{170, 7, 0, 0}, 44},
-      {{137, 0xFF, 0, 5}, -1},        // a value word never matches
-      {{21, 0xFFFFFFFF, 0, 0}, -1},   // input 127 is not recognised
-      {{250, 0xFF0000, 16, 0}, 90},
-      {{142, 1u << 29, 29, 0}, 131},
-      {{0, 0, 0, 0}, -1},
-      {{137, 0xFF00, 0, 0}, -1},      // right register and mask, wrong shift
+      {{130, 7, 0, 0}, 42},          {{169, 7, 0, 0}, 43},          {{170, 7, 0, 0}, 44},
+      {{137, 0xFF, 0, 5}, -1},       // a value word never matches
+      {{21, 0xFFFFFFFF, 0, 0}, -1},  // input 127 is not recognised
+      {{250, 0xFF0000, 16, 0}, 90},  {{142, 1u << 29, 29, 0}, 131}, {{0, 0, 0, 0}, -1},
+      {{137, 0xFF00, 0, 0}, -1},  // right register and mask, wrong shift
   };
   for (const auto& [descriptor, input] : lookups) {
     SCOPED_TRACE(descriptor.registerNum);
@@ -83,8 +80,8 @@ TEST(CrosspointCatalogue, DescriptorsAndReverseLookup) {
 TEST(CrosspointCatalogue, SelectFieldsAgreeWithTheSelectRegisterList) {
   const std::set<uint32_t> groups(std::begin(kXptSelectGroupRegs),
                                   std::end(kXptSelectGroupRegs) - 1);
-  const std::map<int32_t, uint32_t> otherRegisters = {
-      {120, 95}, {123, 95}, {121, 192}, {122, 192}, {131, 142}, {127, 21}};
+  const std::map<int32_t, uint32_t> otherRegisters = {{120, 95},  {123, 95},  {121, 192},
+                                                      {122, 192}, {131, 142}, {127, 21}};
   const std::set<std::set<int32_t>> sharedPairs = {{101, 102}, {129, 130}};
   std::map<std::tuple<uint32_t, uint32_t, uint32_t>, std::set<int32_t>> owners;
   int withField = 0;
@@ -169,7 +166,7 @@ TEST(CrosspointCatalogue, EveryNameIsUniqueAndFindsItsCrosspoint) {
     }
   }
   EXPECT_EQ(outputs, 161);
-  EXPECT_EQ(FindInputCrosspoint("SDIIn1"), -1);   // a source, not a destination
+  EXPECT_EQ(FindInputCrosspoint("SDIIn1"), -1);    // a source, not a destination
   EXPECT_EQ(FindOutputCrosspoint("SDIOut1"), -1);  // a destination, not a source
   EXPECT_EQ(FindInputCrosspoint(""), -1);
 }
@@ -219,9 +216,9 @@ TEST(WidgetModel, DevicePresence) {
   constexpr uint32_t kTempest = 0x10538200, kPellin = 0x10244800, kSlate = 0x10196500;
   EXPECT_FALSE(DeviceHasWidget(kTempest, kNumWidgets));
   EXPECT_TRUE(DeviceHasWidget(kTempest, 97));
-  EXPECT_TRUE(DeviceHasInputCrosspoint(kTempest, 45));   // widget 20
-  EXPECT_FALSE(DeviceHasInputCrosspoint(kTempest, 101)); // HDMI output: no widget 35
-  EXPECT_TRUE(DeviceHasInputCrosspoint(kTempest, 131));  // owned by no widget, routable
+  EXPECT_TRUE(DeviceHasInputCrosspoint(kTempest, 45));    // widget 20
+  EXPECT_FALSE(DeviceHasInputCrosspoint(kTempest, 101));  // HDMI output: no widget 35
+  EXPECT_TRUE(DeviceHasInputCrosspoint(kTempest, 131));   // owned by no widget, routable
   EXPECT_FALSE(DeviceHasInputCrosspoint(kTempest, 41));
   EXPECT_TRUE(DeviceHasOutputCrosspoint(kTempest, 0));
   EXPECT_TRUE(DeviceHasOutputCrosspoint(kPellin, 1));    // widget 10
