@@ -28,6 +28,8 @@ struct CommandError : std::runtime_error {
 uint32_t ParseU32(const std::string& text, const char* what);
 // Parses a register given as a number or a register name; throws CommandError.
 uint32_t ParseRegister(const std::string& text);
+// Parses a device given as a short name (PellinTempest) or a device ID; throws CommandError.
+uint32_t ParseDevice(const std::string& text);
 // The register's name for display ("" when it has none).
 std::string RegisterDisplayName(uint32_t number);
 
@@ -40,5 +42,6 @@ void AddDeviceCommands(CLI::App& app, GlobalOptions& options);
 void AddSimCommands(CLI::App& app, GlobalOptions& options);
 void AddVocabularyCommands(CLI::App& app, GlobalOptions& options);
 void AddFormatCommands(CLI::App& app, GlobalOptions& options);
+void AddRouteCommands(CLI::App& app, GlobalOptions& options);
 
 }  // namespace kivoctl
