@@ -3,6 +3,7 @@
 
 #include <deque>
 #include <map>
+#include <new>
 #include <set>
 #include <vector>
 
@@ -54,18 +55,21 @@ constexpr uint32_t kLastChannel = 7;
 
 bool CKIVOCard::ApplyRouter(const CKIVOSignalRouter& router, bool replace) {
   const auto deviceID = static_cast<uint32_t>(GetDeviceID());
+  // The router's register write list, less the fields this device cannot route.
   std::vector<RegisterInfo> writes;
-  if (!router.ToRegisterWriteList(writes)) return false;
-  std::vector<RegisterInfo> usable;
-  for (const RegisterInfo& write : writes) {
-    const int32_t input = CrosspointInputFromDescriptor(
-        {write.registerNum, write.registerMask, write.registerShift, 0});
-    if (!DeviceCanRouteInput(deviceID, input)) continue;
-    if (write.registerValue > CrosspointMaxSource(input)) return false;
-    usable.push_back(write);
+  try {
+    writes.reserve(router.ConnectionCount());
+    for (const auto& [input, output] : router.Connections()) {
+      if (!DeviceCanRouteInput(deviceID, input)) continue;
+      if (output > CrosspointMaxSource(input)) return false;
+      const XptSelectDescriptor field = CrosspointSelectDescriptor(input);
+      writes.push_back({field.registerNum, output, field.mask, field.shift});
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
   }
   if (replace && !ClearAllSelects()) return false;
-  return WriteRegisters(usable);
+  return WriteRegisters(writes);
 }
 
 bool CKIVOCard::CaptureRouting(CKIVOSignalRouter& router) {
