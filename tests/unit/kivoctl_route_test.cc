@@ -110,7 +110,9 @@ TEST_F(KivoctlRoute, SaveClearApplyRestoresTheSelectsByteForByte) {
   ASSERT_EQ(Kivoctl("route set SDIOut4 FB3").status, 0);
   ASSERT_EQ(Kivoctl("route apply --merge " + path).status, 0);
   EXPECT_EQ(sim_.Get(164) >> 8 & 0xFF, 36u);
-  ASSERT_EQ(Kivoctl("route apply " + path).status, 0);
+  r = Kivoctl("--json route apply " + path);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(nlohmann::json::parse(r.out)["applied"], 10);
   EXPECT_EQ(Selects(), before);
 }
 

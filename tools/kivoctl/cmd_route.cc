@@ -178,7 +178,9 @@ void Set(const GlobalOptions& options, const std::string& dest, const std::strin
 void Clear(const GlobalOptions& options) {
   auto card = OpenCard(options);
   if (!card->ClearAllSelects()) throw CommandError("clearing the crosspoint selects failed");
-  if (!options.json)
+  if (options.json)
+    std::printf("%s\n", json{{"board", options.board}, {"cleared", true}}.dump().c_str());
+  else
     std::printf("Every crosspoint select of board %d shows black\n", options.board);
 }
 
@@ -211,7 +213,9 @@ void Save(const GlobalOptions& options, const std::string& path) {
     std::remove(temporary.c_str());
     throw CommandError("cannot write route file " + path + ": " + error.message());
   }
-  if (!options.json)
+  if (options.json)
+    std::printf("%s\n", json{{"saved", router.ConnectionCount()}, {"file", path}}.dump().c_str());
+  else
     std::printf("Saved %u connections to %s\n", router.ConnectionCount(), path.c_str());
 }
 
@@ -277,7 +281,9 @@ void Apply(const GlobalOptions& options, const std::string& path, bool merge) {
   auto card = OpenCard(options);
   const CKIVOSignalRouter router = RouteFromFile(file, path, CardDeviceID(*card));
   if (!card->ApplyRouter(router, !merge)) throw CommandError("applying the route failed");
-  if (!options.json)
+  if (options.json)
+    std::printf("%s\n", json{{"applied", router.ConnectionCount()}, {"file", path}}.dump().c_str());
+  else
     std::printf("Applied %u connections from %s\n", router.ConnectionCount(), path.c_str());
 }
 
