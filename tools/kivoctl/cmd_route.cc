@@ -2,6 +2,7 @@
 // crosspoints a device has). Every route given by the user is checked whole before the card is
 // touched.
 
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -292,7 +293,7 @@ std::string SelectFieldText(int32_t input) {
   if (field.registerNum == 0) return "-";
   const std::string reg = std::to_string(field.registerNum);
   if (field.mask == 0xFFFFFFFF) return reg + " whole";
-  const uint32_t width = static_cast<uint32_t>(__builtin_popcount(field.mask));
+  const uint32_t width = static_cast<uint32_t>(std::popcount(field.mask));
   if (width == 1) return reg + " bit " + std::to_string(field.shift);
   return reg + " bits " + std::to_string(field.shift) + "-" +
          std::to_string(field.shift + width - 1);
