@@ -42,6 +42,7 @@ void AddDeviceCommands(CLI::App& app, GlobalOptions& options);
 void AddSimCommands(CLI::App& app, GlobalOptions& options);
 void AddVocabularyCommands(CLI::App& app, GlobalOptions& options);
 void AddFormatCommands(CLI::App& app, GlobalOptions& options);
+void AddFlashCommands(CLI::App& app, GlobalOptions& options);
 void AddRouteCommands(CLI::App& app, GlobalOptions& options);
 
 }  // namespace kivoctl
