@@ -12,13 +12,13 @@
 
 #include "card/card.h"
 #include "hardware/register_tables.h"
-#include "tests/support/run_kivoctl.h"
+#include "tests/support/kivoctl_run.h"
 #include "tests/support/sim_card.h"
 
 namespace {
 
-using kivo::testing::Kivoctl;
-using kivo::testing::Result;
+using Result = kivo::testing::ToolResult;
+constexpr auto Kivoctl = kivo::testing::RunKivoctl;
 
 class KivoctlRoute : public kivo::testing::SimCardTest {
  protected:

@@ -9,13 +9,37 @@
 #include <string>
 
 #include "card/card.h"
-#include "tests/support/run_kivoctl.h"
 #include "tests/support/sim_dir.h"
 
 namespace {
 
-using kivo::testing::Kivoctl;
-using kivo::testing::Result;
+struct Result {
+  int status;
+  std::string out, err;
+};
+
+// Runs kivoctl with `args` (a shell-quoted argument string).
+Result Kivoctl(const std::string& args) {
+  const char* dir = std::getenv("KIVO_TOOLS_DIR");
+  const std::string tool = std::string(dir ? dir : ".") + "/kivoctl";
+  char errPath[] = "/tmp/kivoctl-err-XXXXXX";
+  const int errFd = mkstemp(errPath);
+  close(errFd);
+  Result result{-1, "", ""};
+  FILE* pipe = popen((tool + " " + args + " 2>" + errPath).c_str(), "r");
+  if (!pipe) return result;
+  std::array<char, 4096> buffer;
+  size_t n;
+  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) result.out.append(buffer.data(), n);
+  const int status = pclose(pipe);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (FILE* err = std::fopen(errPath, "r")) {
+    while ((n = fread(buffer.data(), 1, buffer.size(), err)) > 0) result.err.append(buffer.data(), n);
+    std::fclose(err);
+  }
+  std::remove(errPath);
+  return result;
+}
 
 class KivoctlTool : public kivo::testing::SimCardTest {};
 
@@ -42,15 +66,15 @@ TEST_F(KivoctlTool, BadInputIsOneLineExitTwoAndWritesNothing) {
   CKIVOCard card;
   ASSERT_TRUE(card.WriteRegister(9, 0x1234));
   const char* cases[] = {
-      "write 9x 1",           // register that is not a number
-      "write 9 0x100000000",  // value over 32 bits
+      "write 9x 1",            // register that is not a number
+      "write 9 0x100000000",   // value over 32 bits
       "write 9 4294967296",
       "write 9 -1",
       "write 9 1 --mask zz",
       "write 9 1 --shift 32",
-      "--board 7 write 9 1",  // board that does not exist
-      "write",                // missing arguments
-      "frobnicate",           // unknown subcommand
+      "--board 7 write 9 1",   // board that does not exist
+      "write",                 // missing arguments
+      "frobnicate",            // unknown subcommand
   };
   for (const char* args : cases) {
     SCOPED_TRACE(args);
