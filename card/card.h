@@ -19,6 +19,9 @@
 #include "device/win_driver_interface.h"
 #include "hardware/driver_records.h"
 #include "hardware/autocirculate_records.h"
+#include "hardware/crosspoint_types.h"
+
+class CKIVOSignalRouter;  // routing/signal_router.h
 
 class CKIVOCard : public CKIVOWinDriverInterface {
  public:
@@ -1221,8 +1224,61 @@ class CKIVOCard : public CKIVOWinDriverInterface {
 
  public:
 
-  // ---- [reserved: routing] ------------------------------------------------------------------
-  // (the block of this family goes here)
+  // ---- Routing (card/routing/select_accessors.cc, route_ops.cc; the operations taking a
+  //      CKIVOSignalRouter are defined beside the router, in routing/card_router_ops.cc) -------
+  // An input's select field is its catalogue descriptor (hardware/crosspoint_catalogue.h). It
+  // is usable when DeviceCanRouteInput(GetDeviceID(), input) holds: the input has a byte (or
+  // input 131's one-bit) field whose register the device implements. Every use reads the device
+  // ID afresh. Output IDs larger than the field holds are refused without an access.
+
+  // One pair per select field, in slot order (select_accessors.inc): SetSourceOf<Input>(output)
+  // writes the output ID (0-255, else false without an access) into the field;
+  // GetSourceOf<Input>(pointer) reads it into *pointer (false for null).
+#define KIVO_SELECT_ACCESSOR(name, registerNum, byte) \
+  virtual bool SetSourceOf##name(uint32_t output);    \
+  virtual bool GetSourceOf##name(uint32_t* output);
+#include "card/routing/select_accessors.inc"
+
+  // Sets `output` to 0, then reads the input's source when its field is usable; false (without
+  // an access) when it is not, or when the read fails.
+  virtual bool ReadSourceOf(int32_t input, uint32_t& output);
+  // Writes `output` into the input's usable field; answers the write's result. False without an
+  // access for an input without a usable field (41-44 and 127 among them) or an output ID the
+  // field cannot hold (above 255; above 1 for input 131).
+  virtual bool Connect(int32_t input, uint32_t output);
+  // Connect(input, 0): the input shows black.
+  virtual bool UnrouteInput(int32_t input);
+  // `fed` = the input's source is not black. Leaves `fed` untouched and answers false when the
+  // source cannot be read.
+  virtual bool IsInputFed(int32_t input, bool& fed);
+  // Sets `fed` to false, reads the source; on success `fed` tells whether it is `output`.
+  virtual bool IsInputFedBy(int32_t input, uint32_t output, bool& fed);
+  // `may` = Connect(input, output) would be accepted on this device (no access but the device
+  // ID). Answers false only when the device ID cannot be read.
+  virtual bool MayConnect(int32_t input, uint32_t output, bool& may);
+  // Applies the router's connections as one register batch (WriteRegisters), after clearing
+  // every select first when `replace` is set (false, and nothing more written, when that
+  // fails). The whole route is checked before the first write: false, writing nothing, when a
+  // connection's output does not fit its field. Connections whose input has no usable field on
+  // this device are skipped. Answers the writes' result.
+  virtual bool ApplyRouter(const CKIVOSignalRouter& router, bool replace = false);
+  // Writes 0 to the whole of every crosspoint select register (kXptSelectGroupRegs) the device
+  // implements, as one batch; registers above DeviceMaxRegisterNumber are skipped. True when
+  // every write succeeded.
+  virtual bool ClearAllSelects();
+  // Empties the router, then fills it with every connection with a non-black source among the
+  // inputs of the widgets the device has, read as one batch (ReadRegisters). False when the
+  // select registers could not be read (the router is then left empty).
+  virtual bool CaptureRouting(CKIVOSignalRouter& router);
+  // Empties the router, then walks upstream from SDI output `channel` + 1 (channel 0-7, else
+  // false): each connected input is recorded and the inputs of the widget feeding it (when the
+  // device has that widget) are visited next; every input is visited once, so loops end. The
+  // selects are read as one batch; false when they cannot be read (router left empty).
+  virtual bool CaptureChannelRouting(uint32_t channel, CKIVOSignalRouter& router);
+  // Writes the table's entries (register, value, mask, shift) as one batch. False for a null
+  // table or a count above 32 (nothing written); true at once for count 0; else true when every
+  // write succeeded.
+  virtual bool WriteRoutingTable(const RoutingTable* table);
 
  private:
   // Brings frameBufferSize and numFrameBuffers up to date from the card's current settings.

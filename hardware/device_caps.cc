@@ -1,5 +1,7 @@
 #include "hardware/device_caps.h"
 
+#include "hardware/crosspoint_widgets.h"
+
 #include <initializer_list>
 #include <iterator>
 #include <new>
@@ -164,7 +166,6 @@ constexpr DeviceCapabilities kDevices[] = {
 // Format values that are never reported as supported: the unnamed gaps, and 110.
 constexpr NumberSet kNeverReportedFormats = Numbers({{31, 31}, {38, 63}, {69, 79}, {110, 110}});
 constexpr uint32_t kLastVideoFormat = kNumVideoFormats - 1;
-constexpr uint32_t kLastWidget = 97;
 
 const DeviceCapabilities* FindDevice(uint32_t deviceID) {
   for (const DeviceCapabilities& device : kDevices) {
@@ -232,7 +233,7 @@ bool DeviceSupportsVideoFormat(uint32_t id, KIVOVideoFormat format) {
 
 bool DeviceHasWidget(uint32_t id, uint32_t widget) {
   const DeviceCapabilities* device = FindDevice(id);
-  return device && widget <= kLastWidget && device->widgets.Has(widget);
+  return device && widget < kNumWidgets && device->widgets.Has(widget);
 }
 
 bool DeviceSupportedVideoFormats(uint32_t id, std::set<KIVOVideoFormat>& formats) {

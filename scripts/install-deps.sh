@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libavcodec-dev
   xvfb xauth xdotool imagemagick x11-utils xdg-utils
   clang libclang-rt-14-dev
+  graphviz
 )
 
 missing=()

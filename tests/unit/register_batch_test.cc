@@ -18,41 +18,13 @@
 #include "platform/driver_port.h"
 #include "sim/sim_driver.h"
 #include "sim/sim_store.h"
+#include "tests/support/counting_port.h"
 #include "tests/support/sim_dir.h"
 
 namespace {
 
 using kivo::sim::LoadWord;
 using kivo::sim::StoreWord;
-
-// The simulated driver, counting the messages it takes and the single register accesses, and
-// optionally corrupting a message's answer the way a faulty driver would.
-class CountingPort : public kivo::platform::DriverPort {
- public:
-  std::vector<kivo::platform::DeviceInfo> Enumerate() override { return sim().Enumerate(); }
-  kivo::platform::DeviceHandle Open(const std::string& path, bool shared) override {
-    return sim().Open(path, shared);
-  }
-  void Close(kivo::platform::DeviceHandle handle) override { sim().Close(handle); }
-  bool Ioctl(kivo::platform::DeviceHandle handle, uint32_t code,
-             kivo::platform::IoctlBuffer& io) override {
-    const bool ok = sim().Ioctl(handle, code, io);
-    if (code == kivo::kDriverMessageIoctl) {
-      messagesTaken += ok;
-      if (ok && corruptAnswer) corruptAnswer(static_cast<MessageHeader*>(io.data));
-    } else if (code == kivo::IoctlCodeForKind(kivo::kRecordRegisterAccess)) {
-      ++singleAccesses;
-    }
-    return ok;
-  }
-
-  int messagesTaken = 0;
-  int singleAccesses = 0;
-  std::function<void(MessageHeader*)> corruptAnswer;
-
- private:
-  static kivo::sim::SimDriver& sim() { return kivo::sim::TheSimDriver(); }
-};
 
 class RegisterBatch : public kivo::testing::SimCardTest {
  protected:
@@ -73,7 +45,7 @@ class RegisterBatch : public kivo::testing::SimCardTest {
   void FailRead(uint32_t reg) { Arm(Header().failRead, reg); }
   void FailWrite(uint32_t reg) { Arm(Header().failWrite, reg); }
 
-  CountingPort port_;
+  kivo::testing::CountingPort port_;
   std::unique_ptr<CKIVOCard> card_;
   std::shared_ptr<kivo::sim::SimMapping> mapping_;
 

@@ -39,14 +39,6 @@ std::shared_ptr<kivo::sim::SimMapping> BoardImage(const GlobalOptions& options) 
   return mapping;
 }
 
-uint32_t ParseDevice(const std::string& text) {
-  uint32_t id = 0;
-  if (!DeviceIDFromText(text, &id))
-    throw CommandError("unknown device '" + text +
-                       "' (a short name such as PellinTempest, or an ID)");
-  return id;
-}
-
 // Adds `reg` to a fault list; false when the list is full.
 bool ArmFault(kivo::sim::SimCardHeader& header, uint32_t (&list)[kMaxRegisterFaults],
               uint32_t reg) {

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "hardware/device_table.h"
 #include "hardware/register_map.h"
 #include "platform/driver_port.h"
 #include "tools/kivoctl/kivoctl.h"
@@ -41,6 +42,14 @@ uint32_t ParseRegister(const std::string& text) {
   if (!text.empty() && std::isalpha(static_cast<unsigned char>(text[0])))
     throw CommandError("no register named '" + text + "' (kivoctl regs lists them)");
   return ParseU32(text, "register");
+}
+
+uint32_t ParseDevice(const std::string& text) {
+  uint32_t id = 0;
+  if (!DeviceIDFromText(text, &id))
+    throw CommandError("unknown device '" + text +
+                       "' (a short name such as PellinTempest, or an ID)");
+  return id;
 }
 
 std::string RegisterDisplayName(uint32_t number) { return std::string(GetRegisterName(number)); }

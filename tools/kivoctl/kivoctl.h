@@ -36,6 +36,8 @@ CLI::Validator BoardNumberCheck();
 uint32_t ParseU32(const std::string& text, const char* what);
 // Parses a register given as a number or a register name; throws CommandError.
 uint32_t ParseRegister(const std::string& text);
+// Parses a device given as a short name (PellinTempest) or a device ID; throws CommandError.
+uint32_t ParseDevice(const std::string& text);
 // The register's name for display ("" when it has none).
 std::string RegisterDisplayName(uint32_t number);
 
@@ -62,5 +64,6 @@ void AddPatternCommands(CLI::App& app, GlobalOptions& options);
 void AddCirculateCommands(CLI::App& app, GlobalOptions& options);
 void AddStatusCommands(CLI::App& app, GlobalOptions& options);
 void AddFlashCommands(CLI::App& app, GlobalOptions& options);
+void AddRouteCommands(CLI::App& app, GlobalOptions& options);
 
 }  // namespace kivoctl

@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
   kivoctl::AddCirculateCommands(app, options);
   kivoctl::AddStatusCommands(app, options);
   kivoctl::AddFlashCommands(app, options);
+  kivoctl::AddRouteCommands(app, options);
 
   try {
     app.parse(argc, argv);
