@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool imagemagick x11-utils xdg-utils
   clang libclang-rt-14-dev
+  scdoc man-db groff-base dpkg-dev file
 )
 
 missing=()
