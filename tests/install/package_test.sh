@@ -97,6 +97,17 @@ for line in Restart=on-failure DynamicUser=yes NoNewPrivileges=yes ProtectSystem
   grep -qx "$line" "$unit" || fail "kivod.service lacks $line"
 done
 
+# The unit is well formed and its sandbox keeps the exposure low (0-10 scale: at most 2.0).
+if command -v systemd-analyze >/dev/null; then
+  sed "s|^ExecStart=/usr/bin/kivod|ExecStart=$root/usr/bin/kivod|" "$unit" >"$work/kivod.service"
+  systemd-analyze verify --man=no "$work/kivod.service" >"$work/verify.log" 2>&1 ||
+    fail "kivod.service does not verify: $(cat "$work/verify.log")"
+  systemd-analyze security --offline=yes --threshold=20 "$work/kivod.service" >"$work/security.log" 2>&1 ||
+    fail "kivod.service exposure: $(tail -1 "$work/security.log")"
+else
+  echo "systemd-analyze is not installed: kivod.service checked by its lines only"
+fi
+
 # ---- The manual pages render without a warning.
 for page in kivoctl kivod; do
   warnings=$(MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
