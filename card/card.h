@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "card/channel/channel_types.h"
+#include "card/flash/flash_types.h"
 #include "card/format/format_types.h"
 #include "video/video_types.h"
 #include "card/vidproc/vidproc_types.h"
@@ -543,8 +544,38 @@ class CKIVOCard : public CKIVOWinDriverInterface {
   // ---- [reserved: channel interrupts and auto-circulation] ---------------------------------
   // (the block of this family goes here)
 
-  // ---- [reserved: configuration flash] -----------------------------------------------------
-  // (the block of this family goes here)
+  // ---- Configuration flash (flash/flash_ops.cc) ---------------------------------------------
+  // Writes the bitfile at `path` into the configuration flash from address 0 (erase, program,
+  // protect, verify against the bytes written, protect) and publishes progress in registers
+  // 10368-10370. False, with the reason in GetFlashError() and no register written, when the
+  // file does not open or decode, is not a design for this device (unless `ignoreDesign`), the
+  // device has no programmable flash, or the file does not fit its flash layout; false after
+  // the erase when a register access fails, the flash stays busy, or verify finds a difference
+  // (the flash is protected again and the state register reads finished with done < total).
+  virtual bool ProgramFlash(const char* path, bool ignoreDesign = false);
+  // Erases `groups` groups of four 64 KB sectors from address 0, adding `step` to the progress
+  // per group (its own total: groups x step). False when a register access fails.
+  virtual bool EraseFlash(uint32_t groups, uint32_t step);
+  // True when the first `sectors` 64 KB sectors read as erased (every word 0xFFFFFFFF).
+  virtual bool IsFlashBlank(uint32_t sectors);
+  // Compares the flash from address 0 with the whole bitfile at `path`; true when every word
+  // matches. GetFlashError() names the first differing address and its sector.
+  virtual bool VerifyFlash(const char* path);
+  // Reads the three progress registers; a failed read leaves total 0, done 0, state finished.
+  virtual bool GetFlashProgress(FlashProgress& progress);
+  // Waits until bit 8 of register 58 reads 0; false when the read fails or the flash stays
+  // busy for 10 seconds.
+  virtual bool WaitForFlashReady();
+  // The reason of the last failed flash operation; "" after a success.
+  const std::string& GetFlashError() const { return _flashError; }
+  // Calls `observer` with each progress update of the flash operations (empty: none).
+  void SetFlashProgressObserver(FlashProgressObserver observer);
+
+ private:
+  std::string _flashError;
+  FlashProgressObserver _flashObserver;
+
+ public:
 
   // ---- [reserved: routing] ------------------------------------------------------------------
   // (the block of this family goes here)

@@ -5,13 +5,10 @@
 #include <string>
 
 #include "device/driver_interface.h"
+#include "hardware/bitfile_format.h"
 
 namespace kivo {
 namespace {
-
-constexpr uint8_t kHeaderPrefix[13] = {0x00, 0x09, 0x0F, 0xF0, 0x0F, 0xF0, 0x0F,
-                                       0xF0, 0x0F, 0xF0, 0x00, 0x00, 0x01};
-constexpr uint8_t kSyncWord[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xAA, 0x99, 0x55, 0x66};
 
 // A cursor over the header bytes that refuses to read past the end.
 struct Reader {
@@ -51,13 +48,9 @@ struct Reader {
   }
 };
 
-// Bytes from the 'e' field's length word to the sync word, by the FPGA family of the part.
-size_t SyncOffset(const std::string& part) {
-  if (part.empty()) return 4;
-  if (part[0] == '5' || part.rfind("6v", 0) == 0 || part.rfind("7k", 0) == 0) return 48;
-  if (part[0] == '6' || part[0] == '7') return 16;
-  return 4;
-}
+// Bytes from the 'e' field's length word to the sync word: the length itself, then the
+// padding of the part's FPGA family.
+size_t SyncOffset(const std::string& part) { return 4 + SyncGroupOffsetInData(part); }
 
 void CopyText(char* field, size_t fieldSize, const std::string& text) {
   std::memset(field, 0, fieldSize);
@@ -68,9 +61,9 @@ void CopyText(char* field, size_t fieldSize, const std::string& text) {
 
 bool DecodeFlashBitfileHeader(const uint8_t* data, size_t size, BitfileInformation& info) {
   Reader in{data, size};
-  if (!in.Has(sizeof kHeaderPrefix) || std::memcmp(data, kHeaderPrefix, sizeof kHeaderPrefix))
+  if (!in.Has(sizeof kBitfilePrefix) || std::memcmp(data, kBitfilePrefix, sizeof kBitfilePrefix))
     return false;
-  in.pos = sizeof kHeaderPrefix;
+  in.pos = sizeof kBitfilePrefix;
 
   std::string design, part, date, time;
   if (!in.Field('a', design) || !in.Field('b', part) || !in.Field('c', date) ||
@@ -86,8 +79,8 @@ bool DecodeFlashBitfileHeader(const uint8_t* data, size_t size, BitfileInformati
   if (!in.Be32(length)) return false;
 
   const size_t sync = eField + SyncOffset(part);
-  if (sync > size || size - sync < sizeof kSyncWord ||
-      std::memcmp(data + sync, kSyncWord, sizeof kSyncWord) != 0)
+  if (sync > size || size - sync < sizeof kBitfileSyncGroup ||
+      std::memcmp(data + sync, kBitfileSyncGroup, sizeof kBitfileSyncGroup) != 0)
     return false;
 
   CopyText(info.dateStr, sizeof info.dateStr, date);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 
+#include "hardware/design_names.h"
 #include "hardware/device_caps.h"
 #include "hardware/driver_records.h"
 #include "platform/error_box.h"
@@ -386,7 +387,23 @@ bool CKIVOWinDriverInterface::DriverGetBitFileInformation(BitfileInformation& in
     DisplayError("KIVODriverGetBitFileInformationRemote failed");
     return false;
   }
-  // The local form (flash header or driver record) arrives with the bitfile work.
+  const auto id = static_cast<uint32_t>(_boardID);
+  if (DeviceIsWidgetBased(id)) {
+    // These cards keep their bitfile's header in the configuration flash; an unreadable
+    // header leaves the record zeroed and answers false.
+    info = BitfileInformation{};
+    const bool decoded = ReadFlashBitfileInformation(info);
+    info.structSize = sizeof(BitfileInformation);
+    info.bitfileType = DeviceBitfileTypeCode(id);
+    return decoded;
+  }
+  BitfileInfoRequest record{};
+  InitRecordHeader(record.header, kRecordBitfileInfo, kDirectionGet);
+  if (SendRecord(IoctlCodeForKind(kRecordBitfileInfo), &record, sizeof record)) {
+    std::memcpy(&info, record.info, sizeof info);
+    return true;
+  }
+  DisplayError("DriverGetBitFileInformation failed");
   return false;
 }
 

@@ -10,6 +10,7 @@
 //   offset 128 KB    verticals, DMA and auto-circulation engine state, 128 KB
 //   offset 512 KB    auxiliary memory, 256 KB
 //   frameMemoryOffset  frame memory: device units x 8 MB, sparse until written
+//   flashOffset        configuration flash array (sim_flash.h), sparse until written
 //
 // Everything below the auxiliary memory is the control area that every open maps; a part of the
 // card keeps its state in its own region of it (StateAt), laid out by a struct of its own.
@@ -61,6 +62,10 @@ struct SimCardHeader {
   // the number of interrupts of each type the card has raised.
   uint32_t interruptEnable[2];
   uint32_t interruptCount[41];
+  uint32_t reserved1;
+  // The configuration flash array: where it lies in the file and its size (0: no flash).
+  uint64_t flashOffset;
+  uint64_t flashSize;
 };
 static_assert(sizeof(SimCardHeader) <= 4096);
 

@@ -4,6 +4,7 @@
 
 #include "hardware/driver_records.h"
 #include "sim/sim_driver.h"
+#include "sim/sim_flash.h"
 
 namespace kivo::sim {
 namespace {
@@ -29,6 +30,7 @@ bool HandleRegisterAccess(SimHandle& handle, platform::IoctlBuffer& io) {
   switch (record->header.direction) {
     case kDirectionGet:
       if (FaultArmed(*card.header, card.header->failRead, record->registerNumber)) return false;
+      if (IsFlashRegister(record->registerNumber)) FlashBeforeRead(handle, record->registerNumber);
       record->value = MaskedLoad(*word, record->mask, record->shift);
       break;
     case kDirectionSet:
@@ -37,6 +39,7 @@ bool HandleRegisterAccess(SimHandle& handle, platform::IoctlBuffer& io) {
       // A design number written to the load register is taken as loaded at once.
       if (record->registerNumber == kVirtualRegisterLoadDesign)
         StoreWord(card.header->loadedDesign, LoadWord(*word));
+      if (IsFlashRegister(record->registerNumber)) FlashAfterWrite(handle, record->registerNumber);
       break;
     default:
       return false;

@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "hardware/device_table.h"
+#include "sim/sim_flash.h"
 
 namespace kivo::sim {
 namespace {
@@ -170,8 +171,9 @@ std::string CreateCard(uint32_t deviceId, const std::string& slot, std::string* 
       *error = "cannot create " + temp + ": " + std::strerror(errno);
       return "";
     }
-    // Frame memory stays sparse: only written pages take disk space.
-    if (ftruncate(fd, static_cast<off_t>(kFrameMemoryOffset + frameBytes)) != 0) {
+    // Frame memory and flash stay sparse: only written pages take disk space.
+    const uint64_t flashOffset = kFrameMemoryOffset + frameBytes;
+    if (ftruncate(fd, static_cast<off_t>(flashOffset + kFlashChipBytes)) != 0) {
       *error = "cannot size " + temp + ": " + std::strerror(errno);
       close(fd);
       unlink(temp.c_str());
@@ -184,6 +186,8 @@ std::string CreateCard(uint32_t deviceId, const std::string& slot, std::string* 
     std::memcpy(header.slot, slot.data(), slot.size());
     header.frameMemoryOffset = kFrameMemoryOffset;
     header.frameMemorySize = frameBytes;
+    header.flashOffset = flashOffset;
+    header.flashSize = kFlashChipBytes;
     for (uint32_t i = 0; i < kMaxRegisterFaults; ++i)
       header.failRead[i] = header.failWrite[i] = kNoRegister;
     bool written = pwrite(fd, &header, sizeof header, 0) == static_cast<ssize_t>(sizeof header);
@@ -240,6 +244,7 @@ void ResetCard(const SimCardView& card) {
   StoreWord(h.loadedDesign, 0);
   for (uint32_t& word : h.interruptEnable) StoreWord(word, 0);
   for (uint32_t& count : h.interruptCount) StoreWord(count, 0);
+  ResetFlash(card);
 }
 
 std::string InstanceIdFor(const std::string& path, const SimCardHeader& header) {

@@ -37,6 +37,7 @@ class SimCard {
     sim::StoreWord(header.faultsArmed, i);
   }
   sim::SimCardHeader& header() const { return *mapping_->view().header; }
+  const sim::SimCardView& view() const { return mapping_->view(); }
   const std::string& path() const { return path_; }
 
  private:

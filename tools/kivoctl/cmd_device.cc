@@ -1,8 +1,10 @@
 // Device subcommands: list, info, read, write, dump.
 
 #include <cstdio>
+#include <cstring>
 #include <nlohmann/json.hpp>
 
+#include "device/bitfile.h"
 #include "hardware/device_table.h"
 #include "platform/driver_port.h"
 #include "tools/kivoctl/kivoctl.h"
@@ -85,6 +87,13 @@ void Info(const GlobalOptions& options) {
   card->GetDeviceLabel(label);
   card->GetSerialNumberString(serial);
   card->GetDriverVersionString(driverText);
+  // The installed bitfile: its design from the header's design field, and its date.
+  BitfileInformation bitfile{};
+  std::string bitfileDate, bitfileDesign;
+  if (card->DriverGetBitFileInformation(bitfile, 0))
+    bitfileDesign = DesignNameFromField(std::string(
+        bitfile.designNameStr, strnlen(bitfile.designNameStr, sizeof bitfile.designNameStr)));
+  card->GetBitfileDateString(bitfileDate, 0);
   json info{{"board", options.board},
             {"host", options.host},
             {"deviceId", Hex(id)},
@@ -98,7 +107,9 @@ void Info(const GlobalOptions& options) {
             {"driverVersion", Hex(driverVersion)},
             {"label", label},
             {"serialNumber", serial},
-            {"driverVersionText", driverText}};
+            {"driverVersionText", driverText},
+            {"bitfileDesign", bitfileDesign},
+            {"bitfileDate", bitfileDate}};
   if (options.json) {
     std::printf("%s\n", info.dump(2).c_str());
     return;
@@ -115,6 +126,8 @@ void Info(const GlobalOptions& options) {
   std::printf("Driver version:    %s (%s)\n", driverText.c_str(), Hex(driverVersion).c_str());
   std::printf("Label:             %s\n", label.c_str());
   std::printf("Serial number:     %s\n", serial.c_str());
+  std::printf("Bitfile:           %s%s%s\n", bitfileDesign.c_str(),
+              bitfileDesign.empty() ? "" : ", ", bitfileDate.c_str());
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
 // Simulated-card subcommands: create, list, remove, reset, set-id, unplug, plug, fail,
-// refuse-messages, latency.
+// refuse-messages, latency, flash-fail.
 
 #include <cstdio>
 #include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "hardware/device_table.h"
+#include "sim/sim_flash.h"
 #include "sim/sim_store.h"
 #include "tools/kivoctl/kivoctl.h"
 
@@ -80,6 +81,9 @@ void ListSim(const GlobalOptions& options) {
         faults += " write:" + std::to_string(r);
     }
     if (LoadWord(card.header->refuseMessages)) faults += " messages";
+    for (uint32_t sector = 0; sector < kivo::sim::kFlashSectorCount; ++sector)
+      if (kivo::sim::FlashSectorFails(card, sector))
+        faults += " flash-sector:" + std::to_string(sector);
     all.push_back({{"board", board},
                    {"path", cards[board]},
                    {"deviceId", id},
@@ -189,6 +193,25 @@ void AddSimCommands(CLI::App& app, GlobalOptions& options) {
       StoreWord(header.failWrite[i], kNoRegister);
     }
     std::printf("board %d: register faults cleared\n", options.board);
+  });
+
+  auto* flashFail = sim->add_subcommand(
+      "flash-fail", "Make a 64 KB sector of the configuration flash fail to erase and program");
+  static std::string flashSector;
+  flashFail->add_option("SECTOR", flashSector, "Sector number (0-255), or 'clear' for none")
+      ->required();
+  flashFail->callback([&options] {
+    auto mapping = BoardImage(options);
+    if (flashSector == "clear") {
+      kivo::sim::ClearFlashFaults(mapping->view());
+      std::printf("board %d: flash sector faults cleared\n", options.board);
+      return;
+    }
+    const uint32_t sector = ParseU32(flashSector, "sector");
+    if (!kivo::sim::SetFlashSectorFault(mapping->view(), sector, true))
+      throw CommandError("no flash sector " + flashSector + " (0-" +
+                         std::to_string(kivo::sim::kFlashSectorCount - 1) + ")");
+    std::printf("board %d: flash sector %u fails to erase and program\n", options.board, sector);
   });
 
   auto* refuse = sim->add_subcommand(

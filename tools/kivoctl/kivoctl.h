@@ -40,5 +40,6 @@ void AddDeviceCommands(CLI::App& app, GlobalOptions& options);
 void AddSimCommands(CLI::App& app, GlobalOptions& options);
 void AddVocabularyCommands(CLI::App& app, GlobalOptions& options);
 void AddFormatCommands(CLI::App& app, GlobalOptions& options);
+void AddFlashCommands(CLI::App& app, GlobalOptions& options);
 
 }  // namespace kivoctl

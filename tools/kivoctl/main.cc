@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
   kivoctl::AddSimCommands(app, options);
   kivoctl::AddVocabularyCommands(app, options);
   kivoctl::AddFormatCommands(app, options);
+  kivoctl::AddFlashCommands(app, options);
 
   try {
     app.parse(argc, argv);

@@ -1,0 +1,44 @@
+#pragma once
+// Runs the built kivoctl (from $KIVO_TOOLS_DIR) with a shell-quoted argument string and
+// collects its exit status, standard output and standard error apart.
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace kivo::testing {
+
+struct ToolResult {
+  int status = -1;
+  std::string out, err;
+};
+
+inline ToolResult RunKivoctl(const std::string& args) {
+  const char* dir = std::getenv("KIVO_TOOLS_DIR");
+  const std::string tool = std::string(dir ? dir : ".") + "/kivoctl";
+  char errPath[] = "/tmp/kivoctl-err-XXXXXX";
+  const int errFd = mkstemp(errPath);
+  if (errFd >= 0) close(errFd);
+  ToolResult result;
+  FILE* pipe = popen((tool + " " + args + " 2>" + errPath).c_str(), "r");
+  if (!pipe) return result;
+  std::array<char, 4096> buffer;
+  size_t n;
+  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+    result.out.append(buffer.data(), n);
+  const int status = pclose(pipe);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (FILE* err = std::fopen(errPath, "r")) {
+    while ((n = fread(buffer.data(), 1, buffer.size(), err)) > 0)
+      result.err.append(buffer.data(), n);
+    std::fclose(err);
+  }
+  std::remove(errPath);
+  return result;
+}
+
+}  // namespace kivo::testing
