@@ -139,7 +139,7 @@ const RequestRow* FindRow(uint32_t request) {
 }  // namespace
 
 Session::Session(int32_t serverVersion, int clientId)
-    : serverVersion_(serverVersion), clientId_(clientId) {}
+    : serverVersion_(serverVersion), clientId_(clientId), refusals_(clientId) {}
 
 Session::~Session() = default;
 
@@ -147,7 +147,7 @@ size_t Session::Answer(uint8_t* packet, size_t size, PacketBuffer& reply) {
   Request request;
   std::string reason;
   if (!DecodeRequest(packet, size, serverVersion_, request, reason)) {
-    Log("client %d: refused packet: %s; closing the connection", clientId_, reason.c_str());
+    refusals_("refused packet: %s; closing the connection", reason.c_str());
     return 0;
   }
   if (request.type == kMsgProbeQ) return AnswerProbe(reply);
@@ -155,7 +155,7 @@ size_t Session::Answer(uint8_t* packet, size_t size, PacketBuffer& reply) {
 
   const RequestRow* row = FindRow(request.type);
   if (!row) {  // the decoder lets through only types of this table, the probe and the open
-    Log("client %d: refused packet: no handler for type %u", clientId_, request.type);
+    refusals_("refused packet: no handler for type %u", request.type);
     return 0;
   }
   Body body;
@@ -165,14 +165,13 @@ size_t Session::Answer(uint8_t* packet, size_t size, PacketBuffer& reply) {
                                       : MultiReadBodyBytes(request.body.Word(word::kMultiCount)),
                   body);
   if (replySize == 0) {
-    Log("client %d: refused packet: the reply to type %u does not fit a packet", clientId_,
-        request.type);
+    refusals_("refused packet: the reply to type %u does not fit a packet", request.type);
     return 0;
   }
   const auto handle = static_cast<int32_t>(request.body.Word(word::kHandle));
   auto device = devices_.find(handle);
   if (device == devices_.end()) {
-    Log("client %d: refused request: unknown handle %d", clientId_, handle);
+    refusals_("refused request: unknown handle %d", handle);
     body.SetWord(word::kHandle, static_cast<uint32_t>(-1));
     return replySize;
   }
@@ -196,9 +195,9 @@ size_t Session::AnswerOpen(const Body& request, PacketBuffer& reply) {
   body.SetWord(word::kOpenBoardType, request.Word(word::kOpenBoardType));
   int32_t handle = -1;
   if (board > 0xFFFF) {
-    Log("client %d: refused open: no board %u", clientId_, board);
+    refusals_("refused open: no board %u", board);
   } else if (devices_.size() >= kMaxDevicesPerSession) {
-    Log("client %d: refused open: %zu devices already open", clientId_, devices_.size());
+    refusals_("refused open: %zu devices already open", devices_.size());
   } else {
     auto device =
         std::make_unique<CKIVOTestPattern>(static_cast<uint16_t>(board), false, 0, nullptr);
@@ -207,7 +206,7 @@ size_t Session::AnswerOpen(const Body& request, PacketBuffer& reply) {
       nextHandle_ = nextHandle_ == INT32_MAX ? 1 : nextHandle_ + 1;
       devices_[handle] = std::move(device);
     } else {
-      Log("client %d: refused open: board %u cannot be opened", clientId_, board);
+      refusals_("refused open: board %u cannot be opened", board);
     }
   }
   body.SetWord(word::kOpenHandle, static_cast<uint32_t>(handle));

@@ -8,9 +8,9 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "tools/kivoctl/kivoctl.h"
 #include "video/video_format_table.h"
 #include "video/video_names.h"
-#include "tools/kivoctl/kivoctl.h"
 
 namespace kivoctl {
 namespace {

@@ -24,6 +24,9 @@ struct CommandError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Accepts a board number 0-65535; anything else is refused with "board numbers are 0-65535".
+CLI::Validator BoardNumberCheck();
+
 // Parses a 32-bit unsigned number, decimal or 0x hexadecimal; throws CommandError naming `what`.
 uint32_t ParseU32(const std::string& text, const char* what);
 // Parses a register given as a number or a register name; throws CommandError.
