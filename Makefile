@@ -2,7 +2,7 @@
 APP  ?= procdesk
 ARGS ?=
 
-.PHONY: deps run test bench fuzz build-release build-asan clean
+.PHONY: deps run test bench fuzz package build-release build-asan clean
 
 deps:
 	@scripts/install-deps.sh
@@ -25,6 +25,11 @@ test: build-asan
 
 bench: build-release
 	@scripts/run-bench.sh build/release
+
+# The Debian package of the Release build: library, headers, programs, manual pages, service.
+package: build-release
+	cd build/release && cpack -G DEB
+	@ls build/release/*.deb
 
 fuzz: deps
 	cmake --preset fuzz >/dev/null

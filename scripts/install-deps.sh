@@ -10,6 +10,7 @@ packages=(
   xvfb xauth xdotool imagemagick x11-utils xdg-utils
   clang libclang-rt-14-dev
   graphviz
+  scdoc man-db groff-base dpkg-dev file
 )
 
 missing=()
