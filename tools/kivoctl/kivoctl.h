@@ -41,5 +41,6 @@ void AddSimCommands(CLI::App& app, GlobalOptions& options);
 void AddVocabularyCommands(CLI::App& app, GlobalOptions& options);
 void AddFormatCommands(CLI::App& app, GlobalOptions& options);
 void AddFlashCommands(CLI::App& app, GlobalOptions& options);
+void AddCSCCommands(CLI::App& app, GlobalOptions& options);
 
 }  // namespace kivoctl

@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
   kivoctl::AddVocabularyCommands(app, options);
   kivoctl::AddFormatCommands(app, options);
   kivoctl::AddFlashCommands(app, options);
+  kivoctl::AddCSCCommands(app, options);
 
   try {
     app.parse(argc, argv);
