@@ -17,7 +17,11 @@
 
 namespace bitflow {
 
-const char* const kMakerUrl = BITFLOW_MAKER_URL;
+const char* MakerUrl() {
+  static const std::string address =
+      FirstOpenableAddress({BITFLOW_MAKER_URL, BITFLOW_SOURCE_README_URL});
+  return address.c_str();
+}
 
 namespace {
 
@@ -174,7 +178,7 @@ Fl_Double_Window* RateCalculatorUI::MakeWindow() {
         auto* button = new Fl_Button(row.x, row.y, row.w, row.h);
         button->box(FL_NO_BOX);
         button->image(images_.logo());
-        button->tooltip(kMakerUrl);
+        button->tooltip(MakerUrl());
         button->callback(OpenMakerSite);
         break;
       }
@@ -239,6 +243,6 @@ void RateCalculatorUI::UpdateResults() {
   if (results_listener != nullptr) results_listener(*this);
 }
 
-void OpenMakerSite(Fl_Widget*, void*) { OpenWithDesktop(kMakerUrl); }
+void OpenMakerSite(Fl_Widget*, void*) { OpenWithDesktop(MakerUrl()); }
 
 }  // namespace bitflow

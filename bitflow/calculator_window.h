@@ -16,8 +16,10 @@
 
 namespace bitflow {
 
-// The maker's web address: the logo button's tooltip and what it opens.
-extern const char* const kMakerUrl;
+// The maker's web address: the logo button's tooltip and what it opens. With a file: address
+// (the README), the installed README when it is there, else the one in the source tree the
+// program was built from (a program run from its build tree).
+const char* MakerUrl();
 
 class RateCalculatorUI {
  public:
@@ -54,7 +56,7 @@ class RateCalculatorUI {
   CalculatorImages& images_;
 };
 
-// The logo button's callback: opens kMakerUrl with the desktop's default handler.
+// The logo button's callback: opens MakerUrl() with the desktop's default handler.
 void OpenMakerSite(Fl_Widget* button, void* data);
 
 }  // namespace bitflow

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
 
 namespace bitflow {
 
@@ -26,6 +27,17 @@ namespace {
 }
 
 }  // namespace
+
+std::string FirstOpenableAddress(std::initializer_list<const char*> addresses) {
+  constexpr std::string_view kFileScheme = "file://";
+  std::string chosen;
+  for (const char* address : addresses) {
+    chosen = address;
+    if (!chosen.starts_with(kFileScheme) || access(chosen.c_str() + kFileScheme.size(), R_OK) == 0)
+      break;
+  }
+  return chosen;
+}
 
 void OpenWithDesktop(const char* address) {
   // Fork twice so that the handler is adopted by init and reaped there, while this process

@@ -17,6 +17,7 @@
 #include "video/video_types.h"
 #include "card/vidproc/vidproc_types.h"
 #include "device/win_driver_interface.h"
+#include "hardware/driver_records.h"
 
 class CKIVOCard : public CKIVOWinDriverInterface {
  public:
@@ -30,6 +31,56 @@ class CKIVOCard : public CKIVOWinDriverInterface {
   using CKIVOWinDriverInterface::Open;
   // Open(boardNumber, false, 0, null).
   bool Open(uint16_t boardNumber);
+
+  // ---- DMA (card/dma/dma_ops.cc, card/dma/dma_p2p.cc) ------------------------------------------
+  // Transfers between a host buffer and the card's frame memory. `engine` is the DMA engine
+  // (1-4 and 7 move data), `sync` the final flag: the transfer is complete when the call returns.
+  // `buffer` is caller memory of at least the bytes moved. Before anything is sent, the range is
+  // checked in 64 bits: it lies inside one frame (offset + bytes <= the frame size) and the frame
+  // inside the card's frame memory. A request past a bound answers false and moves nothing.
+  virtual bool DmaRead(uint32_t engine, uint32_t frame, uint32_t* buffer, uint32_t offset,
+                       uint32_t bytes, bool sync);
+  virtual bool DmaWrite(uint32_t engine, uint32_t frame, uint32_t* buffer, uint32_t offset,
+                        uint32_t bytes, bool sync);
+  // DmaRead / DmaWrite from the start of the frame.
+  virtual bool DmaReadFrame(uint32_t engine, uint32_t frame, uint32_t* buffer, uint32_t bytes,
+                            bool sync);
+  virtual bool DmaWriteFrame(uint32_t engine, uint32_t frame, uint32_t* buffer, uint32_t bytes,
+                             bool sync);
+  // `segments` segments of `bytes` bytes: segment i lies at offset + i x cardPitch in the frame
+  // and at i x hostPitch bytes into `buffer`. Every segment must lie inside the frame; at least
+  // one segment.
+  virtual bool DmaReadSegments(uint32_t engine, uint32_t frame, uint32_t* buffer, uint32_t offset,
+                               uint32_t bytes, uint32_t segments, uint32_t hostPitch,
+                               uint32_t cardPitch, bool sync);
+  virtual bool DmaWriteSegments(uint32_t engine, uint32_t frame, uint32_t* buffer, uint32_t offset,
+                                uint32_t bytes, uint32_t segments, uint32_t hostPitch,
+                                uint32_t cardPitch, bool sync);
+  // Peer-to-peer. DmaP2PTarget offers `bytes` bytes at `offset` of frame `frame` of this card as
+  // a window other cards may write to, and fills *p2p with its description (p2pSize 32).
+  // DmaP2PTransfer copies `bytes` bytes at `offset` of this card's frame `frame` into the window
+  // that *p2p describes, `windowOffset` bytes into it; `reserved1` and `reserved2` are passed on
+  // and must be 0. A null p2p, or a p2pSize other than 32 on a transfer, prints its text and
+  // answers false without a driver call.
+  virtual bool DmaP2PTarget(uint32_t frame, uint32_t offset, uint32_t bytes,
+                            kivo::CHANNEL_P2P_STRUCT* p2p);
+  virtual bool DmaP2PTransfer(uint32_t engine, uint32_t frame, uint32_t offset, uint32_t bytes,
+                              uint32_t windowOffset, uint32_t reserved1, uint32_t reserved2,
+                              kivo::CHANNEL_P2P_STRUCT* p2p);
+  // Memory counted downwards in 8 MB units from the device's memory top: index N starts N + 1
+  // units below the top. Only on devices with top-down DMA; (index + 1) units must fit below the
+  // top and offset + bytes within them. Register 10340 is set for the one transfer; a failed
+  // write of it fails the call.
+  virtual bool DmaReadTopDown(uint32_t engine, uint32_t index, uint32_t* buffer, uint32_t offset,
+                              uint32_t bytes, bool sync);
+  virtual bool DmaWriteTopDown(uint32_t engine, uint32_t index, uint32_t* buffer, uint32_t offset,
+                               uint32_t bytes, bool sync);
+  // One field of an interlaced frame: the first field starts the frame, the second starts half
+  // a frame in. `bytes` may not exceed half the frame size.
+  virtual bool DmaReadField(uint32_t engine, uint32_t frame, bool secondField, uint32_t* buffer,
+                            uint32_t bytes, bool sync);
+  virtual bool DmaWriteField(uint32_t engine, uint32_t frame, bool secondField, uint32_t* buffer,
+                             uint32_t bytes, bool sync);
 
   // ---- Device identity (card_identity.cc, card_identity_ops.cc) ------------------------------
   // Opens local board `boardNumber` without error display: Open(boardNumber).
@@ -671,4 +722,11 @@ class CKIVOCard : public CKIVOWinDriverInterface {
  private:
   // Brings frameBufferSize and numFrameBuffers up to date from the card's current settings.
   void RefreshFrameMemory();
+  // Sends one segmented transfer record (direction 1 to the host, 2 to the card).
+  bool SendSegmentedDma(bool toHost, uint32_t engine, uint32_t frame, uint32_t* buffer,
+                        uint32_t offset, uint32_t bytes, uint32_t segments, uint32_t hostPitch,
+                        uint32_t cardPitch, bool sync);
+  // The checked top-down transfer of DmaReadTopDown / DmaWriteTopDown.
+  bool TopDownTransfer(bool toHost, uint32_t engine, uint32_t index, uint32_t* buffer,
+                       uint32_t offset, uint32_t bytes, bool sync);
 };

@@ -25,7 +25,7 @@ bool CKIVOCard::ReadRegisters(const std::set<uint32_t>& registerNumbers,
 
   RegisterReadMessage message(kMessageRegisterRead);
   FillRegisterReadMessage(message, registerNumbers);
-  if (DriverMessage(message.Header())) {
+  if (DriverMessage(message.Header(), message.BufferAddresses())) {
     const RegisterReadRecord& answer = message.record;
     if (!ReadAnswerUsable(answer)) return false;
     // Read from the arrays this message allocated (numRegs entries each), not from whatever
@@ -49,7 +49,7 @@ bool CKIVOCard::WriteRegisters(const std::vector<RegisterInfo>& registerInfos) {
   RegisterWriteMessage message(kMessageRegisterWrite);
   FillRegisterWriteMessage(message, registerInfos);
   RegisterWriteRecord& record = message.record;
-  if (!DriverMessage(message.Header())) {
+  if (!DriverMessage(message.Header(), message.BufferAddresses())) {
     auto* badIndexes = message.Array<uint16_t>(1);
     for (uint32_t i = 0; i < record.numRegs; ++i) {
       const RegisterInfo& info = registerInfos[i];

@@ -15,6 +15,7 @@ bool CKIVODriverInterface::ReadRegister(uint32_t registerNumber, uint32_t& value
 
 bool CKIVODriverInterface::ReadRegisterMulti(uint32_t count, uint32_t* failedRegisterNumber,
                                              RegisterInfo* registerInfos) {
+  if (count > 0 && !registerInfos) return false;
   if (IsRemote()) return ReadRegisterMultiRemote(count, failedRegisterNumber, registerInfos);
   for (uint32_t i = 0; i < count; ++i) {
     RegisterInfo& info = registerInfos[i];
@@ -33,7 +34,10 @@ bool CKIVODriverInterface::ConfigureSubscription(bool subscribe, InterruptType t
   return true;
 }
 
-bool CKIVODriverInterface::DriverMessage(MessageHeader* /*message*/) { return false; }
+bool CKIVODriverInterface::DriverMessage(MessageHeader* /*message*/,
+                                         std::span<const uintptr_t> /*bufferAddresses*/) {
+  return false;
+}
 
 uint32_t CKIVODriverInterface::ReservedSlotB() { return 0; }
 
@@ -108,9 +112,9 @@ bool CKIVODriverInterface::OpenSequence(uint16_t boardNumber, bool displayErrorM
   }
 
   _boardOpened = true;
-  uint32_t id = static_cast<uint32_t>(_boardID);
-  ReadRegister(50, &id, 0xFFFFFFFF, 0);
-  _boardID = static_cast<int32_t>(id);
+  // A device ID that cannot be read is no device's: the previous board's must not stay.
+  uint32_t id = 0;
+  _boardID = ReadRegister(50, &id, 0xFFFFFFFF, 0) ? static_cast<int32_t>(id) : -1;
 
   uint32_t geometry = 0, formatLow = 0, formatHigh = 0;
   ReadRegister(0, &geometry, 0x78, 3);
@@ -120,5 +124,6 @@ bool CKIVODriverInterface::OpenSequence(uint16_t boardNumber, bool displayErrorM
 
   WriteRegister(10371, slotCode, 0xFFFFFFFF, 0);
   RefreshMembersOnOpen(geometry, format);
-  return true;
+  // A remote connection that failed during these reads has been closed, and the object with it.
+  return _boardOpened;
 }

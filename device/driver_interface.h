@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 
 #include "hardware/driver_types.h"
@@ -41,11 +42,13 @@ class CKIVODriverInterface {
   // Forwards to the pointer form.
   virtual bool ReadRegister(uint32_t registerNumber, uint32_t& value, uint32_t mask = 0xFFFFFFFF,
                             uint32_t shift = 0);
-  // On success *value = (register & mask) >> shift; on failure *value is left as it was.
+  // On success *value = (register & mask) >> shift; on failure *value is left as it was. A null
+  // `value` answers false without an access.
   virtual bool ReadRegister(uint32_t registerNumber, uint32_t* value, uint32_t mask = 0xFFFFFFFF,
                             uint32_t shift = 0);
   // Reads `count` fields into their elements. Locally, element by element in array order: at the
   // first failure its register number goes to failedRegisterNumber and the rest stay unread.
+  // A null array with a non-zero count answers false without an access.
   virtual bool ReadRegisterMulti(uint32_t count, uint32_t* failedRegisterNumber,
                                  RegisterInfo* registerInfos);
   virtual bool ClearVirtualRegister10054() = 0;
@@ -56,7 +59,9 @@ class CKIVODriverInterface {
   virtual bool DmaUnlock() = 0;
   virtual bool DmaBufferUnlock(uint32_t* buffer) = 0;
   virtual bool DmaBufferLock(uint32_t* buffer, uint32_t size) = 0;
+  // Interrupt operations refuse types above 40 (false, nothing sent to the driver).
   virtual bool ConfigureInterrupt(bool enable, InterruptType type) = 0;
+  // A map of a kind that is already mapped answers true and keeps the existing mapping.
   virtual bool MapFrameBuffers() = 0;
   virtual bool UnmapFrameBuffers() = 0;
   virtual bool MapRegisters() = 0;
@@ -72,8 +77,11 @@ class CKIVODriverInterface {
   virtual bool WaitForInterrupt(InterruptType type, uint32_t timeoutMilliseconds = 50);
   // Remote form for commands 1, 2, 3, 4, 6 and 9; any other command answers false.
   virtual bool AutoCirculate(AutoCirculateRequest& request);
-  // Passes a self-sized message record to the driver; false here.
-  virtual bool DriverMessage(MessageHeader* message);
+  // Passes a self-sized message record to the driver, with the full addresses of its buffer
+  // fields in record order (a field's own address word holds only the low half); false here.
+  // Nothing beyond the record's own size is read.
+  virtual bool DriverMessage(MessageHeader* message,
+                             std::span<const uintptr_t> bufferAddresses = {});
   // An operation of two arguments that nothing calls; the local backend answers false.
   virtual bool ReservedSlotA(uint32_t first, uint32_t second) = 0;
   // The driver's version word (virtual register 10002).
@@ -139,6 +147,10 @@ class CKIVODriverInterface {
   uintptr_t _auxBase = 0;
   uint32_t numFrameBuffers = 0;
   uint32_t frameBufferSize = 0;
+
+  // Passes a remote call's result through; when it left the connection unusable
+  // (remote::EndsConnection), closes the connection and clears the open flag first.
+  int Checked(int result);
 
   // Remote form of ReadRegisterMulti: one request for the whole array.
   bool ReadRegisterMultiRemote(uint32_t count, uint32_t* failedRegisterNumber,

@@ -14,43 +14,43 @@ CKIVODriverInterface::~CKIVODriverInterface() {
 
 bool CKIVODriverInterface::WriteRegister(uint32_t registerNumber, uint32_t value, uint32_t mask,
                                          uint32_t shift) {
-  return kivo::remote::WriteRegister({_sockfd, _remoteHandle, _remoteProtocolVersion},
-                                     registerNumber, value, mask, shift) == 0;
+  return Checked(kivo::remote::WriteRegister({_sockfd, _remoteHandle, _remoteProtocolVersion},
+                                             registerNumber, value, mask, shift)) == 0;
 }
 
 bool CKIVODriverInterface::ReadRegister(uint32_t registerNumber, uint32_t* value, uint32_t mask,
                                         uint32_t shift) {
   if (!value) return false;
-  return kivo::remote::ReadRegister({_sockfd, _remoteHandle, _remoteProtocolVersion},
-                                    registerNumber, value, mask, shift) == 0;
+  return Checked(kivo::remote::ReadRegister({_sockfd, _remoteHandle, _remoteProtocolVersion},
+                                            registerNumber, value, mask, shift)) == 0;
 }
 
 bool CKIVODriverInterface::ReadRegisterMultiRemote(uint32_t count, uint32_t* failedRegisterNumber,
                                                    RegisterInfo* registerInfos) {
   if (count > 0 && !registerInfos) return false;
-  return kivo::remote::ReadRegisters({_sockfd, _remoteHandle, _remoteProtocolVersion}, count,
-                                     failedRegisterNumber, registerInfos) == 0;
+  return Checked(kivo::remote::ReadRegisters({_sockfd, _remoteHandle, _remoteProtocolVersion},
+                                             count, failedRegisterNumber, registerInfos)) == 0;
 }
 
 bool CKIVODriverInterface::WaitForInterrupt(InterruptType type, uint32_t timeoutMilliseconds) {
-  return kivo::remote::WaitForInterrupt({_sockfd, _remoteHandle, _remoteProtocolVersion}, type,
-                                        timeoutMilliseconds) == 0;
+  return Checked(kivo::remote::WaitForInterrupt({_sockfd, _remoteHandle, _remoteProtocolVersion},
+                                                type, timeoutMilliseconds)) == 0;
 }
 
 bool CKIVODriverInterface::AutoCirculate(AutoCirculateRequest& request) {
-  return kivo::remote::AutoCirculate({_sockfd, _remoteHandle, _remoteProtocolVersion}, request) ==
-         0;
+  return Checked(kivo::remote::AutoCirculate({_sockfd, _remoteHandle, _remoteProtocolVersion},
+                                             request)) == 0;
 }
 
 bool CKIVODriverInterface::DriverGetBitFileInformation(BitfileInformation& info,
                                                        uint32_t bitfileType) {
-  return kivo::remote::GetBitfileInformation({_sockfd, _remoteHandle, _remoteProtocolVersion}, info,
-                                             bitfileType) == 0;
+  return Checked(kivo::remote::GetBitfileInformation(
+             {_sockfd, _remoteHandle, _remoteProtocolVersion}, info, bitfileType)) == 0;
 }
 
 bool CKIVODriverInterface::DriverGetBuildInformation(BuildInformation& info) {
-  return kivo::remote::GetBuildInformation({_sockfd, _remoteHandle, _remoteProtocolVersion},
-                                           info) == 0;
+  return Checked(kivo::remote::GetBuildInformation({_sockfd, _remoteHandle, _remoteProtocolVersion},
+                                                   info)) == 0;
 }
 
 bool CKIVODriverInterface::OpenRemote(uint16_t boardNumber, bool /*displayErrorMessage*/,
@@ -74,7 +74,7 @@ bool CKIVODriverInterface::OpenRemote(uint16_t boardNumber, bool /*displayErrorM
 
   int32_t handle = -1, version = 0;
   const int result = kivo::remote::OpenBoard(_sockfd, boardNumber, boardType, handle, version);
-  if (result == kivo::remote::kResultHostClosed) {
+  if (kivo::remote::EndsConnection(result)) {
     close(_sockfd);
     _sockfd = -1;
   }
@@ -86,6 +86,17 @@ bool CKIVODriverInterface::OpenRemote(uint16_t boardNumber, bool /*displayErrorM
   _remoteProtocolVersion = version;
   _boardNumber = boardNumber;
   return true;
+}
+
+int CKIVODriverInterface::Checked(int result) {
+  if (!kivo::remote::EndsConnection(result) || _sockfd == -1) return result;
+  // The answer that did not come (or came wrong) could still arrive and be taken for the next
+  // call's: the connection goes, and with it the remote handle's use. Calls now fail for want
+  // of a socket until the object is opened again, which connects afresh.
+  close(_sockfd);
+  _sockfd = -1;
+  _boardOpened = false;
+  return result;
 }
 
 bool CKIVODriverInterface::CloseRemote() {

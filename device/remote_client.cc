@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -19,54 +20,116 @@
 namespace kivo::remote {
 namespace {
 
-constexpr int kResponseWaitMs = 2000;
-constexpr int kMultiReadWaitMs = 250;
-constexpr int kMultiReadReceives = 3;
-
-// What every exchange of one kind checks in its response.
+// What every exchange of one kind checks in its response, and the codes it answers.
 struct ResponseRule {
   uint32_t response;   // expected message type
-  int unexpectedCode;  // wrong type or tag
-  int shortCode;       // fewer bytes than a header
+  int unexpectedCode;  // wrong type or tag, or more bytes announced than the type can have
+  int shortCode;       // fewer bytes than a header, or a body shorter than the type's
   size_t handleWord;   // where the handle sits in the body
   const char* invalidHandleText;
+  size_t minBody;  // the body bytes the response's fields occupy
+  size_t maxBody;  // the largest body an answer of this type may announce
 };
+
+// What one exchange's receive waits for and answers: the single exchange waits up to 2 seconds
+// in all; the multiple read waits up to 250 ms at a time and 750 ms in all.
+struct ReceiveRule {
+  int waitMs;
+  int totalMs;
+  int timedOutCode;    // nothing came in time
+  int incompleteCode;  // part of an answer came, the rest not in time
+  int waitErrorCode;
+  int hostClosedCode;
+  int sendFailedCode;
+};
+
+constexpr ReceiveRule kSingleReceive{2000,
+                                     2000,
+                                     kResultTimedOut,
+                                     kResultShortResponse,
+                                     kResultWaitError,
+                                     kResultHostClosed,
+                                     kResultSendFailed};
+constexpr ReceiveRule kMultiReceive{250,
+                                    750,
+                                    kResultTimedOut,
+                                    kResultTimedOut,
+                                    kResultMultiWaitError,
+                                    kResultMultiHostClosed,
+                                    kResultMultiSendFailed};
 
 constexpr const char* kWriteHandleText = "Got invalid nub handle back from register write.\n";
 
-constexpr ResponseRule kOpenRule{kMsgOpenR, kResultBadOpenResponse, kResultShortResponse,
-                                 word::kOpenHandle, "Got invalid handle on open response.\n"};
-constexpr ResponseRule kReadRule{kMsgRead1R, kResultBadReadResponse, kResultShortResponse,
+constexpr ResponseRule kOpenRule{kMsgOpenR,
+                                 kResultBadOpenResponse,
+                                 kResultShortResponse,
+                                 word::kOpenHandle,
+                                 "Got invalid handle on open response.\n",
+                                 kOpenBodyBytes,
+                                 kOpenBodyBytes};
+constexpr ResponseRule kReadRule{kMsgRead1R,
+                                 kResultBadReadResponse,
+                                 kResultShortResponse,
                                  word::kHandle,
-                                 "Got invalid nub handle back from register read.\n"};
-constexpr ResponseRule kWriteRule{kMsgWrite1R, kResultBadWriteResponse, kResultShortResponse,
-                                  word::kHandle, kWriteHandleText};
-constexpr ResponseRule kStatusRule{kMsgGetACR, kResultBadAutoCirculateResponse,
-                                   kResultShortResponse, word::kHandle, kWriteHandleText};
-constexpr ResponseRule kControlRule{kMsgACCtrlR, kResultBadAutoCirculateResponse,
-                                    kResultShortResponse, word::kHandle, kWriteHandleText};
-constexpr ResponseRule kWaitRule{kMsgWaitIntR, kResultBadWaitResponse, kResultShortResponse,
-                                 word::kHandle, kWriteHandleText};
-constexpr ResponseRule kBitfileRule{kMsgGetBFIR, kResultBadBitfileResponse, kResultShortResponse,
+                                 "Got invalid nub handle back from register read.\n",
+                                 kRegisterBodyBytes,
+                                 kRegisterBodyBytes};
+constexpr ResponseRule kWriteRule{kMsgWrite1R,       kResultBadWriteResponse, kResultShortResponse,
+                                  word::kHandle,     kWriteHandleText,        kRegisterBodyBytes,
+                                  kRegisterBodyBytes};
+constexpr ResponseRule kStatusRule{kMsgGetACR,           kResultBadAutoCirculateResponse,
+                                   kResultShortResponse, word::kHandle,
+                                   kWriteHandleText,     kGetACRBodyBytes,
+                                   kGetACRBodyBytes};
+constexpr ResponseRule kControlRule{
+    kMsgACCtrlR,      kResultBadAutoCirculateResponse, kResultShortResponse, word::kHandle,
+    kWriteHandleText, kStatusReplyBodyBytes,           kACCtrlBodyBytes};
+constexpr ResponseRule kWaitRule{kMsgWaitIntR,  kResultBadWaitResponse, kResultShortResponse,
+                                 word::kHandle, kWriteHandleText,       kStatusReplyBodyBytes,
+                                 kWaitBodyBytes};
+constexpr ResponseRule kBitfileRule{kMsgGetBFIR,
+                                    kResultBadBitfileResponse,
+                                    kResultShortResponse,
                                     word::kHandle,
-                                    "Got invalid nub handle back from get bitfile info.\n"};
-constexpr ResponseRule kBuildRule{kMsgGetBIR, kResultBadBuildInfoResponse, kResultShortResponse,
+                                    "Got invalid nub handle back from get bitfile info.\n",
+                                    kBitfileBodyBytes,
+                                    kBitfileBodyBytes};
+constexpr ResponseRule kBuildRule{kMsgGetBIR,
+                                  kResultBadBuildInfoResponse,
+                                  kResultShortResponse,
                                   word::kHandle,
-                                  "Got invalid nub handle back from get build info.\n"};
-constexpr ResponseRule kPatternRule{kMsgDLTPR, kResultBadTestPatternResponse, kResultShortResponse,
+                                  "Got invalid nub handle back from get build info.\n",
+                                  kGetBIRBodyBytes,
+                                  kGetBIQBodyBytes};
+constexpr ResponseRule kPatternRule{kMsgDLTPR,
+                                    kResultBadTestPatternResponse,
+                                    kResultShortResponse,
                                     word::kHandle,
-                                    "Got invalid nub handle back from download test pattern.\n"};
-constexpr ResponseRule kMultiRule{kMsgReadMR, kResultMultiBadResponse, kResultMultiShortResponse,
-                                  word::kHandle,
-                                  "Got invalid nub handle back from read reg multi.\n"};
+                                    "Got invalid nub handle back from download test pattern.\n",
+                                    kStatusReplyBodyBytes,
+                                    kTestPatternBodyBytes};
+
+// The multiple read's answer has exactly the size its element count gives.
+ResponseRule MultiRule(uint32_t count) {
+  const size_t body = MultiReadBodyBytes(count);
+  return {kMsgReadMR,
+          kResultMultiBadResponse,
+          kResultMultiShortResponse,
+          word::kHandle,
+          "Got invalid nub handle back from read reg multi.\n",
+          body,
+          body};
+}
 
 void ReportSystemError(const char* what) {
   std::fprintf(stderr, "%s: %s\n", what, std::strerror(errno));
 }
 
-// Waits for the socket to become readable: 1 readable, 0 timed out, -1 error (errno set).
-int WaitReadable(int socket, int timeoutMs) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+// Waits for the socket to become readable until `deadline`, at most `waitMs`: 1 readable,
+// 0 timed out, -1 error (errno set).
+int WaitReadable(int socket, std::chrono::steady_clock::time_point deadline, int waitMs) {
+  deadline =
+      std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs));
   for (;;) {
     pollfd fd{socket, POLLIN, 0};
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -83,17 +146,62 @@ ssize_t ReceiveSome(int socket, uint8_t* into, size_t capacity) {
   }
 }
 
+// The packet size a received header announces, or 0 when the header does not name `rule`'s
+// response or announces more than such a response can hold.
+size_t AnnouncedSize(const PacketBuffer& packet, const ResponseRule& rule) {
+  const Header header = packet.ReadHeader();
+  const char* tag = MessageTag(header.version, rule.response);
+  if (!tag || header.type != HeaderType(header.version, rule.response)) return 0;
+  if (header.payloadLength > std::strlen(tag) + 1 + rule.maxBody) return 0;
+  return kHeaderSize + header.payloadLength;
+}
+
+// Receives one whole answer into `packet` (cleared first): one receive usually brings all of
+// it; more follow only while the size the header announces has not arrived, each taking no
+// more than is missing. Answers 0 with the answer's size in `received`, or the code that ends
+// the exchange.
+int ReceiveAnswer(int socket, PacketBuffer& packet, const ResponseRule& rule,
+                  const ReceiveRule& receive, size_t& received) {
+  packet.Clear();
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(receive.totalMs);
+  size_t got = 0;
+  size_t wanted = kMaxPacket;  // until a header has come
+  while (got < wanted) {
+    const int ready = WaitReadable(socket, deadline, receive.waitMs);
+    if (ready == 0) return got == 0 ? receive.timedOutCode : receive.incompleteCode;
+    const ssize_t more = ready < 0 ? -1 : ReceiveSome(socket, &packet.bytes[got], wanted - got);
+    if (more < 0) {
+      ReportSystemError("recvtimeout_sec");
+      return receive.waitErrorCode;
+    }
+    if (more == 0) return got == 0 ? receive.hostClosedCode : rule.shortCode;
+    got += static_cast<size_t>(more);
+    if (wanted == kMaxPacket && got >= kHeaderSize) {
+      wanted = AnnouncedSize(packet, rule);
+      // More than the answer announced belongs to no request.
+      if (wanted == 0 || got > wanted) return rule.unexpectedCode;
+    }
+  }
+  received = got;
+  return kResultOk;
+}
+
 // The checks every response shares: a header, the expected type and tag under the response's
-// own version, the body after the tag, and the handle. Answers 0, the invalid-handle code, or
-// the rule's refusal code (then `body` is not set).
+// own version, a body as long as the type's fields, and the handle. Answers 0, the
+// invalid-handle code, or the rule's refusal code (then `body` is not set). The body covers
+// exactly the bytes received after the tag.
 int CheckResponse(PacketBuffer& packet, size_t received, const ResponseRule& rule, Body& body) {
   if (received < kHeaderSize) return rule.shortCode;
   const Header header = packet.ReadHeader();
   const char* tag = MessageTag(header.version, rule.response);
-  if (!tag || header.type != HeaderType(header.version, rule.response) ||
-      std::strcmp(reinterpret_cast<const char*>(&packet.bytes[kHeaderSize]), tag) != 0)
-    return rule.unexpectedCode;
-  body = BodyAfterTag(packet, tag);
+  if (!tag || header.type != HeaderType(header.version, rule.response)) return rule.unexpectedCode;
+  const size_t tagBytes = std::strlen(tag) + 1;
+  const size_t payload = std::min<size_t>(header.payloadLength, received - kHeaderSize);
+  if (payload < tagBytes) return rule.shortCode;
+  if (std::memcmp(&packet.bytes[kHeaderSize], tag, tagBytes) != 0) return rule.unexpectedCode;
+  if (payload - tagBytes < rule.minBody) return rule.shortCode;
+  body = Body(&packet.bytes[kHeaderSize + tagBytes], payload - tagBytes);
   if (static_cast<int32_t>(body.Word(rule.handleWord)) == -1) {
     std::fputs(rule.invalidHandleText, stdout);
     return kResultInvalidHandle;
@@ -101,29 +209,21 @@ int CheckResponse(PacketBuffer& packet, size_t received, const ResponseRule& rul
   return kResultOk;
 }
 
-// Sends a request whose body `fill` completes and hands the single receive of the response to
-// `decode`.
+// Sends a request whose body `fill` completes and hands the whole answer to `decode`.
 template <class Fill, class Decode>
-int Exchange(int socket, int32_t version, uint32_t requestType, size_t bodyBytes, Fill fill,
-             Decode decode) {
+int Exchange(int socket, int32_t version, uint32_t requestType, size_t bodyBytes,
+             const ResponseRule& rule, const ReceiveRule& receive, Fill fill, Decode decode) {
   if (socket < 0) return kResultNoSocket;
   PacketBuffer packet;
   Body body;
   const size_t size = BeginPacket(packet, version, requestType, bodyBytes, body);
   if (size == 0) return kResultNotBuilt;
   fill(body);
-  if (!SendPacket(socket, packet, size)) return kResultSendFailed;
-
-  const int ready = WaitReadable(socket, kResponseWaitMs);
-  if (ready == 0) return kResultTimedOut;
-  packet.Clear();
-  const ssize_t got = ready < 0 ? -1 : ReceiveSome(socket, packet.bytes.data(), kMaxPacket);
-  if (got < 0) {
-    ReportSystemError("recvtimeout_sec");
-    return kResultWaitError;
-  }
-  if (got == 0) return kResultHostClosed;
-  return decode(packet, static_cast<size_t>(got));
+  if (!SendPacket(socket, packet, size)) return receive.sendFailedCode;
+  size_t received = 0;
+  const int result = ReceiveAnswer(socket, packet, rule, receive, received);
+  if (result != kResultOk) return result;
+  return decode(packet, received);
 }
 
 // Responses whose only field is the ok word: `failedCode` when it is 0.
@@ -140,6 +240,32 @@ int DecodeOkOnly(PacketBuffer& packet, size_t received, const ResponseRule& rule
 }
 
 }  // namespace
+
+bool EndsConnection(int result) {
+  // A call that stopped before its answer was whole, or got an answer that is not the one it
+  // asked for, leaves bytes on the connection that would be taken for the next call's answer.
+  constexpr int kEnding[] = {
+      kResultSendFailed,
+      kResultHostClosed,
+      kResultWaitError,
+      kResultBadOpenResponse,
+      kResultShortResponse,
+      kResultBadReadResponse,
+      kResultBadWriteResponse,
+      kResultBadAutoCirculateResponse,
+      kResultBadWaitResponse,
+      kResultBadBitfileResponse,
+      kResultBadTestPatternResponse,
+      kResultBadBuildInfoResponse,
+      kResultTimedOut,
+      kResultMultiBadResponse,
+      kResultMultiShortResponse,
+      kResultMultiWaitError,
+      kResultMultiHostClosed,
+      kResultMultiSendFailed,
+  };
+  return std::find(std::begin(kEnding), std::end(kEnding), result) != std::end(kEnding);
+}
 
 int Connect(const char* hostName, int& socketOut) {
   socketOut = -1;
@@ -172,7 +298,7 @@ int Connect(const char* hostName, int& socketOut) {
 int OpenBoard(int socket, uint16_t boardNumber, uint32_t boardType, int32_t& handle,
               int32_t& version) {
   return Exchange(
-      socket, kOpenRequestVersion, kMsgOpenQ, kOpenBodyBytes,
+      socket, kOpenRequestVersion, kMsgOpenQ, kOpenBodyBytes, kOpenRule, kSingleReceive,
       [&](Body& body) {
         body.SetWord(word::kOpenBoard, boardNumber);
         body.SetWord(word::kOpenBoardType, boardType);
@@ -204,7 +330,7 @@ static void FillRegisterRequest(Body& body, const Link& link, uint32_t number, u
 int ReadRegister(const Link& link, uint32_t number, uint32_t* value, uint32_t mask,
                  uint32_t shift) {
   return Exchange(
-      link.socket, link.version, kMsgRead1Q, kRegisterBodyBytes,
+      link.socket, link.version, kMsgRead1Q, kRegisterBodyBytes, kReadRule, kSingleReceive,
       [&](Body& body) { FillRegisterRequest(body, link, number, 0, mask, shift); },
       [&](PacketBuffer& packet, size_t received) {
         return DecodeReadRegister(packet, received, value);
@@ -223,7 +349,7 @@ int DecodeReadRegister(PacketBuffer& packet, size_t received, uint32_t* value) {
 int WriteRegister(const Link& link, uint32_t number, uint32_t value, uint32_t mask,
                   uint32_t shift) {
   return Exchange(
-      link.socket, link.version, kMsgWrite1Q, kRegisterBodyBytes,
+      link.socket, link.version, kMsgWrite1Q, kRegisterBodyBytes, kWriteRule, kSingleReceive,
       [&](Body& body) { FillRegisterRequest(body, link, number, value, mask, shift); },
       [&](PacketBuffer& packet, size_t received) {
         return DecodeWriteRegister(packet, received, number);
@@ -243,43 +369,26 @@ int DecodeWriteRegister(PacketBuffer& packet, size_t received, uint32_t number) 
 
 int ReadRegisters(const Link& link, uint32_t count, uint32_t* failedRegisterNumber,
                   RegisterInfo* elements) {
-  if (link.socket < 0) return kResultNoSocket;
-  PacketBuffer packet;
-  Body body;
-  const size_t size =
-      BeginPacket(packet, link.version, kMsgReadMQ, MultiReadBodyBytes(count), body);
-  if (size == 0) return kResultNotBuilt;
-  body.SetWord(word::kHandle, static_cast<uint32_t>(link.handle));
-  body.SetWord(word::kMultiCount, count);
-  for (uint32_t i = 0; i < count; ++i)
-    PutElement(body, i,
-               {elements[i].registerNum, 0, elements[i].registerMask, elements[i].registerShift});
-  if (!SendPacket(link.socket, packet, size)) return kResultMultiSendFailed;
-
-  const size_t expected = kHeaderSize + std::strlen(MessageTag(link.version, kMsgReadMR)) + 1 +
-                          MultiReadBodyBytes(count);
-  packet.Clear();
-  size_t got = 0;
-  for (int receive = 0; receive < kMultiReadReceives && got < expected; ++receive) {
-    const int ready = WaitReadable(link.socket, kMultiReadWaitMs);
-    if (ready == 0) return kResultTimedOut;
-    const ssize_t more =
-        ready < 0 ? -1 : ReceiveSome(link.socket, &packet.bytes[got], kMaxPacket - got);
-    if (more < 0) {
-      ReportSystemError("recvtimeout_sec");
-      return kResultMultiWaitError;
-    }
-    if (more == 0) return kResultMultiHostClosed;
-    got += static_cast<size_t>(more);
-  }
-  if (got < expected) return kResultTimedOut;
-  return DecodeReadRegisters(packet, got, count, failedRegisterNumber, elements);
+  return Exchange(
+      link.socket, link.version, kMsgReadMQ, MultiReadBodyBytes(count), MultiRule(count),
+      kMultiReceive,
+      [&](Body& body) {
+        body.SetWord(word::kHandle, static_cast<uint32_t>(link.handle));
+        body.SetWord(word::kMultiCount, count);
+        for (uint32_t i = 0; i < count; ++i)
+          PutElement(
+              body, i,
+              {elements[i].registerNum, 0, elements[i].registerMask, elements[i].registerShift});
+      },
+      [&](PacketBuffer& packet, size_t received) {
+        return DecodeReadRegisters(packet, received, count, failedRegisterNumber, elements);
+      });
 }
 
 int DecodeReadRegisters(PacketBuffer& packet, size_t received, uint32_t count,
                         uint32_t* failedRegisterNumber, RegisterInfo* elements) {
   Body body;
-  int result = CheckResponse(packet, received, kMultiRule, body);
+  int result = CheckResponse(packet, received, MultiRule(count), body);
   if (result != kResultOk && result != kResultInvalidHandle) return result;
   const uint32_t failed = body.Word(word::kMultiFailed);
   if (failedRegisterNumber) *failedRegisterNumber = failed;
@@ -294,8 +403,12 @@ int DecodeReadRegisters(PacketBuffer& packet, size_t received, uint32_t count,
   std::printf("Read register multi failed on remote side on register number %d.\n",
               static_cast<int>(failed));
   // The server read the elements in order and stopped at the failing one: only the elements
-  // before it carry values.
-  for (uint32_t i = 0; i < count && elements[i].registerNum != failed; ++i)
+  // before it carry values. A failing register that is in no element tells nothing of which
+  // values were read, so none is taken.
+  uint32_t readBefore = 0;
+  while (readBefore < count && elements[readBefore].registerNum != failed) ++readBefore;
+  if (readBefore == count) return kResultMultiFailed;
+  for (uint32_t i = 0; i < readBefore; ++i)
     elements[i].registerValue = GetElement(body, i).registerValue;
   return kResultMultiFailed;
 }
@@ -311,8 +424,8 @@ int AutoCirculate(const Link& link, AutoCirculateRequest& request) {
     case 4: {
       if (!request.pointer1) return kResultNotBuilt;
       auto& status = *static_cast<uint8_t(*)[kAutoCirculateStatusBytes]>(request.pointer1);
-      return Exchange(link.socket, link.version, kMsgGetACQ, kGetACQBodyBytes, fill,
-                      [&](PacketBuffer& packet, size_t received) {
+      return Exchange(link.socket, link.version, kMsgGetACQ, kGetACQBodyBytes, kStatusRule,
+                      kSingleReceive, fill, [&](PacketBuffer& packet, size_t received) {
                         return DecodeAutoCirculateStatus(packet, received, status);
                       });
     }
@@ -321,8 +434,8 @@ int AutoCirculate(const Link& link, AutoCirculateRequest& request) {
     case 3:
     case 6:
     case 9:
-      return Exchange(link.socket, link.version, kMsgACCtrlQ, kACCtrlBodyBytes, fill,
-                      DecodeAutoCirculateControl);
+      return Exchange(link.socket, link.version, kMsgACCtrlQ, kACCtrlBodyBytes, kControlRule,
+                      kSingleReceive, fill, DecodeAutoCirculateControl);
     default:
       return kResultNotBuilt;
   }
@@ -347,7 +460,7 @@ int DecodeAutoCirculateControl(PacketBuffer& packet, size_t received) {
 
 int WaitForInterrupt(const Link& link, uint32_t interruptType, uint32_t timeoutMilliseconds) {
   return Exchange(
-      link.socket, link.version, kMsgWaitIntQ, kWaitBodyBytes,
+      link.socket, link.version, kMsgWaitIntQ, kWaitBodyBytes, kWaitRule, kSingleReceive,
       [&](Body& body) {
         body.SetWord(word::kHandle, static_cast<uint32_t>(link.handle));
         body.SetWord(word::kWaitType, interruptType);
@@ -362,7 +475,7 @@ int DecodeWaitForInterrupt(PacketBuffer& packet, size_t received) {
 
 int GetBitfileInformation(const Link& link, BitfileInformation& info, uint32_t bitfileType) {
   return Exchange(
-      link.socket, link.version, kMsgGetBFIQ, kBitfileBodyBytes,
+      link.socket, link.version, kMsgGetBFIQ, kBitfileBodyBytes, kBitfileRule, kSingleReceive,
       [&](Body& body) {
         body.SetWord(word::kHandle, static_cast<uint32_t>(link.handle));
         body.SetWord(word::kBitfileType, bitfileType);
@@ -384,7 +497,7 @@ int DecodeBitfileInformation(PacketBuffer& packet, size_t received, BitfileInfor
 
 int GetBuildInformation(const Link& link, BuildInformation& info) {
   return Exchange(
-      link.socket, link.version, kMsgGetBIQ, kGetBIQBodyBytes,
+      link.socket, link.version, kMsgGetBIQ, kGetBIQBodyBytes, kBuildRule, kSingleReceive,
       [&](Body& body) { body.SetWord(word::kHandle, static_cast<uint32_t>(link.handle)); },
       [&](PacketBuffer& packet, size_t received) {
         return DecodeBuildInformation(packet, received, info);
@@ -406,7 +519,7 @@ int DecodeBuildInformation(PacketBuffer& packet, size_t received, BuildInformati
 int DownloadTestPattern(const Link& link, const TestPatternSettings& settings,
                         uint32_t patternNumber) {
   return Exchange(
-      link.socket, link.version, kMsgDLTPQ, kTestPatternBodyBytes,
+      link.socket, link.version, kMsgDLTPQ, kTestPatternBodyBytes, kPatternRule, kSingleReceive,
       [&](Body& body) {
         body.SetWord(word::kHandle, static_cast<uint32_t>(link.handle));
         body.SetWord(word::kPatternSetting1, settings.channel);

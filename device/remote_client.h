@@ -4,15 +4,18 @@
 // an integer result code, 0 for success (ResultCode). The client keeps no state: the socket,
 // the remote handle and the protocol version live in the device object and come in as a Link.
 //
-// Every exchange waits at most 2 seconds for the response and reads it with a single receive
-// (the multiple read: up to three receives of 250 ms each). Server-side failures and invalid
-// handles are reported as one line on standard output, socket errors on standard error.
+// Every exchange reads the whole response its header announces, within 2 seconds (the multiple
+// read: waits of up to 250 ms, 750 ms in all). A response that does not come in time, comes
+// short, or is not the answer asked for ends with a code for which EndsConnection is true: the
+// device object then closes the connection, so that no later call can take that response's
+// bytes for its own answer. Server-side failures and invalid handles are reported as one line
+// on standard output, socket errors on standard error.
 
 #include <cstddef>
 #include <cstdint>
 
-#include "hardware/driver_types.h"
 #include "device/remote_protocol.h"
+#include "hardware/driver_types.h"
 
 namespace kivo::remote {
 
@@ -51,6 +54,11 @@ enum ResultCode : int {
   kResultMultiSendFailed = 253,
 };
 
+// True when a call that answered `result` has left its connection unusable (a time-out, a
+// send or receive error, a short response, or a response of the wrong type, tag or size): the
+// owner must close it.
+bool EndsConnection(int result);
+
 // What a call needs of the device object: its connection, remote handle and protocol version.
 struct Link {
   int socket = -1;
@@ -83,7 +91,7 @@ int DownloadTestPattern(const Link& link, const TestPatternSettings& settings,
                         uint32_t patternNumber);
 
 // ---- Response decoding -----------------------------------------------------------------------
-// Each call's handling of the `received` bytes that one receive put into `packet` (the rest of
+// Each call's handling of the whole response of `received` bytes in `packet` (the rest of
 // the buffer zero): header, type and tag checks, the invalid-handle text, then the message's own
 // fields. Exposed so that the decoding can be exercised without a connection.
 int DecodeOpen(PacketBuffer& packet, size_t received, int32_t& handle, int32_t& version);

@@ -34,12 +34,36 @@ bool IsKeptAcrossDesignSwitch(uint32_t reg) {
   return false;
 }
 
-// Interrupt types whose subscriptions Close cancels, in the order it cancels them.
+// Interrupt types whose subscriptions Close cancels first, in this order; it cancels any other
+// held subscription after them.
 constexpr InterruptType kCloseUnsubscribeOrder[] = {
-    eOutput1, eOutput2, eOutput3,  eOutput4,  eOutput5,  eOutput6,     eOutput7,
-    eOutput8, eInput1,  eInput2,   eInput3,   eInput4,   eInput5,      eInput6,
-    eInput7,  eInput8,  eChangeEvent, eAudio, eAudioInWrap, eAudioOutWrap, eUart1Tx,
-    eUart1Rx, eHDMIRxV2HotplugDetect, eDMA1, eDMA2, eDMA3, eDMA4,
+    eOutput1,
+    eOutput2,
+    eOutput3,
+    eOutput4,
+    eOutput5,
+    eOutput6,
+    eOutput7,
+    eOutput8,
+    eInput1,
+    eInput2,
+    eInput3,
+    eInput4,
+    eInput5,
+    eInput6,
+    eInput7,
+    eInput8,
+    eChangeEvent,
+    eAudio,
+    eAudioInWrap,
+    eAudioOutWrap,
+    eUart1Tx,
+    eUart1Rx,
+    eHDMIRxV2HotplugDetect,
+    eDMA1,
+    eDMA2,
+    eDMA3,
+    eDMA4,
 };
 
 }  // namespace
@@ -104,8 +128,9 @@ bool CKIVOWinDriverInterface::Close() {
   _interfaceDetail.reset();
   _deviceInfoSet.reset();
   UnmapFrameBuffers();
-  for (InterruptType type : kCloseUnsubscribeOrder)
-    ConfigureSubscription(false, type, _interruptEventHandles[type]);
+  for (InterruptType type : kCloseUnsubscribeOrder) ReleaseSubscription(type);
+  for (uint32_t type = 0; type < kNumInterruptTypes; ++type)
+    ReleaseSubscription(static_cast<InterruptType>(type));
   DmaUnlock();
   UnmapRegisters();
   UnmapAuxMemory();
@@ -116,6 +141,15 @@ bool CKIVOWinDriverInterface::Close() {
   _remoteHandle = -1;
   _boardOpened = false;
   return true;
+}
+
+void CKIVOWinDriverInterface::ReleaseSubscription(InterruptType type) {
+  platform::EventHandle& held = _interruptEventHandles[type];
+  if (held == platform::kNoEvent) return;
+  ConfigureSubscription(false, type, held);
+  // The device is going: its event goes too, even when the driver refused the cancellation.
+  if (held != platform::kNoEvent) platform::EventClose(held);
+  held = platform::kNoEvent;
 }
 
 bool CKIVOWinDriverInterface::SendRecord(uint32_t code, void* record, uint32_t size,
@@ -154,6 +188,7 @@ bool CKIVOWinDriverInterface::ReadRegister(uint32_t registerNumber, uint32_t* va
     DisplayError("KIVOReadRegisterRemote failed");
     return false;
   }
+  if (!value) return false;
   RegisterAccessRecord record{};
   InitRecordHeader(record.header, kRecordRegisterAccess, kDirectionGet);
   record.registerNumber = registerNumber;
@@ -209,6 +244,7 @@ bool CKIVOWinDriverInterface::DmaBufferLock(uint32_t* buffer, uint32_t size) {
 }
 
 bool CKIVOWinDriverInterface::ConfigureInterrupt(bool enable, InterruptType type) {
+  if (type >= kNumInterruptTypes) return false;
   InterruptEnableRecord record{};
   InitRecordHeader(record.header, kRecordInterruptEnable, enable ? kDirectionGet : kDirectionSet);
   record.interruptType = type;
@@ -238,6 +274,7 @@ bool CKIVOWinDriverInterface::UnmapMemory(uint8_t memoryKind, uintptr_t address)
 }
 
 bool CKIVOWinDriverInterface::MapFrameBuffers() {
+  if (_frameBufferBase != 0) return true;  // already mapped: the mapping stays
   _frameBufferBase = _frameBufferBase2 = _frameBufferBase3 = 0;
   uintptr_t address = 0;
   uint32_t size = 0;
@@ -259,6 +296,7 @@ bool CKIVOWinDriverInterface::UnmapFrameBuffers() {
 }
 
 bool CKIVOWinDriverInterface::MapRegisters() {
+  if (_registerBase != 0) return true;  // already mapped: the mapping stays
   _registerBase = _registerWindowSize = 0;
   uintptr_t address = 0;
   uint32_t size = 0;
@@ -276,6 +314,7 @@ bool CKIVOWinDriverInterface::UnmapRegisters() {
 }
 
 bool CKIVOWinDriverInterface::MapAuxMemory() {
+  if (_auxBase != 0) return true;  // already mapped: the mapping stays
   _auxBase = 0;
   uintptr_t address = 0;
   uint32_t size = 0;
@@ -330,6 +369,7 @@ bool CKIVOWinDriverInterface::ConfigureSubscription(bool subscribe, InterruptTyp
 }
 
 bool CKIVOWinDriverInterface::getInterruptCount(InterruptType type, uint32_t& count) {
+  if (type >= kNumInterruptTypes) return false;
   uint32_t version = 0;
   GetDriverVersion(version);
   EventRecord record{};
@@ -365,13 +405,18 @@ bool CKIVOWinDriverInterface::AutoCirculate(AutoCirculateRequest& request) {
   return false;
 }
 
-bool CKIVOWinDriverInterface::DriverMessage(MessageHeader* message) {
-  if (!message) return false;
+bool CKIVOWinDriverInterface::DriverMessage(MessageHeader* message,
+                                            std::span<const uintptr_t> bufferAddresses) {
+  if (!message || _deviceHandle == platform::kInvalidDevice) return false;
+  platform::IoctlBuffer io;
+  // The record's own size is the word at offset 16 of its header.
   uint32_t size = 0;
   std::memcpy(&size, reinterpret_cast<const uint8_t*>(message) + 16, sizeof size);
-  // The full addresses of the message's buffers follow its record (device/driver_messages.h).
-  uintptr_t bufferAddresses = reinterpret_cast<uintptr_t>(message) + size;
-  return SendRecord(kDriverMessageIoctl, message, size, &bufferAddresses);
+  io.data = message;
+  io.size = size;
+  io.bufferAddresses = bufferAddresses.data();
+  io.bufferAddressCount = static_cast<uint32_t>(bufferAddresses.size());
+  return platform::GetDriverPort().Ioctl(_deviceHandle, kDriverMessageIoctl, io);
 }
 
 bool CKIVOWinDriverInterface::ReservedSlotA(uint32_t, uint32_t) { return false; }

@@ -45,7 +45,8 @@ class CKIVOWinDriverInterface : public CKIVODriverInterface {
   bool getInterruptCount(InterruptType type, uint32_t& count) override;
   bool WaitForInterrupt(InterruptType type, uint32_t timeoutMilliseconds = 50) override;
   bool AutoCirculate(AutoCirculateRequest& request) override;
-  bool DriverMessage(MessageHeader* message) override;
+  bool DriverMessage(MessageHeader* message,
+                     std::span<const uintptr_t> bufferAddresses = {}) override;
   // Answers false.
   bool ReservedSlotA(uint32_t first, uint32_t second) override;
   bool GetDriverVersion(uint32_t& version) override;
@@ -80,6 +81,9 @@ class CKIVOWinDriverInterface : public CKIVODriverInterface {
 
  private:
   bool OpenLocal(uint16_t boardNumber, uint32_t& slotCode);
+  // Cancels the subscription held for `type`, if any; the event is closed and forgotten even
+  // when the driver refuses.
+  void ReleaseSubscription(InterruptType type);
   bool MapMemory(uint8_t memoryKind, uintptr_t& address, uint32_t& size);
   bool UnmapMemory(uint8_t memoryKind, uintptr_t address);
 };

@@ -4,13 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <type_traits>
 
 template <typename Record>
 DriverMessageObject<Record>::DriverMessageObject(uint32_t type) : record{}, addresses{} {
-  static_assert(std::is_standard_layout_v<DriverMessageObject>);
-  static_assert(offsetof(DriverMessageObject, addresses) == sizeof(Record),
-                "the address table must follow the record");
   record.header.magic = kMessageMagic;
   record.header.type = type;
   record.header.size = sizeof(Record);

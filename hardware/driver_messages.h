@@ -5,14 +5,15 @@
 // memory. All words are unsigned 32-bit, little-endian, at fixed offsets.
 //
 // Host addresses: the records were laid out for a 32-bit host, so a MessageBuffer's address
-// field holds only the low half of a 64-bit address. A message object therefore keeps, right
-// after its record, the table of the full addresses of its buffers in record order;
-// DriverMessage hands the driver that table's address beside the record.
+// field holds only the low half of a 64-bit address. A message object therefore keeps the
+// full addresses of its buffers in record order beside its record; DriverMessage hands them to
+// the driver through the driver port, next to the record (the driver reads nothing past it).
 
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,8 @@ class DriverMessageObject {
   DriverMessageObject& operator=(const DriverMessageObject&) = delete;
 
   MessageHeader* Header() { return &record.header; }
+  // The full addresses of the buffers, in record order, for DriverMessage.
+  std::span<const uintptr_t> BufferAddresses() const { return addresses; }
   // Releases an owned array and sets buffer `index` (record order) to no array.
   void SetEmpty(std::size_t index);
   // Gives buffer `index` a zero-filled array of `bytes` owned by the message (no array for 0).
@@ -124,7 +127,7 @@ class DriverMessageObject {
   }
 
   Record record;
-  uintptr_t addresses[kBufferCount];  // must follow the record directly
+  uintptr_t addresses[kBufferCount];
 };
 
 using RegisterReadMessage = DriverMessageObject<RegisterReadRecord>;

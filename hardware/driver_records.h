@@ -90,6 +90,44 @@ struct DmaTransferRecord {
 };
 static_assert(sizeof(DmaTransferRecord) == 64);
 
+// Kind 13: a transfer of `segmentCount` equal segments of `byteCount` bytes each; the words
+// 24-56 are those of DmaTransferRecord, the segment layout follows.
+struct SegmentedDmaRecord {
+  DriverRecordHeader header;
+  uint32_t engine;        // 24
+  uint32_t hostBuffer;    // 28 (low half; full address beside the record)
+  uint32_t frame;         // 32
+  uint32_t byteCount;     // 36: bytes of one segment
+  uint32_t frameOffset;   // 40: where the first segment starts in the frame
+  uint32_t reserved[3];   // 44-55
+  uint32_t segmentCount;  // 56
+  uint32_t hostPitch;     // 60: bytes from one segment's start to the next in host memory
+  uint32_t cardPitch;     // 64: the same in the frame
+  uint32_t finalFlag;     // 68
+};
+static_assert(sizeof(SegmentedDmaRecord) == 72);
+
+// The peer-to-peer description exchanged with the driver: a target announces a window of its
+// frame memory in words 2-7, a transfer hands them back to move data into that window.
+struct CHANNEL_P2P_STRUCT {
+  uint32_t p2pSize;  // must be sizeof(CHANNEL_P2P_STRUCT)
+  uint32_t notTransferred;
+  uint32_t words[6];  // words 2-7
+};
+static_assert(sizeof(CHANNEL_P2P_STRUCT) == 32);
+
+// Kind 19: peer-to-peer target (direction 1) or transfer (direction 2).
+struct P2PDmaRecord {
+  DriverRecordHeader header;
+  uint32_t values[8];    // 24-52: engine, then the operation's values (see the card operations)
+  uint32_t p2pWords[6];  // 56-76: words 2-7 of a CHANNEL_P2P_STRUCT
+};
+static_assert(sizeof(P2PDmaRecord) == 80);
+
+// Writing 1 to this virtual register makes the next data transfer address the card's memory
+// from its start: the frame number is 0 and the byte offset is the card address.
+constexpr uint32_t kVirtualRegisterTopDownDma = 10340;
+
 // Kind 11: subscribe/unsubscribe an event, or query an interrupt count (word 28 = 12).
 struct EventRecord {
   DriverRecordHeader header;

@@ -21,10 +21,14 @@ inline constexpr DeviceHandle kInvalidDevice = -1;
 // One control exchange. The record in `data` is both input and output. Records laid out for a
 // 32-bit host carry only the low half of a host address; the full address travels here, in
 // (the address a record refers to) and out (an address the driver answers, e.g. a mapping).
+// A driver message refers to several arrays: the full addresses of its buffer fields travel
+// as a list, in the order of the fields in the record.
 struct IoctlBuffer {
   void* data = nullptr;
   uint32_t size = 0;
   uintptr_t hostAddress = 0;
+  const uintptr_t* bufferAddresses = nullptr;  // not owned
+  uint32_t bufferAddressCount = 0;
   uint32_t bytesReturned = 0;  // answered by the driver
 };
 

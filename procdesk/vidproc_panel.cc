@@ -3,6 +3,7 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Group.H>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -262,8 +263,18 @@ void VidProcPanel::RefreshLayerButtons(CLumo2VidProc& card, bool background,
 void VidProcPanel::SetSliderLabel(const char* text) {
   const char* current = mixSlider_->label();
   if (current && std::strcmp(current, text) == 0) return;
+  if (!window_->shown()) {  // nothing on screen yet (and no display to measure text with)
+    mixSlider_->copy_label(text);
+    return;
+  }
+  int oldWidth = 0, oldHeight = 0, newWidth = 0, newHeight = 0;
+  mixSlider_->measure_label(oldWidth, oldHeight);
   mixSlider_->copy_label(text);
-  mixSlider_->redraw_label();
+  mixSlider_->measure_label(newWidth, newHeight);
+  // The label is drawn above the slider. Repainting only the new text's area would leave the
+  // tail of a longer old label on screen, so the whole strip either label takes is repainted.
+  const int height = std::max(oldHeight, newHeight);
+  window_->damage(FL_DAMAGE_ALL, 0, mixSlider_->y() - height, window_->w(), height);
 }
 
 }  // namespace procdesk

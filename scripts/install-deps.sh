@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libfltk1.3-dev libcli11-dev nlohmann-json3-dev libpng-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libavcodec-dev
   xvfb xauth xdotool imagemagick x11-utils xdg-utils
   clang libclang-rt-14-dev
 )

@@ -37,7 +37,7 @@ void ConfigureSocket(int socket) {
 
 }  // namespace
 
-void ServeConnection(int socket, int clientId, int32_t serverVersion,
+void ServeConnection(int socket, int clientId, int32_t serverVersion, int idleSeconds,
                      const std::atomic<bool>& stop) {
   ConfigureSocket(socket);
   Session session(serverVersion, clientId);
@@ -46,6 +46,8 @@ void ServeConnection(int socket, int clientId, int32_t serverVersion,
   uint8_t* const buffer = in->bytes.data();
   size_t have = 0;
   Clock::time_point packetStart{};
+  // When the connection began or last had a request answered.
+  Clock::time_point lastAnswer = Clock::now();
 
   while (!stop.load(std::memory_order_relaxed)) {
     // Answer every complete packet in the buffer; a client may send the next request early.
@@ -66,7 +68,7 @@ void ServeConnection(int socket, int clientId, int32_t serverVersion,
       }
       std::memmove(buffer, buffer + total, have - total);
       have -= total;
-      packetStart = Clock::now();
+      packetStart = lastAnswer = Clock::now();
     }
 
     const ssize_t got = recv(socket, buffer + have, kMaxPacket - have, 0);
@@ -74,9 +76,14 @@ void ServeConnection(int socket, int clientId, int32_t serverVersion,
     if (got < 0) {
       if (errno == EINTR) continue;
       if (errno != EAGAIN && errno != EWOULDBLOCK) return;
-      if (have > 0 && Clock::now() - packetStart > std::chrono::seconds(kPacketCompletionSeconds)) {
+      const auto now = Clock::now();
+      if (have > 0 && now - packetStart > std::chrono::seconds(kPacketCompletionSeconds)) {
         Log("client %d: refused packet: incomplete after %d s; closing the connection", clientId,
             kPacketCompletionSeconds);
+        return;
+      }
+      if (now - lastAnswer >= std::chrono::seconds(idleSeconds)) {
+        Log("client %d: no request for %d s; closing the idle connection", clientId, idleSeconds);
         return;
       }
       continue;

@@ -34,7 +34,18 @@ int main(int argc, char** argv) {
   app.add_option("--max-clients", options.maxClients, "Clients served at once")
       ->check(CLI::Range(1, 256))
       ->capture_default_str();
+  app.add_option("--idle-timeout", options.idleTimeoutSeconds,
+                 "Close a connection that completes no request for this many seconds")
+      ->check(CLI::Range(1, 86400))
+      ->capture_default_str();
+  std::vector<std::string> allow;
+  app.add_option("--allow", allow,
+                 "Serve only peers in this IPv4 network (CIDR, e.g. 127.0.0.0/8); repeatable")
+      ->check([](const std::string& text) {
+        return kivod::ParseCidr(text) ? std::string() : "not an IPv4 network: " + text;
+      });
   CLI11_PARSE(app, argc, argv);
+  for (const std::string& text : allow) options.allow.push_back(*kivod::ParseCidr(text));
 
   if (pipe2(g_stopPipe, O_CLOEXEC) != 0) {
     std::perror("kivod: pipe");

@@ -68,6 +68,10 @@ void Reap(std::list<std::unique_ptr<Client>>& clients) {
 }  // namespace
 
 int RunServer(const ServerOptions& options, int stopFd) {
+  if (options.allow.empty() && !IsLoopbackAddress(options.listenAddress))
+    Log("warning: %s is not a loopback address and no --allow is given: every peer that "
+        "reaches the address is served",
+        options.listenAddress.c_str());
   const int listener = Listen(options.listenAddress);
   if (listener < 0) return 1;
   Log("listening on %s:%u (protocol version %d, at most %d clients)", options.listenAddress.c_str(),
@@ -91,6 +95,11 @@ int RunServer(const ServerOptions& options, int stopFd) {
     const int socket =
         accept4(listener, reinterpret_cast<sockaddr*>(&peer), &peerSize, SOCK_CLOEXEC);
     if (socket < 0) continue;
+    if (!PeerAllowed(options.allow, ntohl(peer.sin_addr.s_addr))) {
+      Log("refused connection from %s: not in an allowed network", PeerText(peer).c_str());
+      close(socket);
+      continue;
+    }
     Reap(clients);
     if (clients.size() >= static_cast<size_t>(options.maxClients)) {
       Log("refused connection from %s: %zu clients already connected", PeerText(peer).c_str(),
@@ -103,7 +112,7 @@ int RunServer(const ServerOptions& options, int stopFd) {
     auto client = std::make_unique<Client>();
     Client* raw = client.get();
     client->thread = std::thread([raw, socket, id, &options, &stop] {
-      ServeConnection(socket, id, options.protocolVersion, stop);
+      ServeConnection(socket, id, options.protocolVersion, options.idleTimeoutSeconds, stop);
       close(socket);
       raw->done.store(true);
     });

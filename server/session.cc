@@ -106,9 +106,22 @@ bool DriverVersion(CKIVOTestPattern& device, const Body&, Body& reply) {
   return true;
 }
 
-// The device level has no test-pattern download of its own yet, so a download is answered as
-// failed.
-bool TestPattern(CKIVOTestPattern&, const Body&, Body&) { return false; }
+// Renders and delivers a test pattern on the device with the client's settings. Settings the
+// device does not have (a channel above 8, an unknown format or pattern) are refused.
+bool TestPattern(CKIVOTestPattern& device, const Body& request, Body&) {
+  const uint32_t channel = request.Word(word::kPatternSetting1);
+  const uint32_t format = request.Word(word::kPatternSetting2);
+  const uint32_t number = request.Word(word::kPatternNumber);
+  if (channel >= 8 || format >= kNumFrameBufferFormats ||
+      number >= device.GetTestPatternNames().size())
+    return false;
+  device.SetTestPatternChannel(channel);
+  device.SetTestPatternFrameBufferFormat(static_cast<KIVOFrameBufferFormat>(format));
+  device.SetComponentMask(static_cast<uint16_t>(request.Word(word::kPatternSetting3)));
+  device.SetUseDMA(request.Word(word::kPatternSetting4) != 0);
+  device.SetClientBuffer(nullptr);
+  return device.DownloadTestPattern(static_cast<uint16_t>(number));
+}
 
 struct RequestRow {
   uint32_t request;
@@ -139,7 +152,7 @@ const RequestRow* FindRow(uint32_t request) {
 }  // namespace
 
 Session::Session(int32_t serverVersion, int clientId)
-    : serverVersion_(serverVersion), clientId_(clientId) {}
+    : serverVersion_(serverVersion), clientId_(clientId), refusals_(clientId) {}
 
 Session::~Session() = default;
 
@@ -147,7 +160,7 @@ size_t Session::Answer(uint8_t* packet, size_t size, PacketBuffer& reply) {
   Request request;
   std::string reason;
   if (!DecodeRequest(packet, size, serverVersion_, request, reason)) {
-    Log("client %d: refused packet: %s; closing the connection", clientId_, reason.c_str());
+    refusals_("refused packet: %s; closing the connection", reason.c_str());
     return 0;
   }
   if (request.type == kMsgProbeQ) return AnswerProbe(reply);
@@ -155,7 +168,7 @@ size_t Session::Answer(uint8_t* packet, size_t size, PacketBuffer& reply) {
 
   const RequestRow* row = FindRow(request.type);
   if (!row) {  // the decoder lets through only types of this table, the probe and the open
-    Log("client %d: refused packet: no handler for type %u", clientId_, request.type);
+    refusals_("refused packet: no handler for type %u", request.type);
     return 0;
   }
   Body body;
@@ -165,14 +178,13 @@ size_t Session::Answer(uint8_t* packet, size_t size, PacketBuffer& reply) {
                                       : MultiReadBodyBytes(request.body.Word(word::kMultiCount)),
                   body);
   if (replySize == 0) {
-    Log("client %d: refused packet: the reply to type %u does not fit a packet", clientId_,
-        request.type);
+    refusals_("refused packet: the reply to type %u does not fit a packet", request.type);
     return 0;
   }
   const auto handle = static_cast<int32_t>(request.body.Word(word::kHandle));
   auto device = devices_.find(handle);
   if (device == devices_.end()) {
-    Log("client %d: refused request: unknown handle %d", clientId_, handle);
+    refusals_("refused request: unknown handle %d", handle);
     body.SetWord(word::kHandle, static_cast<uint32_t>(-1));
     return replySize;
   }
@@ -196,18 +208,18 @@ size_t Session::AnswerOpen(const Body& request, PacketBuffer& reply) {
   body.SetWord(word::kOpenBoardType, request.Word(word::kOpenBoardType));
   int32_t handle = -1;
   if (board > 0xFFFF) {
-    Log("client %d: refused open: no board %u", clientId_, board);
+    refusals_("refused open: no board %u", board);
   } else if (devices_.size() >= kMaxDevicesPerSession) {
-    Log("client %d: refused open: %zu devices already open", clientId_, devices_.size());
+    refusals_("refused open: %zu devices already open", devices_.size());
   } else {
     auto device =
-        std::make_unique<CKIVOTestPattern>(static_cast<uint16_t>(board), false, 0, nullptr);
+        std::make_unique<CKIVOTestPattern>(static_cast<uint16_t>(board), false, 0, false, nullptr, 0);
     if (device->IsOpen()) {
       handle = nextHandle_;
       nextHandle_ = nextHandle_ == INT32_MAX ? 1 : nextHandle_ + 1;
       devices_[handle] = std::move(device);
     } else {
-      Log("client %d: refused open: board %u cannot be opened", clientId_, board);
+      refusals_("refused open: board %u cannot be opened", board);
     }
   }
   body.SetWord(word::kOpenHandle, static_cast<uint32_t>(handle));

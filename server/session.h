@@ -10,6 +10,7 @@
 #include <string>
 
 #include "device/remote_protocol.h"
+#include "server/log.h"
 #include "signals/test_pattern.h"
 
 namespace kivod {
@@ -40,6 +41,7 @@ class Session {
 
   const int32_t serverVersion_;
   const int clientId_;
+  RefusalLog refusals_;
   int32_t nextHandle_ = 1;
   std::map<int32_t, std::unique_ptr<CKIVOTestPattern>> devices_;
 };

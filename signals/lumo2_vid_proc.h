@@ -12,11 +12,11 @@
 class CLumo2VidProc : public CKIVOTestPattern {
  public:
   CLumo2VidProc(uint16_t boardNumber = 0, bool displayErrorMessage = false, uint16_t boardType = 0)
-      : CKIVOTestPattern(boardNumber, displayErrorMessage, boardType, nullptr) {}
+      : CKIVOTestPattern(boardNumber, displayErrorMessage, boardType, false, nullptr, 0) {}
   // The same for a card on the device server `hostName` (local when null or empty).
   CLumo2VidProc(uint16_t boardNumber, bool displayErrorMessage, uint16_t boardType,
                 const char* hostName)
-      : CKIVOTestPattern(boardNumber, displayErrorMessage, boardType, hostName) {}
+      : CKIVOTestPattern(boardNumber, displayErrorMessage, boardType, false, hostName, 0) {}
   ~CLumo2VidProc() override = default;
 
   // The mode field (bits 24-25). Getters leave `mode` untouched on failure; the pointer forms

@@ -29,8 +29,9 @@ IoctlHandler FindIoctlHandler(uint32_t code);
 
 // Record handlers, one per record family (each in its own file).
 bool HandleRegisterAccess(SimHandle& handle, platform::IoctlBuffer& io);
-// Driver messages ('regR', 'regW'); io.hostAddress holds the table of their buffers' full
-// addresses. Refused while the card's refuse-messages fault is set.
+// Driver messages ('regR', 'regW'); io.bufferAddresses lists the full addresses of their
+// buffer fields in record order (a message without the list is served only when its buffers
+// are empty). Refused while the card's refuse-messages fault is set.
 bool HandleDriverMessage(SimHandle& handle, platform::IoctlBuffer& io);
 // Memory map records: map (direction 1) frame memory, the register window or auxiliary memory,
 // answering the full address in io.hostAddress; unmap (direction 2) the window at

@@ -1,6 +1,7 @@
 // The simulated driver's dispatch table: one row per control code it serves.
 
 #include "hardware/driver_records.h"
+#include "sim/sim_dma.h"
 #include "sim/sim_driver.h"
 
 namespace kivo::sim {
@@ -17,6 +18,9 @@ const IoctlRow kIoctlTable[] = {
     {IoctlCodeForKind(kRecordMemoryMap), HandleMemoryMap},
     {IoctlCodeForKind(kRecordInterruptEnable), HandleInterruptEnable},
     {IoctlCodeForKind(kRecordEvent), HandleEvent},
+    {IoctlCodeForKind(kRecordDmaTransfer), HandleDmaTransfer},
+    {IoctlCodeForKind(kRecordSegmentedDma), HandleSegmentedDma},
+    {IoctlCodeForKind(kRecordP2PDma), HandleP2PDma},
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 // sends the library down its one-by-one fallback.
 
 #include <cstring>
+#include <iterator>
 
 #include "hardware/driver_messages.h"
 #include "hardware/driver_records.h"
@@ -87,10 +88,18 @@ using MessageServer = bool (*)(SimHandle&, Record&, const uintptr_t* addresses);
 
 template <typename Record>
 bool Serve(SimHandle& handle, platform::IoctlBuffer& io, MessageServer<Record> server) {
-  if (io.size != sizeof(Record) || !io.hostAddress) return false;
+  constexpr size_t kBuffers = std::size(Record::kBuffers);
+  if (io.size != sizeof(Record)) return false;
   auto& record = *static_cast<Record*>(io.data);
   if (record.trailer.magic != kMessageTrailerMagic) return false;
-  if (!server(handle, record, reinterpret_cast<const uintptr_t*>(io.hostAddress))) return false;
+  // Without the full addresses the buffers cannot be reached: only empty ones are served.
+  uintptr_t none[kBuffers] = {};
+  const uintptr_t* addresses = none;
+  if (io.bufferAddresses && io.bufferAddressCount == kBuffers)
+    addresses = io.bufferAddresses;
+  else if (io.bufferAddresses || io.bufferAddressCount)
+    return false;
+  if (!server(handle, record, addresses)) return false;
   io.bytesReturned = sizeof(Record);
   return true;
 }

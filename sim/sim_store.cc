@@ -12,6 +12,7 @@
 #include <map>
 #include <mutex>
 
+#include "hardware/device_caps.h"
 #include "hardware/device_table.h"
 #include "sim/sim_flash.h"
 #include "sim/sim_lut.h"
@@ -92,6 +93,38 @@ std::string CardDirectory() {
 
 SimMapping::~SimMapping() {
   if (base_) munmap(base_, kControlMapSize);
+  if (frameBase_) munmap(frameBase_, frameSize_);
+}
+
+uint8_t* SimMapping::frameMemory() const {
+  std::call_once(frameOnce_, [this] { MapFrameMemory(); });
+  return frameBase_;
+}
+
+uint64_t SimMapping::frameMemorySize() const {
+  std::call_once(frameOnce_, [this] { MapFrameMemory(); });
+  return frameSize_;
+}
+
+// Frame memory is mapped once per process and card, so transfers touch pages that are already
+// mapped. The range must lie inside the file (a touch past its end would fault), and the file
+// must still be the image this mapping was made of.
+void SimMapping::MapFrameMemory() const {
+  const uint64_t offset = view_.header->frameMemoryOffset, size = view_.header->frameMemorySize;
+  if (size == 0 || offset % 4096 != 0) return;
+  const int fd = open(path_.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && st.st_dev == device_ && st.st_ino == inode_ &&
+      offset + size <= static_cast<uint64_t>(st.st_size)) {
+    void* frames =
+        mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, static_cast<off_t>(offset));
+    if (frames != MAP_FAILED) {
+      frameBase_ = static_cast<uint8_t*>(frames);
+      frameSize_ = size;
+    }
+  }
+  close(fd);
 }
 
 std::shared_ptr<SimMapping> MapCard(const std::string& path, std::string* error) {
@@ -161,7 +194,10 @@ std::string CreateCard(uint32_t deviceId, const std::string& slot, std::string* 
   std::vector<std::string> existing = ScanCards(dir);
   uint32_t sequence = existing.empty() ? 0 : SequenceOf(existing.back()) + 1;
 
-  const uint64_t frameBytes = uint64_t{DeviceCountFrameUnits(deviceId)} * 0x800000;
+  // Frame memory holds the device's frame units and reaches up to its memory top, where
+  // top-down transfers count from.
+  const uint64_t frameBytes = std::max<uint64_t>(
+      uint64_t{DeviceCountFrameUnits(deviceId)} * 0x800000, DeviceMemoryTop(deviceId));
   for (;; ++sequence) {
     char name[32];
     std::snprintf(name, sizeof name, "%s%04u%s", kCardPrefix, sequence, kCardSuffix);

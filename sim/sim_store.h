@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -24,12 +25,21 @@ class SimMapping {
 
   const SimCardView& view() const { return view_; }
   const std::string& path() const { return path_; }
+  // The card's whole frame memory, mapped shared at first use and released with the mapping;
+  // null (size 0) when the image has no frame memory, is shorter than its header says or was
+  // replaced under its name.
+  uint8_t* frameMemory() const;
+  uint64_t frameMemorySize() const;
 
  private:
   friend std::shared_ptr<SimMapping> MapCard(const std::string& path, std::string* error);
   SimMapping() = default;
   std::string path_;
   void* base_ = nullptr;
+  void MapFrameMemory() const;
+  mutable std::once_flag frameOnce_;
+  mutable uint8_t* frameBase_ = nullptr;
+  mutable uint64_t frameSize_ = 0;
   uint64_t device_ = 0, inode_ = 0;
   SimCardView view_;
 };

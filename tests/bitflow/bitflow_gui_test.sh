@@ -117,7 +117,10 @@ import -window "$wid" "$out_dir/bitflow-after.png"
 # --- The logo hands the maker's address to the desktop handler. ---
 click 175 27
 wait_for "the desktop handler" test -e "$work/opened"
-[ "$(cat "$work/opened")" = "$maker_url" ] || fail "opened '$(cat "$work/opened")', expected '$maker_url'"
+opened=$(cat "$work/opened")
+[ "$opened" = "$maker_url" ] || fail "opened '$opened', expected '$maker_url'"
+# Run from the build tree, the address names the README that exists: the source tree's.
+[ -r "${opened#file://}" ] || fail "the logo opens '$opened', which does not exist"
 
 # --- Escape closes the window and ends the program with exit code 0. ---
 xdotool mousemove --window "$wid" 300 300 key Escape

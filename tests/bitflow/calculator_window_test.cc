@@ -214,7 +214,7 @@ TEST_F(CalculatorWindow, SignsResultsRulesAndLogoHaveTheirStyles) {
   EXPECT_EQ(logo->image()->w(), 252);
   EXPECT_EQ(logo->image()->h(), 34);
   EXPECT_EQ(logo->image()->d(), 3);
-  EXPECT_STREQ(logo->tooltip(), kMakerUrl);
+  EXPECT_STREQ(logo->tooltip(), MakerUrl());
   EXPECT_EQ(logo->callback(), &OpenMakerSite);
 }
 

@@ -66,9 +66,33 @@ TEST_F(FakeHandler, LogoCallbackOpensTheMakerAddressQuietly) {
   const std::string opened = Recorded();
   const std::string out = testing::internal::GetCapturedStdout();
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(opened, kMakerUrl);
+  EXPECT_EQ(opened, MakerUrl());
   EXPECT_EQ(out, "");
   EXPECT_EQ(err, "");
+}
+
+// The logo's address names a file that exists (the installed README, else the source tree's).
+TEST(MakerAddress, NamesAReadmeThatExists) {
+  const std::string address = MakerUrl();
+  ASSERT_EQ(address.rfind("file://", 0), 0u) << address;
+  EXPECT_TRUE(fs::exists(address.substr(7))) << address;
+
+  const fs::path there = fs::path(testing::TempDir()) / "bitflow-readme-there.md";
+  std::ofstream(there) << "readme\n";
+  const std::string present = "file://" + there.string();
+  const std::string missing = "file://" + there.string() + ".missing";
+  struct Case {
+    std::initializer_list<const char*> addresses;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{missing.c_str(), present.c_str()}, present},
+      {{present.c_str(), missing.c_str()}, present},
+      {{"https://example.invalid/", present.c_str()}, "https://example.invalid/"},
+      {{missing.c_str(), missing.c_str()}, missing},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FirstOpenableAddress(c.addresses), c.expected);
+  fs::remove(there);
 }
 
 TEST_F(FakeHandler, AddressIsOneArgumentWhateverItHolds) {

@@ -5,7 +5,9 @@
 #   - clicking "Mix" sets bits 24-25 of register 9 to 1 (read back with kivoctl);
 #   - a mode written with kivoctl shows in the panel at the next timer refresh;
 #   - Escape closes the window and ends the program with exit code 0;
-#   - with vid-proc 3 the buttons touch register 485 only and the slider register 486 only.
+#   - with vid-proc 3 the buttons touch register 485 only and the slider register 486 only;
+#   - after the slider label changes to a shorter one ("Split Position", the blank label of
+#     modes 0 and 3), the label strip on screen equals that of a panel started in that state.
 # procdesk writes a snapshot of its widgets after every timer refresh (PROCDESK_STATE_FILE).
 # Screenshots are left in OUT_DIR. Every wait is bounded; the test stops by itself.
 #
@@ -135,5 +137,38 @@ coefficient=$(field 486 0xFFFFFFFF 0)
 wait_for "the slider position shown" shown_is slider_value $((coefficient / 16))
 import -window "$wid" "$out_dir/procdesk-vidproc3.png"
 stop_procdesk
+
+# --- A shorter slider label leaves nothing of the longer one on screen. ---
+# label_strip FILE: the strip of the window in which the slider's label is drawn.
+label_strip() { import -window "$wid" -crop 530x30+0+120 +repage "$1"; }
+# same_pixels A B: the two pictures do not differ in a single pixel.
+same_pixels() { [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = "0" ]; }
+mix_label='Mix Position 50.0 Percent Foreground\n'
+"$kivoctl" sim reset >/dev/null
+"$kivoctl" write 11 0x8000 >/dev/null
+for mode in 2 0 3; do
+  case $mode in
+    2) label="Split Position" ;;
+    0) label="$(printf '%15s' '')" ;;
+    3) label="$(printf '%14s' '')" ;;
+  esac
+  "$kivoctl" write 9 1 --mask 0x3000000 --shift 24 >/dev/null
+  start_procdesk "PellinTempestVideo Processing 1 Control"
+  wait_for "the mix label" shown_is slider_label "$mix_label"
+  sleep 0.3
+  "$kivoctl" write 9 "$mode" --mask 0x3000000 --shift 24 >/dev/null
+  wait_for "the label of mode $mode" shown_is slider_label "$label"
+  sleep 0.3 # let the redraw reach the screen
+  label_strip "$out_dir/procdesk-label-after-mix-mode$mode.png"
+  stop_procdesk
+  start_procdesk "PellinTempestVideo Processing 1 Control"
+  wait_for "the label of mode $mode at start" shown_is slider_label "$label"
+  sleep 0.3
+  label_strip "$out_dir/procdesk-label-fresh-mode$mode.png"
+  stop_procdesk
+  same_pixels "$out_dir/procdesk-label-after-mix-mode$mode.png" \
+    "$out_dir/procdesk-label-fresh-mode$mode.png" ||
+    fail "mode $mode: the label strip after the mix label differs from a fresh panel's"
+done
 
 echo "procdesk GUI test passed; screenshots in $out_dir"

@@ -26,8 +26,15 @@ constexpr int kFileOctet = 13;
 // A raw TCP connection to the server.
 class RawClient {
  public:
-  explicit RawClient(const std::string& address) {
+  // Connects from `source` when given (a loopback address), else from the kernel's choice.
+  explicit RawClient(const std::string& address, const char* source = nullptr) {
     fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (source) {
+      sockaddr_in from{};
+      from.sin_family = AF_INET;
+      inet_pton(AF_INET, source, &from.sin_addr);
+      EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&from), sizeof from), 0);
+    }
     sockaddr_in at{};
     at.sin_family = AF_INET;
     at.sin_port = htons(kPort);
@@ -162,6 +169,82 @@ TEST_F(KivodBadInput, ClientsBeyondTheLimitAreRefusedAndTheRestServed) {
   }
   EXPECT_TRUE(served);
   ExpectGoodClientServed();
+}
+
+// Waits (bounded) until the server's log holds `text`.
+bool LogShows(Kivod& server, const std::string& text) {
+  for (int i = 0; i < 300; ++i) {
+    if (server.Log().find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+// Connections that never send a byte are closed after the idle time, so they cannot hold every
+// place forever.
+TEST_F(SimCardTest, KivodClosesIdleConnectionsAndFreesTheirPlaces) {
+  Kivod server(kFileOctet, {"--max-clients", "2", "--idle-timeout", "1"});
+  RawClient idle1(server.address()), idle2(server.address());
+  EXPECT_TRUE(idle1.ClosedByServer(5));
+  EXPECT_TRUE(idle2.ClosedByServer(5));
+  EXPECT_EQ(CountLines(server.Log(), "closing the idle connection"), 2) << server.Log();
+  // Both places are free again (the server notices at its next accept).
+  RemoteCard card(0, false, 0, server.host());
+  ASSERT_TRUE(card.IsOpen());
+  uint32_t id = 0;
+  EXPECT_TRUE(card.ReadRegister(50, &id));
+  EXPECT_EQ(id, 0x10538200u);
+}
+
+// A client that keeps sending refused requests gets a few log lines and a count of the rest.
+TEST_F(KivodBadInput, RefusalLinesAreLimitedPerClient) {
+  {
+    RawClient raw(server_->address());
+    Link link{raw.fd(), 4711, 3};
+    ::testing::internal::CaptureStdout();
+    for (int i = 0; i < 40; ++i) {
+      uint32_t value = 0;
+      EXPECT_EQ(ReadRegister(link, 50, &value, 0xFFFFFFFF, 0), kResultReadFailed);
+    }
+    ::testing::internal::GetCapturedStdout();
+  }
+  ASSERT_TRUE(LogShows(*server_, "35 more lines about refused packets suppressed"))
+      << server_->Log();
+  EXPECT_EQ(CountLines(server_->Log(), "unknown handle 4711"), 5);
+  ExpectGoodClientServed();
+}
+
+// --allow: peers outside the allowed networks are refused at once, with one log line.
+TEST_F(SimCardTest, KivodServesOnlyAllowedPeers) {
+  Kivod server(kFileOctet, {"--allow", "127.0.0.77/32", "--allow", "127.0.1.0/24"});
+  EXPECT_EQ(server.Log().find("warning"), std::string::npos);
+  for (const char* allowed : {"127.0.0.77", "127.0.1.9"}) {
+    RawClient raw(server.address(), allowed);
+    int32_t handle = -1, version = 0;
+    EXPECT_EQ(OpenBoard(raw.fd(), 0, 256, handle, version), kResultOk) << allowed;
+  }
+  RawClient refused(server.address(), "127.0.0.78");
+  EXPECT_TRUE(refused.ClosedByServer());
+  RemoteCard card(0, false, 0, server.host());  // from 127.0.0.1
+  EXPECT_FALSE(card.IsOpen());
+  EXPECT_EQ(CountLines(server.Log(), "not in an allowed network"), 2) << server.Log();
+  EXPECT_EQ(CountLines(server.Log(), "127.0.0.78:"), 1);
+}
+
+// Listening beyond loopback without --allow warns at start. (The address is one this machine
+// does not have, so nothing is ever served on it.)
+TEST(KivodStart, WarnsWhenEveryPeerThatReachesTheAddressIsServed) {
+  const CommandResult open = RunCommand(std::string(KIVOD_PATH) + " --listen 192.0.2.1 2>&1");
+  EXPECT_NE(open.out.find("every peer that reaches the address is served"), std::string::npos)
+      << open.out;
+  EXPECT_NE(open.status, 0);  // cannot listen there
+  const CommandResult allowed =
+      RunCommand(std::string(KIVOD_PATH) + " --listen 192.0.2.1 --allow 192.0.2.0/24 2>&1");
+  EXPECT_EQ(allowed.out.find("warning"), std::string::npos) << allowed.out;
+  const CommandResult bad =
+      RunCommand(std::string(KIVOD_PATH) + " --listen 127.0.0.1 --allow 127.0.0.0/33 2>&1");
+  EXPECT_NE(bad.status, 0);
+  EXPECT_NE(bad.out.find("not an IPv4 network"), std::string::npos) << bad.out;
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "device/remote_client.h"
 #include "tests/remote/remote_test_support.h"
@@ -103,8 +105,20 @@ TEST(MisbehavingServer, MalformedReadResponsesGiveTheirCodes) {
        kResultBadReadResponse},
       {"shorter than a header", std::vector<uint8_t>(good.begin(), good.begin() + 40),
        kResultShortResponse},
+      // The header announces the whole answer; the rest never comes.
       {"body cut before the ok word", std::vector<uint8_t>(good.begin(), good.end() - 4),
-       kResultReadFailed},
+       kResultShortResponse},
+      // The header announces only what came: a body shorter than a read answer's fields.
+      {"announced body shorter than its fields",
+       MakeResponse(3, kMsgRead1R, 12, {{word::kHandle, 5}, {word::kRegValue, 1}}),
+       kResultShortResponse},
+      {"announced more than a read answer holds",
+       [] {
+         std::vector<uint8_t> bytes = ReadReply(5, 1, 1);
+         StoreWord(&bytes[8], 4000);
+         return bytes;
+       }(),
+       kResultBadReadResponse},
   };
   for (const BadReply& bad : cases) {
     SCOPED_TRACE(bad.name);
@@ -157,6 +171,15 @@ TEST(MisbehavingServer, MultipleReadFailureCopiesOnlyTheElementsBeforeTheFailing
   EXPECT_EQ(infos[0].registerValue, 100u);
   EXPECT_EQ(infos[1].registerValue, 2u);
   EXPECT_EQ(infos[2].registerValue, 3u);
+
+  // A failing register that is in none of the elements: no value is taken.
+  RegisterInfo others[] = {{10, 1, ~0u, 0}, {11, 2, ~0u, 0}};
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(ReadRegisters(card.link(), 2, &failed, others), kResultMultiFailed);
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(failed, 61u);
+  EXPECT_EQ(others[0].registerValue, 1u);
+  EXPECT_EQ(others[1].registerValue, 2u);
 }
 
 TEST(MisbehavingServer, MultipleReadShortAndWrongAnswers) {
@@ -311,6 +334,140 @@ TEST(MisbehavingServer, BitfileAndBuildInformationWireLayout) {
   EXPECT_EQ(build.value1, 7u);
   EXPECT_EQ(build.value2, 8u);
   EXPECT_STREQ(build.text, "built today");
+}
+
+// An answer that comes late, comes short or is not the one asked for is followed by the right
+// answer to the same request: the next request must not take it for its own.
+TEST(MisbehavingServer, NoAnswerIsTakenForTheNextRequest) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    size_t splitAt;  // where the wrong part ends and the request's own answer begins
+    int delayMs;
+  };
+  const std::vector<uint8_t> own = ReadReply(5, kScriptedRegister, 1);
+  auto then = [&own](std::vector<uint8_t> first) {
+    first.insert(first.end(), own.begin(), own.end());
+    return first;
+  };
+  const std::vector<uint8_t> wrongType =
+      MakeResponse(3, kMsgWrite1R, kRegisterBodyBytes, {{word::kHandle, 5}, {word::kRegOk, 1}});
+  const std::vector<uint8_t> shortBody = MakeResponse(3, kMsgRead1R, 8, {{word::kHandle, 5}});
+  const Case cases[] = {
+      {"late", own, 0, 3000},
+      {"wrong type first", then(wrongType), wrongType.size(), 0},
+      {"short answer first", then(shortBody), shortBody.size(), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedServer server(
+        kFileOctet, OnRegister77([&c](const ScriptRequest&) {
+          return ScriptAction{ScriptAction::kReply, c.bytes, c.delayMs, c.splitAt, 100};
+        }));
+    RemoteCard card(0, false, 0, server.host());
+    ASSERT_TRUE(card.IsOpen());
+    uint32_t value = 1;
+    EXPECT_FALSE(card.ReadRegister(kScriptedRegister, &value));
+    EXPECT_EQ(card.socket(), -1);
+    EXPECT_FALSE(card.IsOpen());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the rest is on its way
+    uint32_t next = 1;
+    EXPECT_FALSE(card.ReadRegister(78, &next));
+    EXPECT_EQ(next, 1u);
+    EXPECT_EQ(ReadRegister(card.link(), 78, &next, ~0u, 0), kResultNoSocket);
+
+    // A new open connects afresh and is answered right.
+    ASSERT_TRUE(card.Open(0, false, 0, server.host()));
+    EXPECT_NE(card.socket(), -1);
+    EXPECT_TRUE(card.ReadRegister(78, &next));
+    EXPECT_EQ(next, 78u);
+  }
+}
+
+// Answers split across segments (inside the header, right after it, inside a multiple read's
+// elements) are read whole, and the call after them is answered right.
+TEST(MisbehavingServer, SplitAnswersAreReadWhole) {
+  constexpr uint32_t kCount = 200;
+  for (size_t splitAt : {size_t{30}, kHeaderSize, kHeaderSize + 700}) {
+    SCOPED_TRACE(splitAt);
+    ScriptedServer server(
+        kFileOctet, [splitAt](const ScriptRequest& request) -> std::optional<ScriptAction> {
+          const uint32_t reg = request.Word(word::kRegNumber);
+          if (request.header.type == kMsgRead1Q && (reg == 7 || reg == 8))
+            return ScriptAction{ScriptAction::kReply, ReadReply(5, reg + 1000, 1), 0,
+                                std::min<size_t>(splitAt, 80), 300};
+          if (request.header.type != kMsgReadMQ) return std::nullopt;
+          std::vector<std::pair<size_t, uint32_t>> words = {{word::kHandle, 5},
+                                                            {word::kMultiOk, 1}};
+          for (uint32_t i = 0; i < kCount; ++i) {
+            words.push_back({word::kMultiElements + 4 * i, i});
+            words.push_back({word::kMultiElements + 4 * i + 1, 500 + i});
+          }
+          return ScriptAction{ScriptAction::kReply,
+                              MakeResponse(3, kMsgReadMR, MultiReadBodyBytes(kCount), words), 0,
+                              splitAt, 50};
+        });
+    RemoteCard card(0, false, 0, server.host());
+    ASSERT_TRUE(card.IsOpen());
+    uint32_t value = 0;
+    EXPECT_EQ(ReadRegister(card.link(), 7, &value, ~0u, 0), kResultOk);
+    EXPECT_EQ(value, 1007u);
+    std::vector<RegisterInfo> infos(kCount);
+    for (uint32_t i = 0; i < kCount; ++i) infos[i] = {i, 0, ~0u, 0};
+    uint32_t failed = 0;
+    EXPECT_TRUE(card.ReadRegisterMulti(kCount, &failed, infos.data()));
+    EXPECT_EQ(infos[kCount - 1].registerValue, 500u + kCount - 1);
+    EXPECT_TRUE(card.ReadRegister(8, &value));
+    EXPECT_EQ(value, 1008u);
+  }
+}
+
+// Answers whose header announces fewer bytes than their type's fields: short, not success.
+TEST(MisbehavingServer, TruncatedAnswersAreShortNotZeroes) {
+  {
+    ScriptedServer server(kFileOctet, [](const ScriptRequest&) -> std::optional<ScriptAction> {
+      return ScriptAction{ScriptAction::kReply, MakeResponse(3, kMsgOpenR, 4, {{0, 0}})};
+    });
+    int socket = -1;
+    ASSERT_EQ(Connect(server.host(), socket), kResultOk);
+    int32_t handle = 77, version = 77;
+    EXPECT_EQ(OpenBoard(socket, 0, 256, handle, version), kResultShortResponse);
+    EXPECT_EQ(handle, 77);
+    close(socket);
+    RemoteCard card(0, false, 0, server.host());
+    EXPECT_FALSE(card.IsOpen());
+    EXPECT_EQ(card.socket(), -1);
+  }
+  ScriptedServer server(
+      kFileOctet, [](const ScriptRequest& request) -> std::optional<ScriptAction> {
+        if (request.header.type != kMsgGetACQ) return std::nullopt;
+        return ScriptAction{ScriptAction::kReply,
+                            MakeResponse(3, kMsgGetACR, 8, {{word::kHandle, 5}, {word::kOk, 1}})};
+      });
+  RemoteCard card(0, false, 0, server.host());
+  ASSERT_TRUE(card.IsOpen());
+  uint8_t status[kAutoCirculateStatusBytes];
+  std::memset(status, 0xEE, sizeof status);
+  AutoCirculateRequest request{};
+  request.command = 4;
+  request.pointer1 = status;
+  EXPECT_EQ(AutoCirculate(card.link(), request), kResultShortResponse);
+  EXPECT_EQ(status[0], 0xEE);
+}
+
+// kivoctl on a server that answers the device-ID read of the open late: it reports the failure
+// instead of taking the next read's answer for the device ID.
+TEST(MisbehavingServer, KivoctlDoesNotTakeALateOpenReadForTheDeviceID) {
+  ScriptedServer server(
+      kFileOctet, [](const ScriptRequest& request) -> std::optional<ScriptAction> {
+        if (request.header.type != kMsgRead1Q || request.Word(word::kRegNumber) != 50)
+          return std::nullopt;
+        return ScriptAction{ScriptAction::kReply, ReadReply(5, 0x10538200, 1), 3000};
+      });
+  const CommandResult info =
+      RunCommand(Kivoctl("--host " + std::string(server.host()) + " info 2>&1"));
+  EXPECT_NE(info.status, 0) << info.out;
+  EXPECT_EQ(info.out.find("Device ID"), std::string::npos) << info.out;
 }
 
 }  // namespace

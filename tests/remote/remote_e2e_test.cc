@@ -184,6 +184,33 @@ TEST_F(RemoteCardTest, FaultsOnTheServedCardReachTheClient) {
   EXPECT_EQ(infos[2].registerValue, 3u);
 }
 
+// A multiple read that kivod answers after the client gave up (the served card is slow): the
+// late answer must not be taken for the next read's.
+TEST_F(RemoteCardTest, LateMultipleReadAnswerIsNotTakenForLaterReads) {
+  Kivod server(kFileOctet);
+  RemoteCard card(0, false, 0, server.host());
+  ASSERT_TRUE(card.IsOpen());
+  for (uint32_t reg = 200; reg < 204; ++reg) ASSERT_TRUE(card.WriteRegister(reg, 0x1000 + reg));
+  ASSERT_EQ(RunCommand(Kivoctl("sim latency 3000")).status, 0);
+
+  std::vector<RegisterInfo> infos(200);
+  for (uint32_t i = 0; i < infos.size(); ++i) infos[i] = {i, 0, 0xFFFFFFFF, 0};
+  uint32_t failed = 0;
+  EXPECT_FALSE(card.ReadRegisterMulti(200, &failed, infos.data()));
+  ASSERT_EQ(RunCommand(Kivoctl("sim latency 0")).status, 0);
+  for (uint32_t reg = 201; reg < 204; ++reg) {
+    uint32_t value = 7;
+    EXPECT_FALSE(card.ReadRegister(reg, &value)) << reg;
+    EXPECT_EQ(value, 7u);
+  }
+
+  // Opening again connects afresh.
+  ASSERT_TRUE(card.Open(0, false, 0, server.host()));
+  uint32_t value = 0;
+  ASSERT_TRUE(card.ReadRegister(201, &value));
+  EXPECT_EQ(value, 0x1000u + 201);
+}
+
 // Request types whose local operation the card level does not provide yet: the server answers
 // each as failed, and the client reports the failure with the message's own code.
 TEST_F(RemoteCardTest, OperationsWithoutALocalFormAnswerFailed) {
@@ -212,8 +239,9 @@ TEST_F(RemoteCardTest, OperationsWithoutALocalFormAnswerFailed) {
   BuildInformation build{};
   EXPECT_EQ(GetBuildInformation(link, build), kResultBuildInfoFailed);
 
+  // A test pattern for a channel the card does not have.
   ::testing::internal::CaptureStdout();
-  EXPECT_EQ(DownloadTestPattern(link, {0, 1, 7, 1}, 3), kResultTestPatternFailed);
+  EXPECT_EQ(DownloadTestPattern(link, {8, 1, 7, 1}, 3), kResultTestPatternFailed);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
             "Download test pattern failed on remote side.\n");
 

@@ -1,7 +1,8 @@
 #pragma once
 // A misbehaving device server for tests, in-process on a loopback address of the running test
 // case (see remote_test_support.h) at port 7474. Each request it receives goes to the test's
-// script, which answers with bytes to send, a close, or silence. Requests the script leaves to
+// script, which answers with bytes to send (late, split in two, or cut short), a close, or
+// silence. Requests the script leaves to
 // the server get a well-formed answer: open gives handle 5 under version 3, a register read
 // gives the register number as the value, a write succeeds. The server thread stops by itself
 // when the object is destroyed; every wait in it is bounded.
@@ -12,7 +13,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -24,9 +27,14 @@
 
 namespace kivo::testing {
 
+// What the server does with one request: send `bytes` (after `delayMs`; when `splitAt` is
+// non-zero, its first `splitAt` bytes, then the rest `gapMs` later), close, or stay silent.
 struct ScriptAction {
   enum Kind { kReply, kClose, kSilent } kind = kReply;
   std::vector<uint8_t> bytes;
+  int delayMs = 0;
+  size_t splitAt = 0;
+  int gapMs = 0;
 };
 
 // A received request: its header and its body (after the tag it carries).
@@ -106,6 +114,33 @@ class ScriptedServer {
     return !stop_ && poll(&p, 1, 100) > 0;
   }
 
+  // Sleeps `ms` in short steps; false when the server stops meanwhile.
+  bool Pause(int ms) {
+    for (int slept = 0; slept < ms && !stop_; slept += 10)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return !stop_;
+  }
+
+  bool SendAll(int fd, const uint8_t* data, size_t size) {
+    while (size > 0) {
+      const ssize_t sent = send(fd, data, size, MSG_NOSIGNAL);
+      if (sent <= 0) return false;
+      data += sent;
+      size -= static_cast<size_t>(sent);
+    }
+    return true;
+  }
+
+  bool Perform(int fd, const ScriptAction& action) {
+    if (!Pause(action.delayMs)) return false;
+    const size_t first =
+        action.splitAt ? std::min(action.splitAt, action.bytes.size()) : action.bytes.size();
+    if (!SendAll(fd, action.bytes.data(), first)) return false;
+    if (first == action.bytes.size()) return true;
+    return Pause(action.gapMs) &&
+           SendAll(fd, action.bytes.data() + first, action.bytes.size() - first);
+  }
+
   bool ReceiveExactly(int fd, uint8_t* into, size_t size) {
     while (size > 0) {
       if (stop_) return false;
@@ -166,7 +201,7 @@ class ScriptedServer {
       const ScriptAction action = script_(request).value_or(WellFormedAnswer(request));
       if (action.kind == ScriptAction::kClose) return;
       if (action.kind == ScriptAction::kSilent) continue;
-      if (send(fd, action.bytes.data(), action.bytes.size(), MSG_NOSIGNAL) < 0) return;
+      if (!Perform(fd, action)) return;
     }
   }
 

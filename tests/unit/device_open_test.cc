@@ -5,8 +5,8 @@
 #include <string>
 
 #include "card/card.h"
-#include "signals/lumo2_vid_proc.h"
 #include "platform/error_box.h"
+#include "signals/lumo2_vid_proc.h"
 #include "sim/sim_store.h"
 #include "tests/support/sim_dir.h"
 
@@ -80,6 +80,31 @@ TEST_F(DeviceOpen, OpenSameBoardKeepsHandleOtherBoardReopens) {
   EXPECT_TRUE(card.Open(1, false, 0, nullptr));
   EXPECT_EQ(card.BoardNumber(), 1);
   EXPECT_EQ(card.GetDeviceID(), 0x10294700);
+}
+
+// A device ID that cannot be read at open is -1, not the previous board's.
+TEST_F(DeviceOpen, UnreadableDeviceIDIsMinusOneNotThePreviousBoards) {
+  AddCard(0x10538200);  // board 0
+  AddCard(0x10294700);  // board 1
+  ProbeCard card(1);
+  ASSERT_EQ(card.GetDeviceID(), 0x10294700);
+  ASSERT_TRUE(card.Close());
+  auto& header = *Board(0).header;
+  kivo::sim::StoreWord(header.failRead[0], 50);
+  kivo::sim::StoreWord(header.faultsArmed, 1);
+  EXPECT_TRUE(card.Open(0, false, 0, nullptr));
+  EXPECT_EQ(card.GetDeviceID(), -1);
+}
+
+// Null output pointers are refused before any access.
+TEST_F(DeviceOpen, NullOutputPointersAnswerFalse) {
+  CKIVOCard card(0);
+  ASSERT_TRUE(card.IsOpen());
+  EXPECT_FALSE(card.ReadRegister(50, static_cast<uint32_t*>(nullptr)));
+  uint32_t failed = 7;
+  EXPECT_FALSE(card.ReadRegisterMulti(3, &failed, nullptr));
+  EXPECT_EQ(failed, 7u);
+  EXPECT_TRUE(card.ReadRegisterMulti(0, &failed, nullptr));
 }
 
 TEST_F(DeviceOpen, EmptyHostNameOpensLocally) {
@@ -169,8 +194,14 @@ TEST_F(DeviceOpen, GetDeviceIDWarnsOnEveryMismatch) {
 
 TEST_F(DeviceOpen, SlotCodeFromInstanceIdText) {
   const std::pair<const char*, uint32_t> cases[] = {
-      {"PCI\\X\\DB01", 0xDB01}, {"DB09", 0xDB09}, {"x&DB10&y", 0xDB10}, {"DB11", 0xDB11},
-      {"DB12", 0},              {"DB00", 0},      {"DB1", 0},           {"no slot", 0},
+      {"PCI\\X\\DB01", 0xDB01},
+      {"DB09", 0xDB09},
+      {"x&DB10&y", 0xDB10},
+      {"DB11", 0xDB11},
+      {"DB12", 0},
+      {"DB00", 0},
+      {"DB1", 0},
+      {"no slot", 0},
       {"DBX1 DB05", 0},  // only the first "DB" counts
   };
   for (const auto& [text, code] : cases)

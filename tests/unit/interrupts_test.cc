@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <vector>
 
 #include "card/card.h"
 #include "platform/events.h"
@@ -37,7 +38,7 @@ TEST_F(Interrupts, SubscribingTwiceCreatesOneEvent) {
   kivo::platform::EventHandle gone = first;
   EXPECT_TRUE(card_.ConfigureSubscription(false, eAudioInWrap, gone));
   EXPECT_EQ(gone, 0u);
-  EXPECT_FALSE(kivo::platform::EventSignal(first));  // the event was closed
+  EXPECT_FALSE(kivo::platform::EventSignal(first));                     // the event was closed
   EXPECT_TRUE(card_.ConfigureSubscription(false, eAudioInWrap, gone));  // nothing held
 }
 
@@ -55,6 +56,50 @@ TEST_F(Interrupts, CloseCancelsSubscriptions) {
   ASSERT_TRUE(card_.ConfigureSubscription(true, eInput3, event));
   ASSERT_TRUE(card_.Close());
   EXPECT_FALSE(kivo::platform::EventSignal(event));
+}
+
+// Every held subscription goes with Close, whatever its type; after a reopen a subscription is
+// made with the driver again.
+TEST_F(Interrupts, CloseCancelsSubscriptionsOfEveryType) {
+  const InterruptType types[] = {
+      eInterruptMask,    eGetIntCount,    eWrapRate,          eAuxVerticalInterrupt,
+      ePushButtonChange, eLowPower,       eDisplayFIFO,       eSATAChange,
+      eTemp1High,        eTemp2High,      ePowerButtonChange, eUart2Tx,
+      eUart2Rx,          eInterruptMask2, eOutput1,           eInput5};
+  std::vector<kivo::platform::EventHandle> events;
+  for (InterruptType type : types) {
+    kivo::platform::EventHandle event = 0;
+    ASSERT_TRUE(card_.ConfigureSubscription(true, type, event)) << type;
+    events.push_back(event);
+  }
+  ASSERT_TRUE(card_.Close());
+  for (size_t i = 0; i < events.size(); ++i)
+    EXPECT_FALSE(kivo::platform::EventSignal(events[i])) << "type " << types[i] << " leaked";
+
+  ASSERT_TRUE(card_.Open(0));
+  for (InterruptType type : types) {
+    // The driver takes an event record of type 12 for a count query: it holds no such
+    // subscription, so its cancellation is refused (Close closed the event all the same).
+    if (type == eGetIntCount) continue;
+    kivo::platform::EventHandle event = 0;
+    ASSERT_TRUE(card_.ConfigureSubscription(true, type, event)) << type;
+    EXPECT_TRUE(kivo::platform::EventSignal(event)) << type;
+    // The driver knows the subscription: cancelling it succeeds.
+    EXPECT_TRUE(card_.ConfigureSubscription(false, type, event)) << type;
+    EXPECT_EQ(event, 0u);
+  }
+}
+
+TEST_F(Interrupts, TypesAbove40AreRefused) {
+  const auto type41 = static_cast<InterruptType>(41);
+  kivo::platform::EventHandle event = 0;
+  EXPECT_FALSE(card_.ConfigureSubscription(true, type41, event));
+  EXPECT_EQ(event, 0u);
+  EXPECT_FALSE(card_.ConfigureInterrupt(true, type41));
+  uint32_t count = 5;
+  EXPECT_FALSE(card_.getInterruptCount(type41, count));
+  EXPECT_EQ(count, 5u);
+  EXPECT_FALSE(card_.WaitForInterrupt(type41, 1));
 }
 
 TEST_F(Interrupts, EnableBitsAndCounts) {

@@ -30,11 +30,13 @@ Result Kivoctl(const std::string& args) {
   if (!pipe) return result;
   std::array<char, 4096> buffer;
   size_t n;
-  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) result.out.append(buffer.data(), n);
+  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+    result.out.append(buffer.data(), n);
   const int status = pclose(pipe);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   if (FILE* err = std::fopen(errPath, "r")) {
-    while ((n = fread(buffer.data(), 1, buffer.size(), err)) > 0) result.err.append(buffer.data(), n);
+    while ((n = fread(buffer.data(), 1, buffer.size(), err)) > 0)
+      result.err.append(buffer.data(), n);
     std::fclose(err);
   }
   std::remove(errPath);
@@ -66,15 +68,18 @@ TEST_F(KivoctlTool, BadInputIsOneLineExitTwoAndWritesNothing) {
   CKIVOCard card;
   ASSERT_TRUE(card.WriteRegister(9, 0x1234));
   const char* cases[] = {
-      "write 9x 1",            // register that is not a number
-      "write 9 0x100000000",   // value over 32 bits
+      "write 9x 1",           // register that is not a number
+      "write 9 0x100000000",  // value over 32 bits
       "write 9 4294967296",
       "write 9 -1",
       "write 9 1 --mask zz",
       "write 9 1 --shift 32",
-      "--board 7 write 9 1",   // board that does not exist
-      "write",                 // missing arguments
-      "frobnicate",            // unknown subcommand
+      "--board 7 write 9 1",  // board that does not exist
+      "write 9 1 --board 7",
+      "--board -1 write 9 1",  // board numbers are 0-65535
+      "write 9 1 --board 65536",
+      "write",       // missing arguments
+      "frobnicate",  // unknown subcommand
   };
   for (const char* args : cases) {
     SCOPED_TRACE(args);
@@ -108,6 +113,34 @@ TEST_F(KivoctlTool, SimFaultsReachTheLibrary) {
   EXPECT_EQ(r.status, 2);
   ASSERT_EQ(Kivoctl("--board 1 sim plug").status, 0);
   EXPECT_TRUE(card.ReadRegister(267, &value));
+}
+
+// --board, --host and --json go before or after the subcommand, nested ones included.
+TEST_F(KivoctlTool, GlobalOptionsAfterTheSubcommand) {
+  ASSERT_EQ(Kivoctl("list").status, 0);  // creates the default board 0
+  ASSERT_EQ(Kivoctl("sim create --device MaravGale").status, 0);
+  CKIVOCard card(1);
+  ASSERT_TRUE(card.WriteRegister(9, 0x55));
+  Result r = Kivoctl("read 9 --board 1 --json");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\"value\":85"), std::string::npos) << r.out;
+  r = Kivoctl("read 9 -b 1");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("0x00000055"), std::string::npos) << r.out;
+
+  ASSERT_EQ(Kivoctl("sim unplug --board 1").status, 0);
+  uint32_t value = 0;
+  EXPECT_FALSE(card.ReadRegister(9, &value));
+  ASSERT_EQ(Kivoctl("sim plug --board 1").status, 0);
+  EXPECT_TRUE(card.ReadRegister(9, &value));
+
+  r = Kivoctl("info --host 127.254.0.1 --board 0");  // taken: nothing serves there
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("on 127.254.0.1"), std::string::npos) << r.err;
+
+  r = Kivoctl("--board -1 list");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("board numbers are 0-65535"), std::string::npos) << r.err;
 }
 
 TEST_F(KivoctlTool, HelpOnEverySubcommand) {

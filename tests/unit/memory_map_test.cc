@@ -108,6 +108,27 @@ TEST_F(MemoryMap, CloseReleasesEveryWindow) {
   EXPECT_EQ(CountWindows(sim.path()), 0);
 }
 
+// Mapping a kind again keeps its one window, however often it is asked for.
+TEST_F(MemoryMap, RepeatedMapsKeepOneWindowPerKind) {
+  SimCard sim(DEVICE_ID_PELLIN_TEMPEST);
+  CKIVOCard card;
+  uintptr_t first = 0, registers = 0, aux = 0;
+  ASSERT_TRUE(card.GetBaseAddress(first));
+  ASSERT_TRUE(card.GetRegisterAddress(1, registers));
+  ASSERT_TRUE(card.GetAuxMemoryAddress(aux));
+  for (int i = 0; i < 100; ++i) {
+    ASSERT_TRUE(card.MapFrameBuffers()) << i;
+    ASSERT_TRUE(card.MapRegisters()) << i;
+    ASSERT_TRUE(card.MapAuxMemory()) << i;
+  }
+  uintptr_t again = 0;
+  ASSERT_TRUE(card.GetBaseAddress(again));
+  EXPECT_EQ(again, first);
+  EXPECT_EQ(CountWindows(sim.path()), 3);
+  ASSERT_TRUE(card.Close());
+  EXPECT_EQ(CountWindows(sim.path()), 0);
+}
+
 TEST_F(MemoryMap, FrameAddressesAreLinearOnWidgetBasedDevices) {
   SimCard sim(DEVICE_ID_PELLIN_TEMPEST);
   CKIVOCard card;

@@ -2,11 +2,14 @@
 // one-by-one fallback when the driver refuses messages, partial failures and the debug line.
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <functional>
 #include <map>
 #include <regex>
 #include <set>
+#include <span>
 #include <vector>
 
 #include "card/card.h"
@@ -83,6 +86,41 @@ class RegisterBatch : public kivo::testing::SimCardTest {
 };
 
 using Values = std::map<uint32_t, uint32_t>;
+
+// A read message laid out exactly as the record is, ending at the last byte of a page that is
+// followed by an inaccessible one: the driver reads nothing past the record, takes the arrays'
+// full addresses from beside it, and refuses arrays it was not given the addresses of.
+TEST_F(RegisterBatch, PlainRecordAtAPageEndIsServedWithItsAddressesBesideIt) {
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  void* area = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(area, MAP_FAILED);
+  ASSERT_EQ(mprotect(static_cast<uint8_t*>(area) + page, page, PROT_NONE), 0);
+  auto* record = reinterpret_cast<RegisterReadRecord*>(static_cast<uint8_t*>(area) + page -
+                                                       sizeof(RegisterReadRecord));
+  *record = {};
+  record->header = {kMessageMagic, kMessageRegisterRead, 0, 0, sizeof(RegisterReadRecord), 4, {}};
+  record->trailer = {0, kMessageTrailerMagic};
+  uint32_t numbers[2] = {3, 50}, good[2] = {}, values[2] = {};
+  const uintptr_t addresses[] = {reinterpret_cast<uintptr_t>(numbers),
+                                 reinterpret_cast<uintptr_t>(good),
+                                 reinterpret_cast<uintptr_t>(values)};
+  MessageBuffer* fields[] = {&record->inRegNums, &record->outGoodRegNums, &record->outRegValues};
+  for (size_t i = 0; i < 3; ++i)
+    *fields[i] = {kMessageBufferMarker, static_cast<uint32_t>(addresses[i]), 8, 0, {}};
+  record->numRegs = 2;
+  Reg(3) = 0x33;
+
+  EXPECT_FALSE(card_->DriverMessage(&record->header));  // the arrays cannot be reached
+  ASSERT_TRUE(card_->DriverMessage(&record->header, addresses));
+  EXPECT_EQ(record->outNumRegs, 2u);
+  EXPECT_EQ(good[0], 3u);
+  EXPECT_EQ(values[0], 0x33u);
+  EXPECT_EQ(good[1], 50u);
+  EXPECT_EQ(values[1], 0x10538200u);
+  // A list that does not match the record's buffers is refused.
+  EXPECT_FALSE(card_->DriverMessage(&record->header, std::span(addresses, 2)));
+  munmap(area, 2 * page);
+}
 
 TEST_F(RegisterBatch, ReadsTheSetInOneMessage) {
   Reg(9) = 0x01000000;

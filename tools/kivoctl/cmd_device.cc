@@ -184,8 +184,9 @@ void AddDeviceCommands(CLI::App& app, GlobalOptions& options) {
       uint32_t value = 0;
       const bool ok = card->ReadRegister(reg, &value, 0xFFFFFFFF, 0);
       if (options.json) {
-        all.push_back(ok ? json{{"register", reg}, {"name", RegisterDisplayName(reg)}, {"value", value}}
-                         : json{{"register", reg}, {"error", "read failed"}});
+        all.push_back(
+            ok ? json{{"register", reg}, {"name", RegisterDisplayName(reg)}, {"value", value}}
+               : json{{"register", reg}, {"error", "read failed"}});
       } else if (ok) {
         PrintRegister(options, reg, value);
       } else {

@@ -8,9 +8,9 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "tools/kivoctl/kivoctl.h"
 #include "video/video_format_table.h"
 #include "video/video_names.h"
-#include "tools/kivoctl/kivoctl.h"
 
 namespace kivoctl {
 namespace {
@@ -44,6 +44,8 @@ std::optional<uint32_t> FindByNameOrNumber(const std::string& text, uint32_t cou
   return std::nullopt;
 }
 
+}  // namespace
+
 // A named video format given by name ("1080i 50.00", any case) or number.
 KIVOVideoFormat ParseVideoFormat(const std::string& text) {
   auto names = [](uint32_t v) {
@@ -71,6 +73,8 @@ uint32_t CheckedChannel(int channel) {
   if (channel < 1 || channel > 8) throw CommandError("channel must be 1-8");
   return static_cast<uint32_t>(channel - 1);
 }
+
+namespace {
 
 void PrintVideoFormat(const GlobalOptions& options, CKIVOCard& card, uint32_t channel) {
   KIVOVideoFormat format = KIVO_FORMAT_UNKNOWN;

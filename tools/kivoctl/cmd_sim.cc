@@ -40,12 +40,14 @@ std::shared_ptr<kivo::sim::SimMapping> BoardImage(const GlobalOptions& options) 
 uint32_t ParseDevice(const std::string& text) {
   uint32_t id = 0;
   if (!DeviceIDFromText(text, &id))
-    throw CommandError("unknown device '" + text + "' (a short name such as PellinTempest, or an ID)");
+    throw CommandError("unknown device '" + text +
+                       "' (a short name such as PellinTempest, or an ID)");
   return id;
 }
 
 // Adds `reg` to a fault list; false when the list is full.
-bool ArmFault(kivo::sim::SimCardHeader& header, uint32_t (&list)[kMaxRegisterFaults], uint32_t reg) {
+bool ArmFault(kivo::sim::SimCardHeader& header, uint32_t (&list)[kMaxRegisterFaults],
+              uint32_t reg) {
   for (uint32_t i = 0; i < kMaxRegisterFaults; ++i)
     if (LoadWord(list[i]) == reg) return true;
   for (uint32_t i = 0; i < kMaxRegisterFaults; ++i) {
@@ -94,9 +96,10 @@ void ListSim(const GlobalOptions& options) {
                    {"faults", faults}});
     if (!options.json)
       std::printf("%zu  0x%08X  %-16s slot=%-5s %s latency=%uus faults=%s  %s\n", board, id,
-                  DeviceIDToName(id, false), SlotText(*card.header).empty() ? "-" : SlotText(*card.header).c_str(),
-                  unplugged ? "unplugged" : "plugged", latency, faults.empty() ? " none" : faults.c_str(),
-                  cards[board].c_str());
+                  DeviceIDToName(id, false),
+                  SlotText(*card.header).empty() ? "-" : SlotText(*card.header).c_str(),
+                  unplugged ? "unplugged" : "plugged", latency,
+                  faults.empty() ? " none" : faults.c_str(), cards[board].c_str());
   }
   if (options.json) std::printf("%s\n", all.dump(2).c_str());
 }

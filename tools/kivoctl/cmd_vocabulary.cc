@@ -8,9 +8,9 @@
 #include "hardware/device_caps.h"
 #include "hardware/device_table.h"
 #include "hardware/register_map.h"
+#include "tools/kivoctl/kivoctl.h"
 #include "video/video_format_table.h"
 #include "video/video_names.h"
-#include "tools/kivoctl/kivoctl.h"
 
 namespace kivoctl {
 namespace {

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "card/card.h"
+#include "signals/test_pattern.h"
 
 namespace kivoctl {
 
@@ -23,6 +23,14 @@ struct GlobalOptions {
 struct CommandError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
+// A valid request that could not be carried out (a file that cannot be written, a transfer
+// that failed); main prints it and exits with status 1.
+struct OperationError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Accepts a board number 0-65535; anything else is refused with "board numbers are 0-65535".
+CLI::Validator BoardNumberCheck();
 
 // Parses a 32-bit unsigned number, decimal or 0x hexadecimal; throws CommandError naming `what`.
 uint32_t ParseU32(const std::string& text, const char* what);
@@ -32,14 +40,22 @@ uint32_t ParseRegister(const std::string& text);
 std::string RegisterDisplayName(uint32_t number);
 
 // Opens the board chosen by the global options (local, or on --host); throws CommandError when
-// it does not exist or cannot be opened.
-std::unique_ptr<CKIVOCard> OpenCard(const GlobalOptions& options);
+// it does not exist or cannot be opened. With `showErrors` the library's failure texts go to
+// standard error.
+std::unique_ptr<CKIVOTestPattern> OpenCard(const GlobalOptions& options, bool showErrors = false);
+
+// A video format by name or number, a frame-buffer format by name or number 0-25, a channel
+// 1-8 as its index 0-7; each throws CommandError for anything else.
+KIVOVideoFormat ParseVideoFormat(const std::string& text);
+KIVOFrameBufferFormat ParseFrameBufferFormat(const std::string& text);
+uint32_t CheckedChannel(int channel);
 
 // Subcommand families, each in its own file.
 void AddDeviceCommands(CLI::App& app, GlobalOptions& options);
 void AddSimCommands(CLI::App& app, GlobalOptions& options);
 void AddVocabularyCommands(CLI::App& app, GlobalOptions& options);
 void AddFormatCommands(CLI::App& app, GlobalOptions& options);
+void AddPatternCommands(CLI::App& app, GlobalOptions& options);
 void AddFlashCommands(CLI::App& app, GlobalOptions& options);
 void AddCSCCommands(CLI::App& app, GlobalOptions& options);
 

@@ -7,9 +7,12 @@
 int main(int argc, char** argv) {
   CLI::App app{"kivoctl: inspect and drive video I/O cards, local, simulated or remote"};
   app.require_subcommand(1);
+  // The global options below may also follow a subcommand: what a subcommand does not know
+  // falls through to the app (inherited by every subcommand added afterwards).
+  app.fallthrough();
   kivoctl::GlobalOptions options;
-  app.add_option("--board,-b", options.board, "Board number (enumeration order)")
-      ->check(CLI::NonNegativeNumber)
+  app.add_option("--board,-b", options.board, "Board number (enumeration order), 0-65535")
+      ->check(kivoctl::BoardNumberCheck())
       ->capture_default_str();
   app.add_option("--host", options.host, "Host of a remote device server");
   app.add_flag("--json", options.json, "Machine-readable output");
@@ -18,6 +21,7 @@ int main(int argc, char** argv) {
   kivoctl::AddSimCommands(app, options);
   kivoctl::AddVocabularyCommands(app, options);
   kivoctl::AddFormatCommands(app, options);
+  kivoctl::AddPatternCommands(app, options);
   kivoctl::AddFlashCommands(app, options);
   kivoctl::AddCSCCommands(app, options);
 
@@ -33,6 +37,9 @@ int main(int argc, char** argv) {
   } catch (const kivoctl::CommandError& e) {
     std::fprintf(stderr, "kivoctl: %s\n", e.what());
     return 2;
+  } catch (const kivoctl::OperationError& e) {
+    std::fprintf(stderr, "kivoctl: %s\n", e.what());
+    return 1;
   }
   return 0;
 }

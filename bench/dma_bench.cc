@@ -1,0 +1,80 @@
+// DMA of one 1080p frame (1920 x 1080 x 2 bytes, 8-bit 4:2:2) to and from the simulated card
+// through the full path (CKIVOCard -> backend -> driver port -> simulated driver), beside a
+// plain memcpy of the same bytes between two host buffers.
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench/bench_peers.h"
+#include "card/card.h"
+
+namespace {
+
+constexpr uint32_t kFrameBytes = 1920 * 1080 * 2;
+
+// A private card directory for the whole run.
+struct BenchSimDir {
+  std::string path;
+  BenchSimDir() {
+    char tmpl[] = "/tmp/kivo-bench-XXXXXX";
+    path = mkdtemp(tmpl);
+    setenv("KIVO_SIM_DIR", path.c_str(), 1);
+  }
+  ~BenchSimDir() { std::filesystem::remove_all(path); }
+};
+BenchSimDir g_dir;
+
+std::vector<uint32_t> HostFrame() { return std::vector<uint32_t>(kFrameBytes / 4, 0x10801080); }
+
+void Count(benchmark::State& state) {
+  state.SetItemsProcessed(state.iterations());
+  state.SetBytesProcessed(int64_t(state.iterations()) * kFrameBytes);
+}
+
+void BM_DmaWriteFrame1080(benchmark::State& state) {
+  CKIVOCard card;
+  auto frame = HostFrame();
+  for (auto _ : state) {
+    bool ok = card.DmaWriteFrame(1, 2, frame.data(), kFrameBytes, true);
+    if (!ok) state.SkipWithError("DmaWriteFrame failed");
+    benchmark::ClobberMemory();
+  }
+  Count(state);
+}
+BENCHMARK(BM_DmaWriteFrame1080);
+
+void BM_DmaReadFrame1080(benchmark::State& state) {
+  CKIVOCard card;
+  auto frame = HostFrame();
+  card.DmaWriteFrame(1, 2, frame.data(), kFrameBytes, true);
+  for (auto _ : state) {
+    bool ok = card.DmaReadFrame(1, 2, frame.data(), kFrameBytes, true);
+    if (!ok) state.SkipWithError("DmaReadFrame failed");
+    benchmark::ClobberMemory();
+  }
+  Count(state);
+}
+BENCHMARK(BM_DmaReadFrame1080);
+
+// The floor: the same bytes copied between two host buffers.
+void BM_MemcpyFrame1080(benchmark::State& state) {
+  auto from = HostFrame(), to = HostFrame();
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), kFrameBytes);
+    benchmark::ClobberMemory();
+  }
+  Count(state);
+}
+BENCHMARK(BM_MemcpyFrame1080);
+
+KIVO_BENCH_PEER("BM_DmaWriteFrame1080", "BM_MemcpyFrame1080",
+                "1080p frame DMA to the card vs memcpy; goal >= 0.8");
+KIVO_BENCH_PEER("BM_DmaReadFrame1080", "BM_MemcpyFrame1080",
+                "1080p frame DMA from the card vs memcpy; goal >= 0.8");
+
+}  // namespace

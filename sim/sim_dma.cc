@@ -1,0 +1,147 @@
+// DMA transfers of the simulated card: the bounds-checked copy between host memory and frame
+// memory, and the handlers of the plain and the segmented transfer records.
+
+#include "sim/sim_dma.h"
+
+#include <atomic>
+#include <cstring>
+
+#include "hardware/device_table.h"
+#include "hardware/driver_records.h"
+
+namespace kivo::sim {
+namespace {
+
+constexpr uint32_t kLockEngine = 0;
+// The engines that move data.
+constexpr uint32_t kDataEngines[] = {1, 2, 3, 4, 7};
+
+bool DirectionOf(uint32_t recordDirection, DmaDirection& direction) {
+  if (recordDirection != kDirectionGet && recordDirection != kDirectionSet) return false;
+  direction = recordDirection == kDirectionGet ? DmaDirection::kToHost : DmaDirection::kToCard;
+  return true;
+}
+
+bool InFrameMemory(const SimMapping& card, uint64_t address, uint64_t bytes) {
+  const uint64_t size = card.frameMemorySize();
+  return card.frameMemory() && address <= size && bytes <= size - address;
+}
+
+// Takes the one-transfer top-down mode: true when register 10340 held 1 (it now holds 0).
+bool TakeTopDownMode(const SimCardView& card) {
+  uint32_t expected = 1;
+  return std::atomic_ref<uint32_t>(*card.Register(kVirtualRegisterTopDownDma))
+      .compare_exchange_strong(expected, 0, std::memory_order_acq_rel);
+}
+
+// Engine 0: direction 1 locks the buffer, direction 2 with 0 bytes unlocks it.
+bool ServeLock(const DmaTransferRecord& record, uintptr_t host) {
+  if (record.header.direction == kDirectionGet) return LockBuffer(host, record.byteCount);
+  return record.header.direction == kDirectionSet && record.byteCount == 0 && UnlockBuffer(host);
+}
+
+bool ServeTransfer(const SimHandle& handle, const DmaTransferRecord& record, uintptr_t host) {
+  DmaDirection direction;
+  if (!IsDataEngine(record.engine) || !DirectionOf(record.header.direction, direction))
+    return false;
+  const bool topDown = TakeTopDownMode(handle.card());
+  if (!HostRangeFitsLocks(host, record.byteCount)) return false;
+  void* buffer = reinterpret_cast<void*>(host);
+  if (topDown)
+    return record.frame == 0 &&
+           CopyCardMemory(*handle.mapping, record.frameOffset, buffer, record.byteCount, direction);
+  return CopyFrame(*handle.mapping, record.frame, record.frameOffset, buffer, record.byteCount,
+                   direction);
+}
+
+}  // namespace
+
+bool IsDataEngine(uint32_t engine) {
+  for (uint32_t e : kDataEngines)
+    if (e == engine) return true;
+  return false;
+}
+
+bool FrameRange(const SimMapping& card, uint64_t frame, uint64_t offset, uint64_t bytes,
+                uint64_t& cardAddress) {
+  const uint64_t frameBytes = FrameBytes(card.view());
+  // Frame sizes and numbers below 2^32 keep the product inside 64 bits.
+  if (frameBytes == 0 || frameBytes > UINT32_MAX || frame > UINT32_MAX) return false;
+  if (offset > frameBytes || bytes > frameBytes - offset) return false;
+  // Frames lie in the device's frame units; memory above them up to the memory top is reached
+  // only by top-down transfers.
+  const uint32_t id = LoadWord(card.view().header->deviceId);
+  const uint64_t frameEnd = uint64_t{DeviceCountFrameUnits(id)} * DeviceFrameUnitSize(id);
+  const uint64_t frameStart = frame * frameBytes;
+  if (frameStart + frameBytes > frameEnd || !InFrameMemory(card, frameStart, frameBytes))
+    return false;
+  cardAddress = frameStart + offset;
+  return true;
+}
+
+bool CopyCardMemory(const SimMapping& card, uint64_t cardAddress, void* host, uint64_t bytes,
+                    DmaDirection direction) {
+  if (!InFrameMemory(card, cardAddress, bytes)) return false;
+  if (bytes == 0) return true;
+  if (!host) return false;
+  uint8_t* at = card.frameMemory() + cardAddress;
+  // The host buffer may itself lie in a mapped window of the card: memmove allows the overlap.
+  if (direction == DmaDirection::kToHost)
+    std::memmove(host, at, bytes);
+  else
+    std::memmove(at, host, bytes);
+  return true;
+}
+
+bool CopyFrame(const SimMapping& card, uint64_t frame, uint64_t offset, void* host, uint64_t bytes,
+               DmaDirection direction) {
+  uint64_t address = 0;
+  return FrameRange(card, frame, offset, bytes, address) &&
+         CopyCardMemory(card, address, host, bytes, direction);
+}
+
+bool CopyBetweenCards(const SimMapping& from, uint64_t fromAddress, const SimMapping& to,
+                      uint64_t toAddress, uint64_t bytes) {
+  if (!InFrameMemory(from, fromAddress, bytes) || !InFrameMemory(to, toAddress, bytes))
+    return false;
+  if (bytes) std::memmove(to.frameMemory() + toAddress, from.frameMemory() + fromAddress, bytes);
+  return true;
+}
+
+bool HandleDmaTransfer(SimHandle& handle, platform::IoctlBuffer& io) {
+  if (io.size != sizeof(DmaTransferRecord)) return false;
+  const auto& record = *static_cast<const DmaTransferRecord*>(io.data);
+  const uintptr_t host = io.hostAddress;
+  if (static_cast<uint32_t>(host) != record.hostBuffer) return false;
+  const bool ok =
+      record.engine == kLockEngine ? ServeLock(record, host) : ServeTransfer(handle, record, host);
+  if (ok) io.bytesReturned = sizeof record;
+  return ok;
+}
+
+bool HandleSegmentedDma(SimHandle& handle, platform::IoctlBuffer& io) {
+  if (io.size != sizeof(SegmentedDmaRecord)) return false;
+  const auto& record = *static_cast<const SegmentedDmaRecord*>(io.data);
+  const uintptr_t host = io.hostAddress;
+  DmaDirection direction;
+  if (static_cast<uint32_t>(host) != record.hostBuffer || !IsDataEngine(record.engine) ||
+      !DirectionOf(record.header.direction, direction) || record.segmentCount == 0)
+    return false;
+  // Words below 2^32: the spans from the first segment's start to the last one's end fit 64 bits.
+  const uint64_t last = record.segmentCount - 1;
+  const uint64_t cardSpan = last * record.cardPitch + record.byteCount;
+  const uint64_t hostSpan = last * record.hostPitch + record.byteCount;
+  uint64_t base = 0;
+  if (!FrameRange(*handle.mapping, record.frame, record.frameOffset, cardSpan, base) ||
+      !HostRangeFitsLocks(host, hostSpan) || (record.byteCount && !host))
+    return false;
+  for (uint64_t i = 0; i <= last; ++i) {
+    void* segment = reinterpret_cast<void*>(host + i * record.hostPitch);
+    CopyCardMemory(*handle.mapping, base + i * record.cardPitch, segment, record.byteCount,
+                   direction);
+  }
+  io.bytesReturned = sizeof record;
+  return true;
+}
+
+}  // namespace kivo::sim

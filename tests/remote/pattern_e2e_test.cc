@@ -1,0 +1,152 @@
+// Test patterns end to end through kivoctl: downloaded to the simulated card (locally and
+// through kivod), read back with `frame save` and checked in the PNG picture; rendered straight
+// to a PNG file; and the refusals of bad input.
+
+#include <png.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "signals/ycbcr_rgb.h"
+#include "tests/remote/remote_test_support.h"
+#include "tests/support/sim_card.h"
+
+namespace {
+
+using namespace kivo::testing;
+
+constexpr int kFileOctet = 21;
+
+struct Picture {
+  uint32_t width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+  std::array<int, 3> At(uint32_t x, uint32_t y) const {
+    const uint8_t* p = &rgb[(size_t{y} * width + x) * 3];
+    return {p[0], p[1], p[2]};
+  }
+};
+
+// Reads an 8-bit RGB PNG file; an empty picture when it cannot.
+Picture ReadPng(const std::string& path) {
+  Picture picture;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return picture;
+  image.format = PNG_FORMAT_RGB;
+  picture.rgb.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr)) return {};
+  picture.width = image.width;
+  picture.height = image.height;
+  return picture;
+}
+
+// The 100% bars' levels and a pixel inside each bar on a 1920-pixel line.
+struct Bar {
+  uint32_t pixel;
+  uint16_t y, cb, cr;
+};
+constexpr Bar kBars[] = {{120, 940, 512, 512},  {360, 877, 64, 553},   {600, 754, 615, 64},
+                         {840, 690, 167, 105},  {1080, 314, 857, 919}, {1320, 250, 409, 960},
+                         {1560, 127, 960, 471}, {1800, 64, 512, 512}};
+
+// The picture shows the eight bars in the colours their levels convert to.
+void ExpectColourBars(const Picture& picture) {
+  ASSERT_EQ(picture.width, 1920u);
+  ASSERT_EQ(picture.height, 1080u);
+  for (const Bar& bar : kBars) {
+    const kivo::signals::Rgb8Record expected =
+        kivo::signals::YCbCrToRgb8(bar.y, bar.cb, bar.cr, 0, false);
+    for (uint32_t line : {0u, 540u, 1079u})
+      EXPECT_EQ(picture.At(bar.pixel, line),
+                (std::array<int, 3>{expected.r, expected.g, expected.b}))
+          << "pixel " << bar.pixel << " line " << line;
+  }
+  EXPECT_EQ(picture.At(120, 540), (std::array<int, 3>{255, 255, 255}));
+  EXPECT_EQ(picture.At(360, 540), (std::array<int, 3>{255, 255, 0}));
+  EXPECT_EQ(picture.At(1800, 540), (std::array<int, 3>{0, 0, 0}));
+}
+
+class PatternE2E : public SimCardTest {
+ protected:
+  std::string File(const std::string& name) { return sim_dir_.path() + "/" + name; }
+  SimCard card_{0x10538200};
+};
+
+TEST_F(PatternE2E, DownloadedBarsReadBackInTheirColours) {
+  for (const char* format : {"", " --format ARGB", " --format 16", " --format 8"}) {
+    SCOPED_TRACE(format);
+    CommandResult r =
+        RunCommand(Kivoctl(std::string("pattern '100% ColorBars' --no-dma") + format + " 2>&1"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    r = RunCommand(Kivoctl("frame save " + File("bars.png") + " 2>&1"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    ExpectColourBars(ReadPng(File("bars.png")));
+  }
+}
+
+TEST_F(PatternE2E, DownloadThroughKivodReadsBackTheSame) {
+  Kivod server(kFileOctet);
+  CommandResult r = RunCommand(Kivoctl("--host " + server.address() +
+                                       " pattern '100% ColorBars' --no-dma --format ARGB 2>&1"));
+  ASSERT_EQ(r.status, 0) << r.out << server.Log();
+  EXPECT_NE(r.out.find("ColorBars"), std::string::npos);
+  // The served card is this test's simulated card: read it back here.
+  r = RunCommand(Kivoctl("frame save " + File("remote.png") + " 2>&1"));
+  ASSERT_EQ(r.status, 0) << r.out;
+  ExpectColourBars(ReadPng(File("remote.png")));
+
+  // A pattern the server refuses reports the failure.
+  r = RunCommand(
+      Kivoctl("--host " + server.address() + " pattern Black --format 17 --no-dma 2>&1"));
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("KIVODownloadTestPatternRemote failed"), std::string::npos) << r.out;
+}
+
+TEST_F(PatternE2E, RenderToPngLeavesTheFrameMemoryAlone) {
+  CKIVOCard(0).SetVideoFormat(KIVO_FORMAT_1080i_5000);
+  const CommandResult r = RunCommand(Kivoctl("pattern 'Zone Plate' --png " + File("zone.png") +
+                                             " --video-format '720p 60.00' 2>&1"));
+  ASSERT_EQ(r.status, 0) << r.out;
+  const Picture picture = ReadPng(File("zone.png"));
+  ASSERT_EQ(picture.width, 1280u);
+  ASSERT_EQ(picture.height, 720u);
+  // Mid grey at the centre; the frame memory the card shows stays as it was (all zero).
+  EXPECT_EQ(picture.At(640, 360), (std::array<int, 3>{128, 128, 128}));
+  CKIVOCard card;
+  uintptr_t base = 0;
+  ASSERT_TRUE(card.GetBaseAddress(base));
+  const auto* frame = reinterpret_cast<const uint8_t*>(base);
+  EXPECT_EQ(std::count(frame, frame + 1080 * 5120, 0), 1080 * 5120);
+  // The card keeps its video format.
+  KIVOVideoFormat format = KIVO_FORMAT_UNKNOWN;
+  card.GetVideoFormat(format);
+  EXPECT_EQ(format, KIVO_FORMAT_1080i_5000);
+}
+
+TEST_F(PatternE2E, BadInputIsRefusedClearly) {
+  CommandResult r = RunCommand(Kivoctl("pattern 'Colour Bars' --no-dma 2>&1"));
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.out.find("\"100% ColorBars\", \"75% ColorBars\""), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"Zone Plate\""), std::string::npos) << r.out;
+
+  r = RunCommand(Kivoctl("pattern Ramp --png /nonexistent-dir/ramp.png 2>&1"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("cannot write /nonexistent-dir/ramp.png"), std::string::npos) << r.out;
+
+  // A format no pattern is written in: the message, and nothing written or changed.
+  r = RunCommand(Kivoctl("pattern Black --format 17 --no-dma 2>&1"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("Unsupported framebuffer standard requested."), std::string::npos) << r.out;
+  CKIVOCard card;
+  KIVOFrameBufferFormat format = KIVO_FBF_UNKNOWN;
+  card.GetFrameBufferFormat(0, format);
+  EXPECT_EQ(format, KIVO_FBF_10BIT_YCBCR);
+  uintptr_t base = 0;
+  ASSERT_TRUE(card.GetBaseAddress(base));
+  const auto* frame = reinterpret_cast<const uint8_t*>(base);
+  EXPECT_EQ(std::count(frame, frame + 1080 * 5120, 0), 1080 * 5120);
+}
+
+}  // namespace
