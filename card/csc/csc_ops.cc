@@ -157,9 +157,8 @@ bool CKIVOCard::UpdateCSCSetup(KIVOVideoFormat format, bool force) {
   if (!ReadRegister(10045, &videoRange)) videoRange = 0;
   bool ok = true;
   for (uint32_t csc = 0; csc < kCSCCount; ++csc)
-    if (DeviceHasWidget(id, kCSCWidgets[csc])) ok = SetCSCSDMatrixSelect(sd, csc) && ok;
+    if (DeviceHasCSC(id, csc)) ok = SetCSCSDMatrixSelect(sd, csc) && ok;
   for (uint32_t csc = 0; csc < kCSCCount; ++csc)
-    if (DeviceHasWidget(id, kCSCWidgets[csc]))
-      ok = SetCSCCoefficients34Bit31(videoRange != 0, csc) && ok;
+    if (DeviceHasCSC(id, csc)) ok = SetCSCCoefficients34Bit31(videoRange != 0, csc) && ok;
   return ok;
 }

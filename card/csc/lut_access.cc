@@ -1,12 +1,5 @@
 #include "card/csc/lut_access.h"
 
-#include "card/csc/csc_widgets.h"
-#include "hardware/device_caps.h"
-
-bool DeviceHasLUT(uint32_t deviceID, uint32_t lut) {
-  return lut < kLUTCount && DeviceHasWidget(deviceID, kLUTWidgets[lut]);
-}
-
 LUTHostAccess::LUTHostAccess(CKIVOCard& card, uint32_t lut, uint32_t bank)
     : card_(card), lut_(lut) {
   const uint32_t id = card.GetDeviceID();

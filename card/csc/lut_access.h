@@ -6,9 +6,7 @@
 #include <cstdint>
 
 #include "card/card.h"
-
-// True when the device has LUT `lut` (0-7): its LUT widget is present.
-bool DeviceHasLUT(uint32_t deviceID, uint32_t lut);
+#include "card/csc/csc_widgets.h"
 
 class LUTHostAccess {
  public:

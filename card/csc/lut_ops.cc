@@ -210,7 +210,7 @@ bool CKIVOCard::UpdateQ7LUTSelect(KIVOVideoFormat format, bool force) {
   for (uint32_t direction = 0; direction < kLUTBanksPerLUT; ++direction) {
     GenerateLUTCurve(curve, direction, table);
     for (uint32_t lut = 0; lut < kLUTCount; ++lut)
-      if (DeviceHasWidget(id, kLUTWidgets[lut])) ok = DownloadLUT(table, lut, direction) && ok;
+      if (DeviceHasLUT(id, lut)) ok = DownloadLUT(table, lut, direction) && ok;
   }
   // Only a curve that reached every LUT counts as loaded.
   return ok && WriteRegister(10044, curve);

@@ -58,7 +58,7 @@ uint32_t CheckedBank(int bank) {
 }
 
 uint32_t CheckedCSC(CKIVOCard& card, int csc) {
-  if (csc < 1 || csc > static_cast<int>(DeviceCountCSCs(card.GetDeviceID())))
+  if (csc < 1 || !DeviceHasCSC(card.GetDeviceID(), static_cast<uint32_t>(csc - 1)))
     throw CommandError("this device has no CSC " + std::to_string(csc));
   return static_cast<uint32_t>(csc - 1);
 }
@@ -239,13 +239,14 @@ void AddCSCCommands(CLI::App& app, GlobalOptions& options) {
   cscShow->add_option("--csc", showCsc, "CSC 1-8 (default: all)");
   cscShow->callback([&options] {
     auto card = OpenCard(options);
-    const uint32_t count = DeviceCountCSCs(card->GetDeviceID());
-    if (count == 0) throw CommandError("this device has no CSCs");
+    const uint32_t id = card->GetDeviceID();
+    if (DeviceCountCSCs(id) == 0) throw CommandError("this device has no CSCs");
     json all = json::array();
     if (showCsc != 0) {
       ShowCSC(options, *card, CheckedCSC(*card, showCsc), all);
     } else {
-      for (uint32_t i = 0; i < count; ++i) ShowCSC(options, *card, i, all);
+      for (uint32_t i = 0; i < kCSCCount; ++i)
+        if (DeviceHasCSC(id, i)) ShowCSC(options, *card, i, all);
     }
     if (options.json) std::printf("%s\n", all.dump().c_str());
   });
