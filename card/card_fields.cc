@@ -21,6 +21,11 @@ bool ReadField(CKIVOCard& card, uint32_t registerNumber, RegisterField field, ui
   return card.ReadRegister(registerNumber, &value, field.mask, field.shift);
 }
 
+bool WriteCheckedField(CKIVOCard& card, uint32_t registerNumber, RegisterField field,
+                       uint32_t value) {
+  return FieldHolds(field, value) && WriteField(card, registerNumber, field, value);
+}
+
 bool WriteFlag(CKIVOCard& card, uint32_t registerNumber, RegisterField field, bool flag) {
   return WriteField(card, registerNumber, field, flag ? 1 : 0);
 }

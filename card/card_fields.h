@@ -31,9 +31,17 @@ std::optional<uint32_t> ChannelRegister(const uint32_t (&table)[9], uint32_t cha
 // per-channel-format mode (nothing when it is above 7), channel index 0 otherwise.
 std::optional<uint32_t> FormatChannel(CKIVOCard& card, uint32_t channel);
 
+// True when `value` fits in the field (setters refuse wider values instead of cutting them).
+inline bool FieldHolds(RegisterField field, uint32_t value) {
+  return value <= (field.mask >> field.shift);
+}
+
 // One masked write / read. The read leaves `value` untouched on failure.
 bool WriteField(CKIVOCard& card, uint32_t registerNumber, RegisterField field, uint32_t value);
 bool ReadField(CKIVOCard& card, uint32_t registerNumber, RegisterField field, uint32_t& value);
+// A masked write refused (false, no access) when the value does not fit the field.
+bool WriteCheckedField(CKIVOCard& card, uint32_t registerNumber, RegisterField field,
+                       uint32_t value);
 // Flags are written as 1 or 0 and read as value != 0 (untouched on failure).
 bool WriteFlag(CKIVOCard& card, uint32_t registerNumber, RegisterField field, bool flag);
 bool ReadFlag(CKIVOCard& card, uint32_t registerNumber, RegisterField field, bool& flag);

@@ -8,6 +8,7 @@
 //   offset 64 KB     signals on the card's inputs, 32 KB
 //   offset 96 KB     configuration flash controller state, 32 KB
 //   offset 128 KB    verticals, DMA and auto-circulation engine state, 128 KB
+//   offset 256 KB    LUT memory: every bank of every LUT (sim_lut.h), 128 KB
 //   offset 512 KB    auxiliary memory, 256 KB
 //   frameMemoryOffset  frame memory: device units x 8 MB, sparse until written
 //   flashOffset        configuration flash array (sim_flash.h), sparse until written
@@ -22,13 +23,17 @@
 namespace kivo::sim {
 
 inline constexpr uint32_t kSimMagic = 0x4D53564B;  // "KVSM" in memory
-inline constexpr uint32_t kSimLayoutVersion = 2;
+inline constexpr uint32_t kSimLayoutVersion = 3;
 inline constexpr uint32_t kMaxRegisterFaults = 16;
 inline constexpr uint32_t kNoRegister = 0xFFFFFFFF;
 
 // Register number ranges the card answers.
-inline constexpr uint32_t kMainRegisterCount = 512;    // 0-511
-inline constexpr uint32_t kSdiRegisterFirst = 2048;    // 2048-2113
+inline constexpr uint32_t kMainRegisterCount = 512;  // 0-511
+// 512-2047: three LUT windows of 512 words each (one per colour component); they show the LUT
+// bank the host currently addresses.
+inline constexpr uint32_t kLutWindowRegisterFirst = 512;
+inline constexpr uint32_t kLutWindowRegisterCount = 1536;
+inline constexpr uint32_t kSdiRegisterFirst = 2048;  // 2048-2113
 inline constexpr uint32_t kSdiRegisterCount = 66;
 inline constexpr uint32_t kBlockRegisterFirst = 5120;  // 5120-5631
 inline constexpr uint32_t kBlockRegisterCount = 512;
@@ -45,19 +50,19 @@ inline constexpr uint32_t kSimDriverVersion = 0x00072012;
 struct SimCardHeader {
   uint32_t magic;
   uint32_t layoutVersion;
-  uint32_t deviceId;       // the model the card was created as
+  uint32_t deviceId;  // the model the card was created as
   uint32_t reserved0;
-  char slot[8];            // "DB01".."DB11" or empty: appears in the instance ID
+  char slot[8];  // "DB01".."DB11" or empty: appears in the instance ID
   uint64_t frameMemoryOffset;
   uint64_t frameMemorySize;
   // Fault injection; every field below is read and written atomically.
-  uint32_t unplugged;       // non-zero: open and every access fail
-  uint32_t latencyUs;       // added to every driver call
-  uint32_t refuseMessages;  // non-zero: driver messages are refused
-  uint32_t faultsArmed;     // number of entries in use in the two lists below
-  uint32_t failRead[kMaxRegisterFaults];   // kNoRegister marks a free entry
+  uint32_t unplugged;                     // non-zero: open and every access fail
+  uint32_t latencyUs;                     // added to every driver call
+  uint32_t refuseMessages;                // non-zero: driver messages are refused
+  uint32_t faultsArmed;                   // number of entries in use in the two lists below
+  uint32_t failRead[kMaxRegisterFaults];  // kNoRegister marks a free entry
   uint32_t failWrite[kMaxRegisterFaults];
-  uint32_t loadedDesign;    // last design number loaded through register 10050
+  uint32_t loadedDesign;  // last design number loaded through register 10050
   // Interrupts: one enable bit per interrupt type (types 0-31 in word 0, 32-40 in word 1) and
   // the number of interrupts of each type the card has raised.
   uint32_t interruptEnable[2];
@@ -71,6 +76,7 @@ static_assert(sizeof(SimCardHeader) <= 4096);
 
 struct SimRegisterFile {
   uint32_t main[kMainRegisterCount];
+  uint32_t lutWindows[kLutWindowRegisterCount];  // directly after main: one mapped window
   uint32_t sdi[kSdiRegisterCount];
   uint32_t pad[128 - kSdiRegisterCount];
   uint32_t block[kBlockRegisterCount];
@@ -86,6 +92,8 @@ inline constexpr size_t kFlashStateOffset = 96 << 10;
 inline constexpr size_t kFlashStateSize = 32 << 10;
 inline constexpr size_t kEngineStateOffset = 128 << 10;
 inline constexpr size_t kEngineStateSize = 128 << 10;
+inline constexpr size_t kLutStateOffset = 256 << 10;
+inline constexpr size_t kLutStateSize = 128 << 10;
 // Auxiliary memory: a fixed window in the unused space before the frame memory.
 inline constexpr size_t kAuxMemoryOffset = 512 << 10;
 inline constexpr size_t kAuxMemorySize = 256 << 10;
@@ -95,7 +103,9 @@ inline constexpr size_t kControlMapSize = kAuxMemoryOffset;
 static_assert(kRegisterFileOffset + sizeof(SimRegisterFile) <= kInputStateOffset);
 static_assert(kInputStateOffset + kInputStateSize <= kFlashStateOffset);
 static_assert(kFlashStateOffset + kFlashStateSize <= kEngineStateOffset);
-static_assert(kEngineStateOffset + kEngineStateSize <= kControlMapSize);
+static_assert(kEngineStateOffset + kEngineStateSize <= kLutStateOffset);
+static_assert(kLutStateOffset + kLutStateSize <= kControlMapSize);
+static_assert(offsetof(SimRegisterFile, lutWindows) == kLutWindowRegisterFirst * 4);
 static_assert(kAuxMemoryOffset + kAuxMemorySize <= kFrameMemoryOffset);
 
 // The mapped control area of one card.
@@ -106,7 +116,10 @@ struct SimCardView {
   // The word that holds register `number`, or nullptr when the card has no such register.
   uint32_t* Register(uint32_t number) const {
     if (number < kMainRegisterCount) return &regs->main[number];
-    if (number - kSdiRegisterFirst < kSdiRegisterCount) return &regs->sdi[number - kSdiRegisterFirst];
+    if (number - kLutWindowRegisterFirst < kLutWindowRegisterCount)
+      return &regs->lutWindows[number - kLutWindowRegisterFirst];
+    if (number - kSdiRegisterFirst < kSdiRegisterCount)
+      return &regs->sdi[number - kSdiRegisterFirst];
     if (number - kBlockRegisterFirst < kBlockRegisterCount)
       return &regs->block[number - kBlockRegisterFirst];
     if (number - kVirtualRegisterFirst < kVirtualRegisterCount)

@@ -10,7 +10,6 @@
 
 #include <string>
 
-#include "hardware/register_map.h"
 #include "hardware/driver_records.h"
 #include "sim/sim_driver.h"
 
@@ -24,7 +23,10 @@ struct WindowPlace {
 };
 
 // Where each kind of memory lies in the card image. The register window holds registers
-// 0-511, one word each, at their register number times four.
+// 0-2047 (the main registers and the LUT windows), one word each, at their register number
+// times four.
+constexpr uint32_t kRegisterWindowBytes = (kLutWindowRegisterFirst + kLutWindowRegisterCount) * 4;
+
 bool PlaceOf(uint8_t kind, const SimCardHeader& header, WindowPlace& place) {
   switch (kind) {
     case kMemoryFrameBuffers:
@@ -32,7 +34,7 @@ bool PlaceOf(uint8_t kind, const SimCardHeader& header, WindowPlace& place) {
                static_cast<uint32_t>(header.frameMemorySize)};
       return header.frameMemorySize != 0 && header.frameMemorySize <= 0xFFFFFFFFu;
     case kMemoryRegisters:
-      place = {kRegisterFileOffset, 4096, kNumMainRegisters * 4};
+      place = {kRegisterFileOffset, kRegisterWindowBytes, kRegisterWindowBytes};
       return true;
     case kMemoryAux:
       place = {kAuxMemoryOffset, kAuxMemorySize, kAuxMemorySize};

@@ -6,6 +6,7 @@
 #include "sim/sim_driver.h"
 #include "sim/sim_engine.h"
 #include "sim/sim_flash.h"
+#include "sim/sim_lut.h"
 
 namespace kivo::sim {
 namespace {
@@ -44,6 +45,7 @@ bool HandleRegisterAccess(SimHandle& handle, platform::IoctlBuffer& io) {
       if (record->registerNumber == kVirtualRegisterLoadDesign)
         StoreWord(card.header->loadedDesign, LoadWord(*word));
       if (IsFlashRegister(record->registerNumber)) FlashAfterWrite(handle, record->registerNumber);
+      if (IsLutSelectRegister(record->registerNumber)) LutAfterWrite(card);
       break;
     default:
       return false;

@@ -17,6 +17,7 @@
 #include "sim/sim_engine.h"
 #include "sim/sim_flash.h"
 #include "sim/sim_inputs.h"
+#include "sim/sim_lut.h"
 
 namespace kivo::sim {
 namespace {
@@ -265,6 +266,7 @@ void ResetCard(const SimCardView& card) {
   clear(card.regs->sdi, kSdiRegisterCount);
   clear(card.regs->block, kBlockRegisterCount);
   clear(card.regs->virtualRegs, kVirtualRegisterCount);
+  ResetLutMemory(card);
   StoreWord(card.regs->main[50], card.header->deviceId);
   StoreWord(card.regs->main[54], serialLow);
   StoreWord(card.regs->main[55], serialHigh);

@@ -61,7 +61,7 @@ TEST_F(MemoryMap, FrameMemoryIsSharedBetweenOpensAndProcesses) {
   EXPECT_EQ(*reinterpret_cast<volatile uint32_t*>(base + 4096), 0x5EEDu);
 }
 
-TEST_F(MemoryMap, RegisterWindowHoldsTheMainRegisters) {
+TEST_F(MemoryMap, RegisterWindowHoldsTheMainRegistersAndLutWindows) {
   SimCard sim(DEVICE_ID_PELLIN_TEMPEST);
   CKIVOCard card;
   uintptr_t address = 0;
@@ -74,7 +74,11 @@ TEST_F(MemoryMap, RegisterWindowHoldsTheMainRegisters) {
   *reinterpret_cast<volatile uint32_t*>(base + 511 * 4) = 77;
   EXPECT_EQ(sim.Get(511), 77u);
   EXPECT_TRUE(card.GetRegisterAddress(511, address));
-  EXPECT_FALSE(card.GetRegisterAddress(512, address));
+  // Registers 512-2047 are the LUT windows, mapped with the main registers.
+  ASSERT_TRUE(card.GetRegisterAddress(2047, address));
+  *reinterpret_cast<volatile uint32_t*>(address) = 0x7F;
+  EXPECT_EQ(sim.Get(2047), 0x7Fu);
+  EXPECT_FALSE(card.GetRegisterAddress(2048, address));
   EXPECT_FALSE(card.GetRegisterAddress(0x40000000, address));  // no wrap past 32 bits
 }
 

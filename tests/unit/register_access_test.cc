@@ -61,13 +61,14 @@ TEST_F(RegisterAccess, MaskedWriteChangesOnlyTheField) {
 }
 
 TEST_F(RegisterAccess, EveryRegisterRangeIsReachable) {
-  for (uint32_t reg : {0u, 511u, 2048u, 2113u, 5120u, 5631u, 10000u, 10371u}) {
+  // 512-2047 are the LUT windows.
+  for (uint32_t reg : {0u, 511u, 512u, 2047u, 2048u, 2113u, 5120u, 5631u, 10000u, 10371u}) {
     ASSERT_TRUE(card_.WriteRegister(reg, reg * 3)) << reg;
     uint32_t value = 0;
     ASSERT_TRUE(card_.ReadRegister(reg, &value)) << reg;
     EXPECT_EQ(value, reg * 3);
   }
-  for (uint32_t reg : {512u, 2047u, 2114u, 5119u, 5632u, 9999u, 0xFFFFFFFFu})
+  for (uint32_t reg : {2114u, 5119u, 5632u, 9999u, 0xFFFFFFFFu})
     EXPECT_FALSE(card_.WriteRegister(reg, 1)) << reg;
 }
 

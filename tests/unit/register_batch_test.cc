@@ -166,7 +166,7 @@ TEST_F(RegisterBatch, PartialReadsKeepWhatWasRead) {
     EXPECT_EQ(values, (Values{{20, 20}, {22, 22}}));
   }
   Values values;
-  EXPECT_FALSE(card_->ReadRegisters({20, 600}, values));  // 600: no such register
+  EXPECT_FALSE(card_->ReadRegisters({20, 2200}, values));  // 2200: no such register
   EXPECT_EQ(values, (Values{{20, 20}}));
 }
 

@@ -65,5 +65,6 @@ void AddCirculateCommands(CLI::App& app, GlobalOptions& options);
 void AddStatusCommands(CLI::App& app, GlobalOptions& options);
 void AddFlashCommands(CLI::App& app, GlobalOptions& options);
 void AddRouteCommands(CLI::App& app, GlobalOptions& options);
+void AddCSCCommands(CLI::App& app, GlobalOptions& options);
 
 }  // namespace kivoctl

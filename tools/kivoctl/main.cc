@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
   kivoctl::AddStatusCommands(app, options);
   kivoctl::AddFlashCommands(app, options);
   kivoctl::AddRouteCommands(app, options);
+  kivoctl::AddCSCCommands(app, options);
 
   try {
     app.parse(argc, argv);

@@ -1,0 +1,262 @@
+// Colour conversion subcommands: lut load|show (the built-in curves into a LUT bank, and a bank
+// read back as numbers, JSON or a PNG plot) and csc show|set (matrix coefficients and set-up).
+
+#include <png.h>
+
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <vector>
+
+#include "card/csc/lut_access.h"
+#include "hardware/device_caps.h"
+#include "tools/kivoctl/kivoctl.h"
+
+namespace kivoctl {
+namespace {
+
+using nlohmann::json;
+
+struct CurveName {
+  KIVOLUTCurve curve;
+  const char* name;
+};
+constexpr CurveName kCurveNames[] = {
+    {kLUTCurveIdentity, "identity"},
+    {kLUTCurvePower, "power"},
+    {kLUTCurveRec709, "bt709"},
+    {kLUTCurvePowerVideo, "power-video"},
+    {kLUTCurveRec709Video, "bt709-video"},
+    {kLUTCurveRangeConversion, "range"},
+};
+
+KIVOLUTCurve ParseCurve(const std::string& text) {
+  for (const CurveName& c : kCurveNames)
+    if (text == c.name) return c.curve;
+  std::optional<uint32_t> number;
+  try {
+    number = ParseU32(text, "curve");
+  } catch (const CommandError&) {
+  }
+  if (number && *number <= kLUTCurveLast) return *number;
+  throw CommandError("no curve '" + text +
+                     "' (0-7, or identity, power, bt709, power-video, bt709-video, range)");
+}
+
+// The 0-based LUT index of a 1-based --lut the device has.
+uint32_t CheckedLUT(CKIVOCard& card, int lut) {
+  if (lut < 1 || !DeviceHasLUT(card.GetDeviceID(), static_cast<uint32_t>(lut - 1)))
+    throw CommandError("this device has no LUT " + std::to_string(lut));
+  return static_cast<uint32_t>(lut - 1);
+}
+
+uint32_t CheckedBank(int bank) {
+  if (bank < 0 || bank > 1) throw CommandError("bank must be 0 or 1");
+  return static_cast<uint32_t>(bank);
+}
+
+uint32_t CheckedCSC(CKIVOCard& card, int csc) {
+  if (csc < 1 || !DeviceHasCSC(card.GetDeviceID(), static_cast<uint32_t>(csc - 1)))
+    throw CommandError("this device has no CSC " + std::to_string(csc));
+  return static_cast<uint32_t>(csc - 1);
+}
+
+// Draws the three components as curves (red, green, blue) on a white square, input along x,
+// output up y, with the diagonal in grey for reference.
+void WritePlot(const std::string& path, const LUTContents& contents) {
+  constexpr int kSize = 512;
+  std::vector<uint8_t> pixels(kSize * kSize * 3, 255);
+  auto put = [&](int x, int y, std::array<uint8_t, 3> colour) {
+    if (x < 0 || y < 0 || x >= kSize || y >= kSize) return;
+    uint8_t* p = &pixels[(static_cast<size_t>(kSize - 1 - y) * kSize + x) * 3];
+    for (int i = 0; i < 3; ++i) p[i] = colour[i];
+  };
+  for (int i = 0; i < kSize; ++i) put(i, i, {200, 200, 200});
+  constexpr std::array<std::array<uint8_t, 3>, 3> kColours = {
+      {{220, 0, 0}, {0, 160, 0}, {0, 0, 220}}};
+  for (int c = 0; c < 3; ++c)
+    for (uint32_t e = 0; e < kLUTEntries; ++e)
+      put(static_cast<int>(e / 2), contents[c][e] / 2, kColours[c]);
+
+  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
+  if (!file) throw CommandError("cannot write " + path);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    throw CommandError("cannot write " + path);
+  }
+  png_init_io(png, file.get());
+  png_set_IHDR(png, info, kSize, kSize, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < kSize; ++y) png_write_row(png, &pixels[static_cast<size_t>(y) * kSize * 3]);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+}
+
+void ShowLUT(const GlobalOptions& options, CKIVOCard& card, uint32_t lut, uint32_t bank,
+             const std::string& pngPath) {
+  LUTContents contents{};
+  if (!ReadLUT(card, lut, bank, contents))
+    throw CommandError("cannot read LUT " + std::to_string(lut + 1) + " bank " +
+                       std::to_string(bank) + " (the register window is not reachable)");
+  if (!pngPath.empty()) {
+    WritePlot(pngPath, contents);
+    std::printf("LUT %u bank %u plotted to %s\n", lut + 1, bank, pngPath.c_str());
+    return;
+  }
+  if (options.json) {
+    std::printf("%s\n", json{{"lut", lut + 1},
+                             {"bank", bank},
+                             {"red", contents[0]},
+                             {"green", contents[1]},
+                             {"blue", contents[2]}}
+                            .dump()
+                            .c_str());
+    return;
+  }
+  std::printf("LUT %u bank %u: entry red green blue\n", lut + 1, bank);
+  for (uint32_t e = 0; e < kLUTEntries; ++e)
+    std::printf("%4u %4u %4u %4u\n", e, contents[0][e], contents[1][e], contents[2][e]);
+}
+
+void ShowCSC(const GlobalOptions& options, CKIVOCard& card, uint32_t csc, json& all) {
+  const bool extended = DeviceHasExtendedCSCRegisters(card.GetDeviceID());
+  uint32_t c[kCSCCoefficientCount] = {};
+  const bool have =
+      extended ? card.GetCSCCoefficientsExtended(c, csc) : card.GetCSCCoefficients(c, csc);
+  bool sd = false;
+  uint32_t videoRange = 0;
+  card.GetCSCSDMatrixSelect(sd, csc);
+  card.GetCSCCoefficients34Bit31(videoRange, csc);
+  const KIVOCSCMode mode = card.GetCSCMode(csc);
+  if (options.json) {
+    all.push_back({{"csc", csc + 1},
+                   {"mode", mode},
+                   {"sdMatrix", sd},
+                   {"videoRange", videoRange != 0},
+                   {"extendedLayout", extended},
+                   {"coefficients", have ? json(c) : json(nullptr)}});
+    return;
+  }
+  std::printf("CSC %u: mode %u, %s matrix, %s range\n", csc + 1, mode, sd ? "SD" : "HD",
+              videoRange ? "video" : "full");
+  if (!have) {
+    std::printf("  coefficients: unreadable\n");
+    return;
+  }
+  std::printf("  coefficients (%s):", extended ? "13-bit" : "11-bit");
+  for (uint32_t v : c) std::printf(" %u", v);
+  std::printf("\n");
+}
+
+struct CSCRequest {
+  int csc = 1;
+  std::vector<uint32_t> coefficients;
+  std::optional<uint32_t> mode;
+  std::optional<bool> sdMatrix;
+  std::optional<bool> videoRange;
+};
+
+void RunCSCSet(const GlobalOptions& options, const CSCRequest& request) {
+  if (!request.coefficients.empty() && request.coefficients.size() != kCSCCoefficientCount)
+    throw CommandError("--coefficients takes ten values");
+  auto card = OpenCard(options);
+  const uint32_t csc = CheckedCSC(*card, request.csc);
+  const bool extended = DeviceHasExtendedCSCRegisters(card->GetDeviceID());
+  const uint32_t limit = extended ? 0x1FFF : 0x7FF;
+  for (uint32_t v : request.coefficients)
+    if (v > limit)
+      throw CommandError("coefficient " + std::to_string(v) + " is above " + std::to_string(limit) +
+                         " (" + (extended ? "13" : "11") + " bits)");
+  if (request.mode && (*request.mode < 1 || *request.mode > 3))
+    throw CommandError("mode must be 1, 2 or 3");
+  auto check = [](bool ok, const char* what) {
+    if (!ok) throw CommandError(std::string("the card refused ") + what);
+  };
+  if (request.mode) check(card->SetCSCMode(*request.mode, csc), "the CSC mode");
+  if (request.sdMatrix) check(card->SetCSCSDMatrixSelect(*request.sdMatrix, csc), "the matrix");
+  if (request.videoRange)
+    check(card->SetCSCCoefficients34Bit31(*request.videoRange, csc), "the range");
+  if (!request.coefficients.empty()) {
+    const auto& v = request.coefficients;
+    check(extended ? card->SetCSCCoefficientsExtended(v[0], v[1], v[2], v[3], v[4], v[5], v[6],
+                                                      v[7], v[8], v[9], csc)
+                   : card->SetCSCCoefficients(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8],
+                                              v[9], csc),
+          "the coefficients");
+  }
+  json all = json::array();
+  ShowCSC(options, *card, csc, all);
+  if (options.json) std::printf("%s\n", all[0].dump().c_str());
+}
+
+}  // namespace
+
+void AddCSCCommands(CLI::App& app, GlobalOptions& options) {
+  static int lut = 1, bank = 0, direction = 0;
+  static std::string curve, pngPath;
+  static CSCRequest request;
+  static int showCsc = 0;
+
+  auto* lutCmd = app.add_subcommand("lut", "Load a built-in curve into a LUT, or show a LUT bank");
+  lutCmd->require_subcommand(1);
+  auto* load = lutCmd->add_subcommand("load", "Load a built-in curve into a LUT bank");
+  load->add_option("CURVE", curve, "0-7 or identity, power, bt709, power-video, bt709-video, range")
+      ->required();
+  load->add_option("--direction", direction, "Curve direction, 0 or 1")->capture_default_str();
+  auto* show = lutCmd->add_subcommand("show", "Show the 1024 entries of each colour of a bank");
+  show->add_option("--png", pngPath, "Draw the three curves into this PNG file instead");
+  for (auto* cmd : {load, show}) {
+    cmd->add_option("--lut", lut, "LUT 1-8")->capture_default_str();
+    cmd->add_option("--bank", bank, "Bank 0 or 1")->capture_default_str();
+  }
+  load->callback([&options] {
+    const KIVOLUTCurve wanted = ParseCurve(curve);
+    if (direction < 0 || direction > 1) throw CommandError("direction must be 0 or 1");
+    const uint32_t b = CheckedBank(bank);
+    auto card = OpenCard(options);
+    const uint32_t index = CheckedLUT(*card, lut);
+    double table[kLUTEntries];
+    card->GenerateLUTCurve(wanted, static_cast<uint32_t>(direction), table);
+    if (!card->DownloadLUT(table, index, b))
+      throw CommandError("cannot load LUT " + std::to_string(lut) + " bank " + std::to_string(b) +
+                         " (the register window is not reachable)");
+    std::printf("LUT %d bank %u: curve %u direction %d loaded\n", lut, b, wanted, direction);
+  });
+  show->callback([&options] {
+    const uint32_t b = CheckedBank(bank);
+    auto card = OpenCard(options);
+    ShowLUT(options, *card, CheckedLUT(*card, lut), b, pngPath);
+  });
+
+  auto* csc = app.add_subcommand("csc", "Show or set colour-space converters");
+  csc->require_subcommand(1);
+  auto* cscShow = csc->add_subcommand("show", "Show every CSC of the device (or --csc N)");
+  cscShow->add_option("--csc", showCsc, "CSC 1-8 (default: all)");
+  cscShow->callback([&options] {
+    auto card = OpenCard(options);
+    const uint32_t id = card->GetDeviceID();
+    if (DeviceCountCSCs(id) == 0) throw CommandError("this device has no CSCs");
+    json all = json::array();
+    if (showCsc != 0) {
+      ShowCSC(options, *card, CheckedCSC(*card, showCsc), all);
+    } else {
+      for (uint32_t i = 0; i < kCSCCount; ++i)
+        if (DeviceHasCSC(id, i)) ShowCSC(options, *card, i, all);
+    }
+    if (options.json) std::printf("%s\n", all.dump().c_str());
+  });
+  auto* cscSet = csc->add_subcommand("set", "Set a CSC's coefficients, mode, matrix or range");
+  cscSet->add_option("--csc", request.csc, "CSC 1-8")->capture_default_str();
+  cscSet->add_option("--coefficients", request.coefficients, "Ten coefficients")->delimiter(',');
+  cscSet->add_option("--mode", request.mode, "1, 2 or 3 (3 only on CSC 1 and 5)");
+  cscSet->add_option("--sd-matrix", request.sdMatrix, "true: SD matrix, false: HD matrix");
+  cscSet->add_option("--video-range", request.videoRange, "true: video range, false: full");
+  cscSet->callback([&options] { RunCSCSet(options, request); });
+}
+
+}  // namespace kivoctl
