@@ -2,16 +2,16 @@
 // frame stamps, transfers between host buffers and ring frames, and the per-vertical advance
 // of every ring (rules in sim_engine.h).
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "hardware/autocirculate_records.h"
 #include "hardware/device_table.h"
 #include "hardware/driver_messages.h"
 #include "hardware/register_tables.h"
+#include "sim/sim_dma.h"
 #include "sim/sim_engine.h"
 #include "video/format_descriptor.h"
 
@@ -39,48 +39,14 @@ FrameLayout LayoutOf(const SimCardView& card) {
   return {bytes, count};
 }
 
-// The image offset of `bytes` at the start of `frame`, or 0 when they leave the frame or memory.
-uint64_t FrameOffset(const SimCardView& card, const FrameLayout& layout, uint32_t frame,
-                     uint64_t bytes) {
-  if (frame >= layout.frameCount || bytes > layout.frameBytes) return 0;
+// The card address of `bytes` at the start of `frame`, or nothing when they leave the frame or
+// frame memory.
+std::optional<uint64_t> FrameAddress(const SimCardView& card, const FrameLayout& layout,
+                                     uint32_t frame, uint64_t bytes) {
+  if (frame >= layout.frameCount || bytes > layout.frameBytes) return std::nullopt;
   const uint64_t start = uint64_t{frame} * layout.frameBytes;
-  if (start + bytes > card.header->frameMemorySize) return 0;
-  return card.header->frameMemoryOffset + start;
-}
-
-bool WriteFrame(int fd, uint64_t at, const void* from, uint64_t bytes) {
-  const auto* p = static_cast<const char*>(from);
-  while (bytes) {
-    const ssize_t n = pwrite(fd, p, bytes, static_cast<off_t>(at));
-    if (n <= 0) return false;
-    p += n, at += n, bytes -= n;
-  }
-  return true;
-}
-
-bool ReadFrame(int fd, uint64_t at, void* to, uint64_t bytes) {
-  auto* p = static_cast<char*>(to);
-  while (bytes) {
-    const ssize_t n = pread(fd, p, bytes, static_cast<off_t>(at));
-    if (n < 0) return false;
-    if (n == 0) {  // past the written end of a sparse image: zeros
-      std::memset(p, 0, bytes);
-      return true;
-    }
-    p += n, at += n, bytes -= n;
-  }
-  return true;
-}
-
-bool CopyFrame(int fd, uint64_t from, uint64_t to, uint64_t bytes) {
-  std::vector<char> chunk(std::min<uint64_t>(bytes, 1 << 20));
-  for (uint64_t done = 0; done < bytes;) {
-    const uint64_t n = std::min<uint64_t>(chunk.size(), bytes - done);
-    if (!ReadFrame(fd, from + done, chunk.data(), n) || !WriteFrame(fd, to + done, chunk.data(), n))
-      return false;
-    done += n;
-  }
-  return true;
+  if (start + bytes > card.header->frameMemorySize) return std::nullopt;
+  return start;
 }
 
 // Bytes of one picture on `channel`: the raster of its standard and frame-buffer format (the
@@ -143,8 +109,9 @@ void PlayNext(const SimCardView& card, SimCirculator& c, uint32_t channel, uint6
   StoreWord(card.regs->main[kChannelOutputFrameRegs[channel]], c.activeFrame);
 }
 
-void CaptureNext(const SimCardView& card, int fd, SimCirculator& c, uint32_t channel, uint64_t time,
+void CaptureNext(const SimMapping& mapping, SimCirculator& c, uint32_t channel, uint64_t time,
                  uint64_t vertical) {
+  const SimCardView& card = mapping.view();
   const uint32_t length = RingLength(c);
   if (c.bufferLevel >= length - 1) {
     ++c.framesDropped;  // the program has not taken the captured frames out
@@ -157,9 +124,9 @@ void CaptureNext(const SimCardView& card, int fd, SimCirculator& c, uint32_t cha
   if (const int source = RoutedFrameBuffer(card, channel); source >= 0) {
     // Another channel's output: the frame on air there.
     const uint32_t onAir = LoadWord(card.regs->main[kChannelOutputFrameRegs[source]]);
-    const uint64_t from = FrameOffset(card, layout, onAir, bytes);
-    const uint64_t to = FrameOffset(card, layout, frame, bytes);
-    if (from && to && from != to) CopyFrame(fd, from, to, bytes);
+    const std::optional<uint64_t> from = FrameAddress(card, layout, onAir, bytes);
+    const std::optional<uint64_t> to = FrameAddress(card, layout, frame, bytes);
+    if (from && to && *from != *to) CopyBetweenCards(mapping, *from, mapping, *to, bytes);
   }
   // Any other source leaves the frame as memory holds it.
   c.stamps[index] = {time, static_cast<uint32_t>(vertical), static_cast<uint32_t>(bytes)};
@@ -170,7 +137,8 @@ void CaptureNext(const SimCardView& card, int fd, SimCirculator& c, uint32_t cha
 }
 
 // One frame vertical of one ring.
-void Step(const SimCardView& card, int fd, uint32_t acChannel, uint64_t time, uint64_t vertical) {
+void Step(const SimMapping& mapping, uint32_t acChannel, uint64_t time, uint64_t vertical) {
+  const SimCardView& card = mapping.view();
   SimCirculator& c = EngineOf(card).circulators[acChannel];
   AcChannelPlace place{};
   AcChannelPlaceOf(acChannel, place);
@@ -190,7 +158,7 @@ void Step(const SimCardView& card, int fd, uint32_t acChannel, uint64_t time, ui
       return;
   }
   if (place.input)
-    CaptureNext(card, fd, c, place.channel, time, vertical);
+    CaptureNext(mapping, c, place.channel, time, vertical);
   else
     PlayNext(card, c, place.channel, time, vertical);
 }
@@ -211,7 +179,8 @@ uint64_t FrameVerticalFrom(uint64_t k, bool interlaced) { return interlaced ? (k
 
 }  // namespace
 
-void AdvanceCirculators(const SimCardView& card, int fd, uint64_t nowNs) {
+void AdvanceCirculators(const SimMapping& mapping, uint64_t nowNs) {
+  const SimCardView& card = mapping.view();
   SimEngineState& engine = EngineOf(card);
   std::vector<FrameVertical> due;
   for (uint32_t ac = 0; ac < kSimAcChannels; ++ac) {
@@ -239,7 +208,7 @@ void AdvanceCirculators(const SimCardView& card, int fd, uint64_t nowNs) {
   std::stable_sort(due.begin(), due.end(), [](const FrameVertical& a, const FrameVertical& b) {
     return a.time != b.time ? a.time < b.time : (!a.input && b.input);
   });
-  for (const FrameVertical& v : due) Step(card, fd, v.acChannel, v.time, v.vertical);
+  for (const FrameVertical& v : due) Step(mapping, v.acChannel, v.time, v.vertical);
 }
 
 namespace {
@@ -379,8 +348,9 @@ bool ApplyRoutingTable(const SimCardView& card, const uint8_t (&table)[516]) {
   return true;
 }
 
-bool Transfer(const SimCardView& card, int fd, AutoCirculateTransferRequest& r, uint32_t size,
+bool Transfer(const SimMapping& mapping, AutoCirculateTransferRequest& r, uint32_t size,
               uintptr_t hostAddress, AutoCirculateTransferStatus& status) {
+  const SimCardView& card = mapping.view();
   const AutoCirculateTransferDescription& d = r.description;
   AcChannelPlace place{};
   if (!AcChannelPlaceOf(d.channel, place)) return false;
@@ -399,9 +369,10 @@ bool Transfer(const SimCardView& card, int fd, AutoCirculateTransferRequest& r, 
     if (c.bufferLevel == 0) return false;  // nothing captured yet
     index = (c.readIndex + 1) % length;
     bytes = c.stamps[index].bytes;
-    const uint64_t at = FrameOffset(card, layout, c.firstFrame + index, bytes);
+    const std::optional<uint64_t> at = FrameAddress(card, layout, c.firstFrame + index, bytes);
     if (bytes > d.videoBufferSize || !at ||
-        !ReadFrame(fd, at, reinterpret_cast<void*>(hostAddress), bytes))
+        !CopyCardMemory(mapping, *at, reinterpret_cast<void*>(hostAddress), bytes,
+                        DmaDirection::kToHost))
       return false;
     c.readIndex = index;
     --c.bufferLevel;
@@ -409,9 +380,10 @@ bool Transfer(const SimCardView& card, int fd, AutoCirculateTransferRequest& r, 
     if (c.bufferLevel >= length - 1) return false;  // the ring is full
     bytes = d.videoDataSize ? d.videoDataSize : d.videoBufferSize;
     index = (c.readIndex + 1 + c.bufferLevel) % length;
-    const uint64_t at = FrameOffset(card, layout, c.firstFrame + index, bytes);
+    const std::optional<uint64_t> at = FrameAddress(card, layout, c.firstFrame + index, bytes);
     if (bytes > d.videoBufferSize || !at ||
-        !WriteFrame(fd, at, reinterpret_cast<const void*>(hostAddress), bytes))
+        !CopyCardMemory(mapping, *at, reinterpret_cast<void*>(hostAddress), bytes,
+                        DmaDirection::kToCard))
       return false;
     c.stamps[index].bytes = static_cast<uint32_t>(bytes);
     ++c.bufferLevel;
@@ -435,8 +407,8 @@ template <typename Serve>
 bool Locked(SimHandle& handle, Serve serve) {
   EngineLock lock(*handle.mapping);
   const uint64_t now = MonotonicNs();
-  CatchUpLocked(*handle.mapping, lock.fd(), now);
-  return serve(handle.card(), lock.fd(), now);
+  CatchUpLocked(*handle.mapping, now);
+  return serve(handle.card(), *handle.mapping, now);
 }
 
 template <typename Record>
@@ -450,7 +422,7 @@ Record* RecordOf(platform::IoctlBuffer& io, uint32_t kind, uint32_t size = sizeo
 
 bool HandleAutoCirculateControl(SimHandle& handle, platform::IoctlBuffer& io) {
   auto* r = RecordOf<AutoCirculateControlRecord>(io, kRecordAutoCirculateControl);
-  if (!r || !Locked(handle, [&](const SimCardView& card, int, uint64_t now) {
+  if (!r || !Locked(handle, [&](const SimCardView& card, const SimMapping&, uint64_t now) {
         return Control(card, *r, now);
       }))
     return false;
@@ -462,7 +434,7 @@ bool HandleAutoCirculateInitMulti(SimHandle& handle, platform::IoctlBuffer& io) 
   auto* r = RecordOf<AutoCirculateInitMultiRecord>(io, kRecordAutoCirculateInitMulti);
   AcChannelPlace place{};
   if (!r || r->command != kAcInit || !AcChannelPlaceOf(r->channel, place)) return false;
-  if (!Locked(handle, [&](const SimCardView& card, int, uint64_t) {
+  if (!Locked(handle, [&](const SimCardView& card, const SimMapping&, uint64_t) {
         return Init(card, r->channel, r->value1, r->value2, r->value3, r->flags);
       }))
     return false;
@@ -473,7 +445,7 @@ bool HandleAutoCirculateInitMulti(SimHandle& handle, platform::IoctlBuffer& io) 
 bool HandleAutoCirculateStatus(SimHandle& handle, platform::IoctlBuffer& io) {
   auto* r = RecordOf<AutoCirculateStatusRequest>(io, kRecordAutoCirculateStatus);
   if (!r || r->channel >= kSimAcChannels) return false;
-  Locked(handle, [&](const SimCardView& card, int, uint64_t now) {
+  Locked(handle, [&](const SimCardView& card, const SimMapping&, uint64_t now) {
     FillStatus(card, r->channel, now, r->status);
     return true;
   });
@@ -488,7 +460,7 @@ bool HandleAutoCirculateFrameStamp(SimHandle& handle, platform::IoctlBuffer& io)
   if (!stamp) return false;
   const uint32_t channel = plain ? plain->channel : extended->channel;
   const uint32_t frame = plain ? plain->frame : extended->frame;
-  if (!Locked(handle, [&](const SimCardView& card, int, uint64_t now) {
+  if (!Locked(handle, [&](const SimCardView& card, const SimMapping&, uint64_t now) {
         return FillStamp(card, channel, frame, now, *stamp);
       }))
     return false;
@@ -505,8 +477,8 @@ bool HandleAutoCirculateTransfer(SimHandle& handle, platform::IoctlBuffer& io) {
   AutoCirculateTransferRequest request{};
   std::memcpy(&request, io.data, io.size);
   AutoCirculateTransferStatus status{};
-  if (!Locked(handle, [&](const SimCardView& card, int fd, uint64_t) {
-        return Transfer(card, fd, request, io.size, io.hostAddress, status);
+  if (!Locked(handle, [&](const SimCardView&, const SimMapping& mapping, uint64_t) {
+        return Transfer(mapping, request, io.size, io.hostAddress, status);
       }))
     return false;
   std::memcpy(io.output, &status, sizeof status);
@@ -524,7 +496,7 @@ bool ServeStatusMessage(SimHandle& handle, platform::IoctlBuffer& io) {
   auto* m = static_cast<AutoCirculateStatusMessage*>(io.data);
   if (m->trailer.magic != kMessageTrailerMagic || m->channel >= kSimAcChannels) return false;
   AutoCirculateStatusRecord s{};
-  Locked(handle, [&](const SimCardView& card, int, uint64_t now) {
+  Locked(handle, [&](const SimCardView& card, const SimMapping&, uint64_t now) {
     FillStatus(card, m->channel, now, s);
     return true;
   });

@@ -98,8 +98,6 @@ class EngineLock {
   ~EngineLock();
   EngineLock(const EngineLock&) = delete;
   EngineLock& operator=(const EngineLock&) = delete;
-  // A descriptor of the card image open for reading and writing (frame memory).
-  int fd() const { return fd_; }
 
  private:
   struct Access;
@@ -128,10 +126,10 @@ uint64_t VerticalTime(const SimChannelClock& clock, uint64_t k);
 // Brings the field-ID bits, interrupt state and every circulator up to now (takes the lock).
 void CatchUp(const SimMapping& mapping);
 // The same with the lock already held.
-void CatchUpLocked(const SimMapping& mapping, int fd, uint64_t nowNs);
+void CatchUpLocked(const SimMapping& mapping, uint64_t nowNs);
 
-// Replays every circulator's verticals up to now (lock held; `fd` reaches frame memory).
-void AdvanceCirculators(const SimCardView& card, int fd, uint64_t nowNs);
+// Replays every circulator's verticals up to now (lock held; frames move through the DMA copy).
+void AdvanceCirculators(const SimMapping& mapping, uint64_t nowNs);
 
 // The interrupt count of a type now (lock held).
 uint32_t InterruptCountLocked(const SimCardView& card, uint32_t type, uint64_t nowNs);

@@ -222,14 +222,14 @@ void SetInterruptEnabledLocked(const SimCardView& card, uint32_t type, bool enab
   MaskedStore(card.header->interruptEnable[type / 32], enable ? bit : 0, bit, 0);
 }
 
-void CatchUpLocked(const SimMapping& mapping, int fd, uint64_t nowNs) {
+void CatchUpLocked(const SimMapping& mapping, uint64_t nowNs) {
   UpdateFieldBits(mapping.view(), nowNs);
-  AdvanceCirculators(mapping.view(), fd, nowNs);
+  AdvanceCirculators(mapping, nowNs);
 }
 
 void CatchUp(const SimMapping& mapping) {
   EngineLock lock(mapping);
-  CatchUpLocked(mapping, lock.fd(), MonotonicNs());
+  CatchUpLocked(mapping, MonotonicNs());
 }
 
 void ResetEngine(const SimCardView& card) {

@@ -8,18 +8,15 @@
 #include <optional>
 
 #include "card/card_fields.h"
+#include "hardware/crosspoint_catalogue.h"
 #include "hardware/register_map.h"
 #include "video/video_format_table.h"
 
 namespace {
 
-// A byte-wide crosspoint select field.
-constexpr CardField Select(uint32_t reg, uint32_t shift) { return {reg, {0xFFu << shift, shift}}; }
-
-// The select fields of SDI outputs 1-4.
-constexpr CardField kOutputSelects[] = {
-    Select(kRegXptSelectGroup3, 8), Select(kRegXptSelectGroup3, 16), Select(kRegXptSelectGroup8, 0),
-    Select(kRegXptSelectGroup8, 8)};
+// The input crosspoints of SDI outputs 1-4.
+constexpr int32_t kOutputInputs[] = {KIVO_XptSDIOut1Input, KIVO_XptSDIOut2Input,
+                                     KIVO_XptSDIOut3Input, KIVO_XptSDIOut4Input};
 
 // What a source tells about the standard.
 enum class Step {
@@ -29,72 +26,46 @@ enum class Step {
   kUpstream,   // a processing block: the source of its input
 };
 
-// Output crosspoint IDs.
-enum : uint32_t {
-  kXptBlack = 0,
-  kXptSDIIn1 = 1,
-  kXptSDIIn2 = 2,
-  kXptCSC1VidYUV = 5,
-  kXptConversionModule = 6,
-  kXptCompressionModule = 7,
-  kXptFrameBuffer1YUV = 8,
-  kXptDuallinkOut1 = 11,
-  kXptCSC1KeyYUV = 14,
-  kXptFrameBuffer2YUV = 15,
-  kXptCSC2VidYUV = 16,
-  kXptCSC2KeyYUV = 17,
-  kXptMixer1VidYUV = 18,
-  kXptMixer1KeyYUV = 19,
-  kXptFrameBuffer3YUV = 36,
-  kXptFrameBuffer4YUV = 37,
-  kXptSDIIn3 = 48,
-  kXptSDIIn4 = 49,
-  kXptDuallinkIn1 = 131,
-  kXptLUT1RGB = 132,
-  kXptCSC1VidRGB = 133,
-  kXptFrameBuffer1RGB = 136,
-  kXptLUT2RGB = 141,
-  kXptFrameBuffer2RGB = 143,
-  kXptCSC2VidRGB = 144,
-  kXptFrameBuffer3RGB = 164,
-  kXptFrameBuffer4RGB = 165,
-  kXptLUT3Out = 169,
-  kXptLUT4Out = 170,
-};
-
 struct SourceRule {
-  std::initializer_list<uint32_t> sources;
+  std::initializer_list<uint32_t> sources;  // output crosspoint IDs
   Step step;
   KIVOInputSource input;  // kSDIInput: the input whose format counts
-  CardField upstream;     // kUpstream: the select of the block's input
+  int32_t upstream;       // kUpstream: the block's input crosspoint
 };
 const SourceRule kSourceRules[] = {
-    {{kXptBlack, kXptFrameBuffer1YUV, kXptFrameBuffer2YUV, kXptFrameBuffer3YUV, kXptFrameBuffer4YUV,
-      kXptFrameBuffer1RGB, kXptFrameBuffer2RGB, kXptFrameBuffer3RGB, kXptFrameBuffer4RGB},
+    {{KIVO_XptBlack, KIVO_XptFrameBuffer1YUV, KIVO_XptFrameBuffer2YUV, KIVO_XptFrameBuffer3YUV,
+      KIVO_XptFrameBuffer4YUV, KIVO_XptFrameBuffer1RGB, KIVO_XptFrameBuffer2RGB,
+      KIVO_XptFrameBuffer3RGB, KIVO_XptFrameBuffer4RGB},
      Step::kChannel1,
      {},
      {}},
-    {{kXptSDIIn1, kXptDuallinkIn1}, Step::kSDIInput, KIVO_INPUTSOURCE_SDI1, {}},
-    {{kXptSDIIn2}, Step::kSDIInput, KIVO_INPUTSOURCE_SDI2, {}},
-    {{kXptSDIIn3}, Step::kSDIInput, KIVO_INPUTSOURCE_SDI3, {}},
-    {{kXptSDIIn4}, Step::kSDIInput, KIVO_INPUTSOURCE_SDI4, {}},
-    {{kXptConversionModule}, Step::kConverter, {}, {}},
-    {{kXptCSC1VidYUV, kXptCSC1KeyYUV, kXptCSC1VidRGB},
+    {{KIVO_XptSDIIn1, KIVO_XptDuallinkIn1}, Step::kSDIInput, KIVO_INPUTSOURCE_SDI1, {}},
+    {{KIVO_XptSDIIn2}, Step::kSDIInput, KIVO_INPUTSOURCE_SDI2, {}},
+    {{KIVO_XptSDIIn3}, Step::kSDIInput, KIVO_INPUTSOURCE_SDI3, {}},
+    {{KIVO_XptSDIIn4}, Step::kSDIInput, KIVO_INPUTSOURCE_SDI4, {}},
+    {{KIVO_XptConversionModule}, Step::kConverter, {}, {}},
+    {{KIVO_XptCSC1VidYUV, KIVO_XptCSC1KeyYUV, KIVO_XptCSC1VidRGB},
      Step::kUpstream,
      {},
-     Select(kRegXptSelectGroup1, 8)},
-    {{kXptCompressionModule}, Step::kUpstream, {}, Select(kRegXptSelectGroup1, 16)},
-    {{kXptDuallinkOut1}, Step::kUpstream, {}, Select(kRegXptSelectGroup2, 24)},
-    {{kXptCSC2VidYUV, kXptCSC2KeyYUV, kXptCSC2VidRGB},
+     KIVO_XptCSC1VidInput},
+    {{KIVO_XptCompressionModule}, Step::kUpstream, {}, KIVO_XptCompressionModInput},
+    {{KIVO_XptDuallinkOut1}, Step::kUpstream, {}, KIVO_XptDualLinkOut1Input},
+    {{KIVO_XptCSC2VidYUV, KIVO_XptCSC2KeyYUV, KIVO_XptCSC2VidRGB},
      Step::kUpstream,
      {},
-     Select(kRegXptSelectGroup5, 16)},
-    {{kXptMixer1VidYUV, kXptMixer1KeyYUV}, Step::kUpstream, {}, Select(kRegXptSelectGroup4, 0)},
-    {{kXptLUT1RGB}, Step::kUpstream, {}, Select(kRegXptSelectGroup1, 0)},
-    {{kXptLUT2RGB}, Step::kUpstream, {}, Select(kRegXptSelectGroup5, 8)},
-    {{kXptLUT3Out}, Step::kUpstream, {}, Select(kRegXptSelectGroup12, 0)},
-    {{kXptLUT4Out}, Step::kUpstream, {}, Select(kRegXptSelectGroup12, 8)},
+     KIVO_XptCSC2VidInput},
+    {{KIVO_XptMixer1VidYUV, KIVO_XptMixer1KeyYUV}, Step::kUpstream, {}, KIVO_XptMixer1FGVidInput},
+    {{KIVO_XptLUT1RGB}, Step::kUpstream, {}, KIVO_XptLUT1Input},
+    {{KIVO_XptLUT2RGB}, Step::kUpstream, {}, KIVO_XptLUT2Input},
+    {{KIVO_XptLUT3Out}, Step::kUpstream, {}, KIVO_XptLUT3Input},
+    {{KIVO_XptLUT4Out}, Step::kUpstream, {}, KIVO_XptLUT4Input},
 };
+
+// Reads the source held in the input crosspoint's catalogue select field.
+bool ReadSource(CKIVOCard& card, int32_t input, uint32_t& source) {
+  const XptSelectDescriptor select = CrosspointSelectDescriptor(input);
+  return ReadField(card, {select.registerNum, {select.mask, select.shift}}, source);
+}
 
 // The converter's output standard (bits 12-14 of the conversion control).
 constexpr CardField kConverterStandard{kRegConversionControl, {0x7000, 12}};
@@ -110,9 +81,9 @@ const SourceRule* RuleFor(uint32_t source) {
 }  // namespace
 
 bool CKIVOCard::SetSDIOutputStandardFromSource(uint32_t output) {
-  if (output >= std::size(kOutputSelects)) return false;
+  if (output >= std::size(kOutputInputs)) return false;
   uint32_t source = 0;
-  if (!ReadField(*this, kOutputSelects[output], source)) return false;
+  if (!ReadSource(*this, kOutputInputs[output], source)) return false;
 
   uint32_t standard = KIVO_STANDARD_UNKNOWN;
   for (uint32_t round = 0; round < kMaxRounds && standard >= kNumStandards; ++round) {
@@ -135,7 +106,7 @@ bool CKIVOCard::SetSDIOutputStandardFromSource(uint32_t output) {
           return false;
         break;
       case Step::kUpstream:
-        if (!ReadField(*this, rule->upstream, source)) return false;
+        if (!ReadSource(*this, rule->upstream, source)) return false;
         break;
     }
   }
