@@ -68,8 +68,6 @@ KIVOFrameBufferFormat ParseFrameBufferFormat(const std::string& text) {
   throw CommandError("no frame-buffer format '" + text + "' (0-25, or a name such as ARGB)");
 }
 
-namespace {
-
 uint32_t CheckedChannel(int channel) {
   if (channel < 1 || channel > 8) throw CommandError("channel must be 1-8");
   return static_cast<uint32_t>(channel - 1);
