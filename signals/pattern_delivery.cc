@@ -6,7 +6,9 @@
 #include <set>
 #include <string>
 
+#include "hardware/device_caps.h"
 #include "signals/pattern_canvas.h"
+#include "signals/pattern_route.h"
 #include "signals/test_pattern.h"
 #include "video/format_descriptor.h"
 
@@ -134,6 +136,7 @@ bool CKIVOTestPattern::FinishFrame(PatternCanvas&, bool table, bool black) {
   bool ok = SetGlobalControlBit27(_dualLinkOutput);
   ok = SetFrameBufferFormat(_channel, _frameBufferFormat, false) && ok;
   ok = SetChannelControlBit10(_channel, 0) && ok;
+  ok = RouteOutput() && ok;
   if ((table || black) && !_flipAfterDownload) return ok;
   return FlipFrameBuffers(_channel) && ok;
 }
@@ -172,5 +175,13 @@ bool CKIVOTestPattern::DownloadTestPatternBuffer(const uint8_t* buffer, uint32_t
     if (!GetPCIAccessFrameAddress(_channel, address)) return false;
     std::memcpy(reinterpret_cast<uint8_t*>(address) + offset, buffer, size);
   }
+  ok = RouteOutput() && ok;
   return FlipFrameBuffers(_channel) && ok;
+}
+
+bool CKIVOTestPattern::RouteOutput() {
+  if (!_routeOutput || !DeviceIsWidgetBased(static_cast<uint32_t>(GetDeviceID()))) return true;
+  CKIVOSignalRouter router;
+  BuildPatternOutputRoute(_frameBufferFormat, _channel, _dualLinkOutput, router);
+  return router.ConnectionCount() == 0 || ApplyRouter(router);
 }

@@ -127,6 +127,10 @@ class CKIVOTestPattern : public CKIVOStatus {
   bool BeginFrame(kivo::signals::PatternCanvas& canvas, bool wide2048Step);
   // The transfer, format, control bits and flip after the lines are written.
   bool FinishFrame(kivo::signals::PatternCanvas& canvas, bool table, bool black);
+  // With the route flag on a device of routable widgets: applies the output route of the
+  // channel and format as one batch. True when there was nothing to route or the writes
+  // succeeded.
+  bool RouteOutput();
   // The access frame of the channel for a transfer (frame 0 past the frame count), and whether
   // `bytes` at `offset` fit its slot (else the message).
   uint32_t TransferFrame(bool outputFrame);

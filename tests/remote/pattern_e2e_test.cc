@@ -75,10 +75,12 @@ class PatternE2E : public SimCardTest {
 };
 
 TEST_F(PatternE2E, DownloadedBarsReadBackInTheirColours) {
-  for (const char* format : {"", " --format ARGB", " --format 16", " --format 8"}) {
-    SCOPED_TRACE(format);
+  // By DMA (the default) in several formats, and once through the mapped frame memory.
+  for (const char* options :
+       {"", " --format ARGB", " --format 16", " --format 8", " --format ARGB --no-dma"}) {
+    SCOPED_TRACE(options);
     CommandResult r =
-        RunCommand(Kivoctl(std::string("pattern '100% ColorBars' --no-dma") + format + " 2>&1"));
+        RunCommand(Kivoctl(std::string("pattern '100% ColorBars'") + options + " 2>&1"));
     ASSERT_EQ(r.status, 0) << r.out;
     r = RunCommand(Kivoctl("frame save " + File("bars.png") + " 2>&1"));
     ASSERT_EQ(r.status, 0) << r.out;
@@ -123,6 +125,51 @@ TEST_F(PatternE2E, RenderToPngLeavesTheFrameMemoryAlone) {
   KIVOVideoFormat format = KIVO_FORMAT_UNKNOWN;
   card.GetVideoFormat(format);
   EXPECT_EQ(format, KIVO_FORMAT_1080i_5000);
+}
+
+// The card's route after `pattern --route`, as `route show` lists it (compact form).
+std::string RouteAfter(const std::string& options) {
+  CommandResult r = RunCommand(Kivoctl("route clear 2>&1"));
+  if (r.status != 0) return "route clear failed: " + r.out;
+  r = RunCommand(Kivoctl("pattern '100% ColorBars' --route" + options + " 2>&1"));
+  if (r.status != 0) return "pattern failed: " + r.out;
+  r = RunCommand(Kivoctl("route show 2>&1"));
+  if (r.status != 0) return "route show failed: " + r.out;
+  return r.out.substr(0, r.out.find("\n\n"));
+}
+
+TEST_F(PatternE2E, RouteConnectsTheChannelToTheOutputs) {
+  // This card has SDI outputs and CSCs but no HDMI or analog output: those connections of the
+  // route are skipped.
+  struct Case {
+    const char* options;
+    const char* route;
+  };
+  const Case cases[] = {
+      {" --format 0", "1 routing entries:\nSDI Out 1 <== FB 1 YUV"},
+      {" --channel 2 --format 8", "1 routing entries:\nSDI Out 2 <== FB 2 YUV"},
+      {" --format ARGB", "2 routing entries:\nCSC 1 Vid <== FB 1 RGB\nSDI Out 1 <== CSC 1 Vid YUV"},
+      // RGB on any channel after the first goes through frame buffer 2 and CSC 2.
+      {" --channel 3 --format ARGB",
+       "3 routing entries:\nCSC 2 Vid <== FB 2 RGB\nSDI Out 1 <== CSC 2 Vid YUV\n"
+       "SDI Out 2 <== CSC 2 Vid YUV"},
+      // No YCbCr route for channels 5-8: the cleared route stays empty.
+      {" --channel 6 --format 0", "0 routing entries:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    EXPECT_EQ(RouteAfter(c.options), c.route);
+  }
+  // The connection lands in the select register: SDI Out 1 is byte 1 of register 138.
+  ASSERT_EQ(RouteAfter(" --format 0"), cases[0].route);
+  uint32_t value = 0;
+  ASSERT_TRUE(CKIVOCard(0).ReadRegister(138, &value, 0xFF00, 8));
+  EXPECT_EQ(value, 8u);  // FB 1 YUV
+
+  // Without --route nothing is connected.
+  ASSERT_EQ(RunCommand(Kivoctl("route clear 2>&1")).status, 0);
+  ASSERT_EQ(RunCommand(Kivoctl("pattern '100% ColorBars' 2>&1")).status, 0);
+  EXPECT_EQ(RunCommand(Kivoctl("route show 2>&1")).out.substr(0, 18), "0 routing entries:");
 }
 
 TEST_F(PatternE2E, BadInputIsRefusedClearly) {

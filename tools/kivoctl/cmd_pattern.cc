@@ -143,19 +143,11 @@ void RunPattern(const GlobalOptions& options, const PatternRequest& request) {
                 card->GetTestPatternNames()[number].c_str(), formatName.c_str(), shown);
 }
 
-// Reads frame `frame` of the card: by DMA when the driver serves it, else from the mapped frame
-// memory.
+// Reads frame `frame` of the card by DMA.
 std::vector<uint8_t> ReadFrame(CKIVOTestPattern& card, uint32_t frame, uint32_t bytes) {
   std::vector<uint32_t> words((bytes + 3) / 4);
-  if (!card.DmaTransfer(kDmaEngine, true, frame, words.data(), 0, bytes, true)) {
-    uintptr_t base = 0;
-    if (card.IsRemote() || !card.GetBaseAddress(base))
-      throw OperationError("frame " + std::to_string(frame) + " cannot be read from the card");
-    std::memcpy(
-        words.data(),
-        reinterpret_cast<const uint8_t*>(base) + size_t{frame} * card.GetFrameBufferByteSize(),
-        bytes);
-  }
+  if (!card.DmaTransfer(kDmaEngine, true, frame, words.data(), 0, bytes, true))
+    throw OperationError("frame " + std::to_string(frame) + " cannot be read from the card");
   const auto* first = reinterpret_cast<const uint8_t*>(words.data());
   return std::vector<uint8_t>(first, first + bytes);
 }
