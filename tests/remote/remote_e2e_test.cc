@@ -52,7 +52,7 @@ TEST_F(RemoteCardTest, OpensReadsAndWritesFieldsOnTheServedCard) {
 
   // A register the card does not have fails on the remote side and leaves the value.
   uint32_t kept = 77;
-  EXPECT_EQ(kivo::remote::ReadRegister(card.link(), 700, &kept, 0xFFFFFFFF, 0), kResultReadFailed);
+  EXPECT_EQ(kivo::remote::ReadRegister(card.link(), 2200, &kept, 0xFFFFFFFF, 0), kResultReadFailed);
   EXPECT_EQ(kept, 77u);
 }
 
