@@ -155,6 +155,6 @@ void BM_LoopbackPingPong(benchmark::State& state) {
 BENCHMARK(BM_LoopbackPingPong)->UseRealTime();
 
 KIVO_BENCH_PEER("BM_RemoteRegisterRead/real_time", "BM_LoopbackPingPong/real_time",
-                "remote register reads per bare TCP round trip of the same sizes (goal: 0.8)");
+                "remote register reads per bare TCP round trip of the same sizes (goal: 0.9)");
 
 }  // namespace
