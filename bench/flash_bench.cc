@@ -28,12 +28,12 @@ struct FlashBenchSetup {
     setenv("KIVO_SIM_DIR", dir.c_str(), 1);
     std::string error;
     kivo::sim::CreateCard(kMaravGale, "", &error);
-    kivo::testing::BitfileSpec spec;
-    spec.design = "MGale_top";
-    auto file = kivo::testing::BuildBitfile(spec);
-    spec.dataBytes = static_cast<uint32_t>((4u << 20) - file.dataOffset);
+    kivo::testing::BitfileFields fields;
+    fields.design = "MGale_top";
+    auto file = kivo::testing::BuildBitfile(fields);
+    fields.dataBytes = static_cast<uint32_t>((4u << 20) - file.dataOffset);
     bitfileBytes = 4u << 20;
-    bitfile = kivo::testing::WriteFile(dir + "/4mb.bit", kivo::testing::BuildBitfile(spec).bytes);
+    bitfile = kivo::testing::WriteFile(dir + "/4mb.bit", kivo::testing::BuildBitfile(fields).bytes);
   }
   ~FlashBenchSetup() { std::filesystem::remove_all(dir); }
 };

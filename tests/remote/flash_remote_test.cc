@@ -20,13 +20,13 @@ class FlashRemoteTest : public kivo::testing::SimCardTest {};
 TEST_F(FlashRemoteTest, ProgramOverTheServerThenEveryOpenReportsIt) {
   kivo::testing::SimCard sim(0x10244800);  // the 4 MB flash layout
   kivo::sim::StoreWord(kivo::sim::FlashState(sim.view()).sectorEraseUs, 20);
-  kivo::testing::BitfileSpec spec;
-  spec.design = "pellinbreezepcie";
-  spec.date = "2026/07/08";
-  spec.time = "01:02:03";
-  spec.dataBytes = 3000;
+  kivo::testing::BitfileFields fields;
+  fields.design = "pellinbreezepcie";
+  fields.date = "2026/07/08";
+  fields.time = "01:02:03";
+  fields.dataBytes = 3000;
   const std::string path = kivo::testing::WriteFile(sim_dir_.path() + "/remote.bit",
-                                                    kivo::testing::BuildBitfile(spec).bytes);
+                                                    kivo::testing::BuildBitfile(fields).bytes);
   kivo::testing::Kivod server(kFileOctet);
   {
     CKIVOCard card(0, false, 0, server.host());

@@ -12,7 +12,7 @@
 
 namespace kivo::testing {
 
-struct BitfileSpec {
+struct BitfileFields {
   std::string design = "pellin_tempest;UserID=0XFFFFFFFF";
   std::string part = "7k325tffg900";
   std::string date = "2026/12/01";
@@ -35,11 +35,11 @@ inline void PutBigEndian(std::vector<uint8_t>& out, uint32_t value, int bytes) {
   for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) out.push_back(uint8_t(value >> shift));
 }
 
-inline Bitfile BuildBitfile(const BitfileSpec& spec = {}) {
+inline Bitfile BuildBitfile(const BitfileFields& fields = {}) {
   Bitfile file;
   auto& b = file.bytes;
   b.assign(std::begin(kBitfilePrefix), std::end(kBitfilePrefix));
-  const std::string* texts[4] = {&spec.design, &spec.part, &spec.date, &spec.time};
+  const std::string* texts[4] = {&fields.design, &fields.part, &fields.date, &fields.time};
   for (int k = 0; k < 4; ++k) {
     file.key[k] = b.size();
     b.push_back(uint8_t('a' + k));
@@ -47,15 +47,15 @@ inline Bitfile BuildBitfile(const BitfileSpec& spec = {}) {
     b.insert(b.end(), texts[k]->begin(), texts[k]->end());
     b.push_back(0);
   }
-  const size_t padding = SyncGroupOffsetInData(spec.part);
-  file.dataBytes = std::max<uint32_t>(spec.dataBytes, uint32_t(padding + sizeof kBitfileSyncGroup));
+  const size_t padding = SyncGroupOffsetInData(fields.part);
+  file.dataBytes = std::max<uint32_t>(fields.dataBytes, uint32_t(padding + sizeof kBitfileSyncGroup));
   file.key[4] = b.size();
   b.push_back('e');
   PutBigEndian(b, file.dataBytes, 4);
   file.dataOffset = b.size();
   b.insert(b.end(), padding, 0xFF);
   b.insert(b.end(), std::begin(kBitfileSyncGroup), std::end(kBitfileSyncGroup));
-  uint32_t x = spec.seed * 2654435761u + 12345;
+  uint32_t x = fields.seed * 2654435761u + 12345;
   while (b.size() < file.dataOffset + file.dataBytes) {
     x ^= x << 13, x ^= x >> 17, x ^= x << 5;
     b.push_back(uint8_t(x));

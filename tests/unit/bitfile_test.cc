@@ -13,7 +13,7 @@
 
 namespace {
 
-using kivo::testing::BitfileSpec;
+using kivo::testing::BitfileFields;
 using kivo::testing::BuildBitfile;
 using kivo::testing::WriteFile;
 
@@ -40,10 +40,10 @@ TEST_F(BitfileTest, DecodesHeaderAndDataForEachPartFamily) {
   for (const char* part : {"7k325tffg900", "7a50tcsg324", "6vlx240tff1156", "6slx45tcsg324",
                            "5vlx50tff676", "3s1400afg484", "xc4vlx25"}) {
     SCOPED_TRACE(part);
-    BitfileSpec spec;
-    spec.part = part;
-    spec.dataBytes = 3001;
-    const auto file = BuildBitfile(spec);
+    BitfileFields fields;
+    fields.part = part;
+    fields.dataBytes = 3001;
+    const auto file = BuildBitfile(fields);
     CKIVOBitfile bitfile;
     ASSERT_TRUE(bitfile.Open(Write(file.bytes))) << bitfile.GetLastError();
     EXPECT_EQ(bitfile.GetDesignName(), "pellin_tempest");  // the text after ';' is dropped
@@ -112,17 +112,17 @@ TEST_F(BitfileTest, WrongKeysAndPrefixAreNamed) {
 
 TEST_F(BitfileTest, SyncGroupMustEndWithin182Bytes) {
   // A design name that pushes the end of the sync prefix to byte 182, then one byte further.
-  BitfileSpec spec;
-  spec.part = "3s1400a";
-  const size_t base = BuildBitfile(spec).dataOffset + 6;  // header bytes with a 32-byte name
-  spec.design = std::string(spec.design.size() + (182 - base), 'd');
-  auto at182 = BuildBitfile(spec);
+  BitfileFields fields;
+  fields.part = "3s1400a";
+  const size_t base = BuildBitfile(fields).dataOffset + 6;  // header bytes with a 32-byte name
+  fields.design = std::string(fields.design.size() + (182 - base), 'd');
+  auto at182 = BuildBitfile(fields);
   ASSERT_EQ(at182.dataOffset + 6, 182u);
   CKIVOBitfile bitfile;
   EXPECT_TRUE(bitfile.Open(Write(at182.bytes))) << bitfile.GetLastError();
 
-  spec.design += 'd';
-  ExpectRefused(BuildBitfile(spec).bytes, "Couldn't find bit file sync word");
+  fields.design += 'd';
+  ExpectRefused(BuildBitfile(fields).bytes, "Couldn't find bit file sync word");
 
   auto noSync = at182.bytes;
   noSync[at182.dataOffset + 4] = 0xAB;  // AA 99 becomes AB 99
@@ -160,9 +160,9 @@ TEST_F(BitfileTest, LengthsBeyondTheHeaderOrFileAreRefused) {
 }
 
 TEST_F(BitfileTest, TextsStopAtTheirFieldEvenWithoutNul) {
-  BitfileSpec spec;
-  spec.design = "abc";
-  auto file = BuildBitfile(spec);
+  BitfileFields fields;
+  fields.design = "abc";
+  auto file = BuildBitfile(fields);
   // Shorten the design field to the three letters (dropping its NUL).
   file.bytes.erase(file.bytes.begin() + file.key[1] - 1);
   file.bytes[15] = 3;
@@ -189,22 +189,22 @@ TEST_F(BitfileTest, DesignNamesMatchDevices) {
   EXPECT_EQ(DesignNameToDeviceID("PELLINTEMPEST"), 0x10538200);
   EXPECT_EQ(DesignNameToDeviceID("pellin_tempesT"), -1);
 
-  BitfileSpec spec;
-  spec.design = "TARSA_PEAK";
+  BitfileFields fields;
+  fields.design = "TARSA_PEAK";
   CKIVOBitfile bitfile;
-  ASSERT_TRUE(bitfile.Open(Write(BuildBitfile(spec).bytes)));
+  ASSERT_TRUE(bitfile.Open(Write(BuildBitfile(fields).bytes)));
   EXPECT_TRUE(bitfile.CanFlashDevice(0x10478350));
   EXPECT_TRUE(bitfile.CanFlashDevice(0x10478300));
   EXPECT_FALSE(bitfile.CanFlashDevice(0x10244800));
   EXPECT_EQ(bitfile.GetDesignDeviceID(), 0x10478300);
 
-  spec.design = "unknown_design";
-  ASSERT_TRUE(bitfile.Open(Write(BuildBitfile(spec).bytes)));
+  fields.design = "unknown_design";
+  ASSERT_TRUE(bitfile.Open(Write(BuildBitfile(fields).bytes)));
   EXPECT_EQ(bitfile.GetDesignDeviceID(), -1);
 
   // An empty design name matches no device, not even one without a design name.
-  spec.design = ";no name";
-  ASSERT_TRUE(bitfile.Open(Write(BuildBitfile(spec).bytes)));
+  fields.design = ";no name";
+  ASSERT_TRUE(bitfile.Open(Write(BuildBitfile(fields).bytes)));
   EXPECT_EQ(bitfile.GetDesignName(), "");
   EXPECT_FALSE(bitfile.CanFlashDevice(0x10196500));
 }

@@ -14,7 +14,7 @@
 
 namespace {
 
-using kivo::testing::BitfileSpec;
+using kivo::testing::BitfileFields;
 using kivo::testing::BuildBitfile;
 using kivo::testing::SimCard;
 
@@ -33,8 +33,8 @@ class FlashProgramTest : public kivo::testing::SimCardTest {
     kivo::sim::StoreWord(state.pageProgramUs, 1);
     return *card_;
   }
-  std::string Bitfile(const BitfileSpec& spec, const std::string& name = "test.bit") {
-    return kivo::testing::WriteFile(sim_dir_.path() + "/" + name, BuildBitfile(spec).bytes);
+  std::string Bitfile(const BitfileFields& fields, const std::string& name = "test.bit") {
+    return kivo::testing::WriteFile(sim_dir_.path() + "/" + name, BuildBitfile(fields).bytes);
   }
   // The flash and progress registers, to show that nothing was written.
   std::vector<uint32_t> FlashRegisters() const {
@@ -48,12 +48,12 @@ class FlashProgramTest : public kivo::testing::SimCardTest {
 
 TEST_F(FlashProgramTest, ProgrammedBitfileIsWhatTheNextOpenReports) {
   MakeCard(kTempest);
-  BitfileSpec spec;
-  spec.date = "2026/11/30";
-  spec.time = "23:59:58";
-  spec.dataBytes = 70000;  // spans two sectors
-  const std::string path = Bitfile(spec);
-  const uint32_t size = static_cast<uint32_t>(BuildBitfile(spec).bytes.size());
+  BitfileFields fields;
+  fields.date = "2026/11/30";
+  fields.time = "23:59:58";
+  fields.dataBytes = 70000;  // spans two sectors
+  const std::string path = Bitfile(fields);
+  const uint32_t size = static_cast<uint32_t>(BuildBitfile(fields).bytes.size());
   {
     CKIVOCard card;
     std::vector<uint32_t> states;
@@ -110,13 +110,13 @@ TEST_F(FlashProgramTest, BlankFlashReportsNoInstalledBitfile) {
 
 TEST_F(FlashProgramTest, MidLayoutTotalCountsEraseProgramAndVerify) {
   MakeCard(kGale);
-  BitfileSpec spec;
-  spec.design = "MGale_p2p";  // also accepted by this device
-  spec.part = "3s1400a";
-  spec.dataBytes = 1000 - BuildBitfile(spec).dataOffset;  // a 1000-byte file
-  ASSERT_EQ(BuildBitfile(spec).bytes.size(), 1000u);
+  BitfileFields fields;
+  fields.design = "MGale_p2p";  // also accepted by this device
+  fields.part = "3s1400a";
+  fields.dataBytes = 1000 - BuildBitfile(fields).dataOffset;  // a 1000-byte file
+  ASSERT_EQ(BuildBitfile(fields).bytes.size(), 1000u);
   CKIVOCard card;
-  ASSERT_TRUE(card.ProgramFlash(Bitfile(spec).c_str())) << card.GetFlashError();
+  ASSERT_TRUE(card.ProgramFlash(Bitfile(fields).c_str())) << card.GetFlashError();
   EXPECT_EQ(card_->Get(10368), (4u * 64 + 251 + 0x200000) * 4);
   EXPECT_EQ(card_->Get(10369), card_->Get(10368));
 }
@@ -124,28 +124,28 @@ TEST_F(FlashProgramTest, MidLayoutTotalCountsEraseProgramAndVerify) {
 TEST_F(FlashProgramTest, RefusalsWriteNoRegister) {
   struct Case {
     uint32_t device;
-    BitfileSpec spec;
+    BitfileFields fields;
     bool damage;
     std::string error;
   };
-  BitfileSpec other;
+  BitfileFields other;
   other.design = "TARSA_PEAK";
-  BitfileSpec slate;
+  BitfileFields slate;
   slate.design = "top_fennic";
-  BitfileSpec tooBig;
+  BitfileFields tooBig;
   tooBig.design = "pellinbreezepcie";
   tooBig.dataBytes = 4u << 20;  // more than the 4 MB layout holds with its header
   const Case cases[] = {
       {kTempest, other, false, "is not for PellinTempest"},
       {kSlate, slate, false, "is not for MaravSlate"},
       {kPellin, tooBig, false, "does not fit the 4194304-byte flash layout"},
-      {kTempest, BitfileSpec{}, true, "Couldn't find bit file sync word"},
+      {kTempest, BitfileFields{}, true, "Couldn't find bit file sync word"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);
     kivo::testing::RemoveAllCards(sim_dir_);
     MakeCard(c.device);
-    auto bytes = BuildBitfile(c.spec).bytes;
+    auto bytes = BuildBitfile(c.fields).bytes;
     if (c.damage) bytes.resize(40);
     const std::string path = kivo::testing::WriteFile(sim_dir_.path() + "/x.bit", bytes);
     const auto before = FlashRegisters();
@@ -164,10 +164,10 @@ TEST_F(FlashProgramTest, RefusalsWriteNoRegister) {
 
 TEST_F(FlashProgramTest, FailingSectorMakesVerifyFailAndNamesIt) {
   MakeCard(kPellin);
-  BitfileSpec spec;
-  spec.design = "pellinbreezepcie";
-  spec.dataBytes = 200000;  // sectors 0 to 3
-  const std::string path = Bitfile(spec);
+  BitfileFields fields;
+  fields.design = "pellinbreezepcie";
+  fields.dataBytes = 200000;  // sectors 0 to 3
+  const std::string path = Bitfile(fields);
   ASSERT_TRUE(kivo::sim::SetFlashSectorFault(card_->view(), 2, true));
   CKIVOCard card;
   std::vector<uint32_t> states;
@@ -190,9 +190,9 @@ TEST_F(FlashProgramTest, FailingSectorMakesVerifyFailAndNamesIt) {
 
 TEST_F(FlashProgramTest, CardThatStopsAnsweringEndsTheRun) {
   MakeCard(kPellin);
-  BitfileSpec spec;
-  spec.design = "pellinbreezepcie";
-  const std::string path = Bitfile(spec);
+  BitfileFields fields;
+  fields.design = "pellinbreezepcie";
+  const std::string path = Bitfile(fields);
   card_->FailReads({58});
   CKIVOCard card;
   EXPECT_FALSE(card.ProgramFlash(path.c_str()));
@@ -206,10 +206,10 @@ TEST_F(FlashProgramTest, CardThatStopsAnsweringEndsTheRun) {
 
 TEST_F(FlashProgramTest, EraseAndVerifyAloneKeepTheirOwnTotals) {
   MakeCard(kPellin);
-  BitfileSpec spec;
-  spec.design = "pellinbreezepcie";
-  const std::string path = Bitfile(spec);
-  BitfileSpec otherSpec = spec;
+  BitfileFields fields;
+  fields.design = "pellinbreezepcie";
+  const std::string path = Bitfile(fields);
+  BitfileFields otherSpec = fields;
   otherSpec.seed = 9;
   const std::string other = Bitfile(otherSpec, "other.bit");
   CKIVOCard card;
@@ -220,7 +220,7 @@ TEST_F(FlashProgramTest, EraseAndVerifyAloneKeepTheirOwnTotals) {
   EXPECT_NE(card.GetFlashError().find("the flash differs from the bitfile at address"),
             std::string::npos);
   EXPECT_TRUE(card.VerifyFlash(path.c_str()));
-  const uint32_t words = (static_cast<uint32_t>(BuildBitfile(spec).bytes.size()) + 4) / 4;
+  const uint32_t words = (static_cast<uint32_t>(BuildBitfile(fields).bytes.size()) + 4) / 4;
   EXPECT_EQ(card_->Get(10368), words * 4);
   EXPECT_EQ(card_->Get(10369), words * 4);
   EXPECT_EQ(card_->Get(10370), 5u);

@@ -15,7 +15,7 @@
 
 namespace {
 
-using kivo::testing::BitfileSpec;
+using kivo::testing::BitfileFields;
 using kivo::testing::BuildBitfile;
 using kivo::testing::RunKivoctl;
 using kivo::testing::ToolResult;
@@ -30,8 +30,8 @@ class KivoctlFlash : public kivo::testing::SimCardTest {
   std::string Bitfile(const std::vector<uint8_t>& bytes, const std::string& name) {
     return kivo::testing::WriteFile(sim_dir_.path() + "/" + name, bytes);
   }
-  std::string Bitfile(const BitfileSpec& spec, const std::string& name) {
-    return Bitfile(BuildBitfile(spec).bytes, name);
+  std::string Bitfile(const BitfileFields& fields, const std::string& name) {
+    return Bitfile(BuildBitfile(fields).bytes, name);
   }
   kivo::testing::SimCard sim_{0x10538200};
 };
@@ -43,11 +43,11 @@ size_t Count(const std::string& text, const std::string& what) {
 }
 
 TEST_F(KivoctlFlash, BitfileInfoDecodesTheHeader) {
-  BitfileSpec spec;
-  spec.design = "TARSA_PEAK_MORPH;x";
-  spec.part = "6slx45t";
-  spec.dataBytes = 5000;
-  const std::string path = Bitfile(spec, "peak.bit");
+  BitfileFields fields;
+  fields.design = "TARSA_PEAK_MORPH;x";
+  fields.part = "6slx45t";
+  fields.dataBytes = 5000;
+  const std::string path = Bitfile(fields, "peak.bit");
   ToolResult r = RunKivoctl("bitfile info " + path + " --json");
   ASSERT_EQ(r.status, 0) << r.err;
   const auto info = nlohmann::json::parse(r.out);
@@ -56,7 +56,7 @@ TEST_F(KivoctlFlash, BitfileInfoDecodesTheHeader) {
   EXPECT_EQ(info["date"], "2026/12/01");
   EXPECT_EQ(info["time"], "10:11:12");
   EXPECT_EQ(info["configurationLength"], 5000);
-  EXPECT_EQ(info["fileLength"], BuildBitfile(spec).bytes.size());
+  EXPECT_EQ(info["fileLength"], BuildBitfile(fields).bytes.size());
   EXPECT_EQ(info["deviceId"], "0x10478350");
   EXPECT_EQ(info["device"], "TarsaPeakMorph");
 
@@ -67,11 +67,11 @@ TEST_F(KivoctlFlash, BitfileInfoDecodesTheHeader) {
 }
 
 TEST_F(KivoctlFlash, ProgramWithVerifyThenInfoReportsTheNewBitfile) {
-  BitfileSpec spec;
-  spec.date = "2026/10/09";
-  spec.time = "08:07:06";
-  spec.dataBytes = 150000;
-  const std::string path = Bitfile(spec, "new.bit");
+  BitfileFields fields;
+  fields.date = "2026/10/09";
+  fields.time = "08:07:06";
+  fields.dataBytes = 150000;
+  const std::string path = Bitfile(fields, "new.bit");
   ToolResult r = RunKivoctl("flash program " + path + " --verify");
   ASSERT_EQ(r.status, 0) << r.err << r.out;
   EXPECT_NE(r.out.find("Installed before: none"), std::string::npos) << r.out;
@@ -101,9 +101,9 @@ TEST_F(KivoctlFlash, ProgramWithVerifyThenInfoReportsTheNewBitfile) {
 }
 
 TEST_F(KivoctlFlash, FailingSectorFailsTheRunAndNamesIt) {
-  BitfileSpec spec;
-  spec.dataBytes = 300000;  // sectors 0 to 4
-  const std::string path = Bitfile(spec, "big.bit");
+  BitfileFields fields;
+  fields.dataBytes = 300000;  // sectors 0 to 4
+  const std::string path = Bitfile(fields, "big.bit");
   ToolResult r = RunKivoctl("sim flash-fail 4");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(RunKivoctl("sim list").out.find("flash-sector:4"), std::string::npos);
@@ -127,7 +127,7 @@ TEST_F(KivoctlFlash, FailingSectorFailsTheRunAndNamesIt) {
 
 TEST_F(KivoctlFlash, BadInputIsRefusedAndLeavesTheFlashUntouched) {
   // A bitfile programmed first, so that "untouched" means it is still there.
-  const std::string good = Bitfile(BitfileSpec{}, "good.bit");
+  const std::string good = Bitfile(BitfileFields{}, "good.bit");
   ASSERT_EQ(RunKivoctl("flash program " + good).status, 0);
   const std::string before = RunKivoctl("--json flash info").out;
 
@@ -138,7 +138,7 @@ TEST_F(KivoctlFlash, BadInputIsRefusedAndLeavesTheFlashUntouched) {
   tooLong[valid.key[0] + 1] = 0xFF;
   auto dataBeyond = valid.bytes;
   dataBeyond[valid.key[4] + 1] = 0x10;
-  BitfileSpec other;
+  BitfileFields other;
   other.design = "marav_summit_tetra";
   struct Case {
     std::string args, error;
