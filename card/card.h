@@ -674,8 +674,11 @@ class CKIVOCard : public CKIVOWinDriverInterface {
   virtual bool GetFS1ProcAmpC2CR(uint32_t& value);
   virtual bool GetFS1ProcAmpOffsetY(uint32_t& value);
 
-  // ---- [reserved: audio, timecode and ancillary data] ---------------------------------------
-  // (the block of these families goes here)
+  // ---- [reserved: audio] ---------------------------------------------------------------------
+  // (the audio block goes here)
+
+  // ---- [reserved: timecode and ancillary data] ---------------------------------------------
+  // (the timecode, VPID, LTC and AFD block goes here)
 
   // ---- SDI, HDMI and analog interfaces (card/interfaces/) -----------------------------------
   // Connector controls and input detection. Field operations: the setter writes the value into
