@@ -94,6 +94,12 @@ inline constexpr size_t kEngineStateOffset = 128 << 10;
 inline constexpr size_t kEngineStateSize = 128 << 10;
 inline constexpr size_t kLutStateOffset = 256 << 10;
 inline constexpr size_t kLutStateSize = 128 << 10;
+inline constexpr size_t kAudioStateOffset = 384 << 10;
+inline constexpr size_t kAudioStateSize = 32 << 10;
+inline constexpr size_t kTimecodeStateOffset = 416 << 10;
+inline constexpr size_t kTimecodeStateSize = 32 << 10;
+inline constexpr size_t kConverterStateOffset = 448 << 10;
+inline constexpr size_t kConverterStateSize = 32 << 10;
 // Auxiliary memory: a fixed window in the unused space before the frame memory.
 inline constexpr size_t kAuxMemoryOffset = 512 << 10;
 inline constexpr size_t kAuxMemorySize = 256 << 10;
@@ -104,7 +110,10 @@ static_assert(kRegisterFileOffset + sizeof(SimRegisterFile) <= kInputStateOffset
 static_assert(kInputStateOffset + kInputStateSize <= kFlashStateOffset);
 static_assert(kFlashStateOffset + kFlashStateSize <= kEngineStateOffset);
 static_assert(kEngineStateOffset + kEngineStateSize <= kLutStateOffset);
-static_assert(kLutStateOffset + kLutStateSize <= kControlMapSize);
+static_assert(kLutStateOffset + kLutStateSize <= kAudioStateOffset);
+static_assert(kAudioStateOffset + kAudioStateSize <= kTimecodeStateOffset);
+static_assert(kTimecodeStateOffset + kTimecodeStateSize <= kConverterStateOffset);
+static_assert(kConverterStateOffset + kConverterStateSize <= kControlMapSize);
 static_assert(offsetof(SimRegisterFile, lutWindows) == kLutWindowRegisterFirst * 4);
 static_assert(kAuxMemoryOffset + kAuxMemorySize <= kFrameMemoryOffset);
 
