@@ -15,6 +15,7 @@
 #include "card/flash/flash_types.h"
 #include "card/format/format_types.h"
 #include "card/interfaces/interface_types.h"
+#include "card/timecode/timecode_types.h"
 #include "video/video_types.h"
 #include "card/vidproc/vidproc_types.h"
 #include "device/win_driver_interface.h"
@@ -588,9 +589,10 @@ class CKIVOCard : public CKIVOWinDriverInterface {
   virtual bool IsMultiFormatActive();
 
   // ---- Colour conversion and LUTs (csc/csc_ops.cc, csc/lut_ops.cc, csc/lut_curves.cc,
-  //      csc/color_correction_ops.cc) -----------------------------------------------------------
+  //      csc/color_correction_ops.cc, csc/csc_pointer_getters.cc) -----------------------
   // CSC indexes and LUT indexes are 0-7; an index above 7 is refused (false, or 0 from the
   // value-returning getters) without an access. Setters refuse a value wider than its field.
+  // A getter taking a pointer answers false for null, else reads like the next one.
   //
   // The automatic CSC set-up: when forced (or virtual register 10270 reads 1) on a device with
   // configurable CSCs, selects the SD matrix (virtual register 10042 mode 0: from the format,
@@ -604,15 +606,19 @@ class CKIVOCard : public CKIVOWinDriverInterface {
   virtual bool UpdateQ7LUTSelect(KIVOVideoFormat format, bool force);
   // Bits 17-18 of register 69 (selector true) or 68.
   virtual bool SetColorCorrectionBits17And18(bool selector, uint32_t value);
+  virtual bool GetColorCorrectionBits17And18(bool selector, uint32_t* value);
   virtual bool GetColorCorrectionBits17And18(bool selector, uint32_t& value);
   // The bank (0 or 1) the LUT applies to video.
   virtual bool SetLUTBankSelect(uint32_t lut, uint32_t bank);
+  virtual bool GetLUTBankSelect(uint32_t lut, uint32_t* bank);
   virtual bool GetLUTBankSelect(uint32_t lut, uint32_t& bank);
   // The bank the host windows address: 2 x LUT + bank (0-9 on layout 1, 0-15 on layout 2).
   virtual bool SetLUTHostAccessBank(uint32_t bank);
+  virtual bool GetLUTHostAccessBank(uint32_t* bank, uint32_t lut);
   virtual bool GetLUTHostAccessBank(uint32_t& bank, uint32_t lut);
   // Bits 0-9 of register 69 (selector true) or 68.
   virtual bool SetColorCorrectionBits0To9(bool selector, uint32_t value);
+  virtual bool GetColorCorrectionBits0To9(bool selector, uint32_t* value);
   virtual bool GetColorCorrectionBits0To9(bool selector, uint32_t& value);
   // The CSC's mode in its extended block (see KIVOCSCMode). Without extended registers only
   // mode 1 is accepted (and nothing is written); the getter then answers 1.
@@ -620,6 +626,7 @@ class CKIVOCard : public CKIVOWinDriverInterface {
   virtual KIVOCSCMode GetCSCMode(uint32_t csc);
   // Bit 30 of the CSC's coefficient 1/2 register: the SD matrix.
   virtual bool SetCSCSDMatrixSelect(bool sd, uint32_t csc);
+  virtual bool GetCSCSDMatrixSelect(bool* sd, uint32_t csc);
   virtual bool GetCSCSDMatrixSelect(bool& sd, uint32_t csc);
   // Fills table[0..1023] with `curve` in `direction` (0 or 1); always true.
   virtual bool GenerateLUTCurve(KIVOLUTCurve curve, uint32_t direction, double* table);
@@ -634,31 +641,40 @@ class CKIVOCard : public CKIVOWinDriverInterface {
   virtual bool WriteLUTTables(const double* table);
   // Layout 2 forms of the host-access bank and bank select (register 376).
   virtual bool SetLUTHostAccessBankV2(uint32_t bank);
+  virtual bool GetLUTHostAccessBankV2(uint32_t* bank, uint32_t lut);
   virtual bool GetLUTHostAccessBankV2(uint32_t& bank, uint32_t lut);
   virtual bool SetLUTBankSelectV2(uint32_t lut, uint32_t bank);
+  virtual bool GetLUTBankSelectV2(uint32_t lut, uint32_t* bank);
   virtual bool GetLUTBankSelectV2(uint32_t lut, uint32_t& bank);
   // Single-bit fields of the coefficient registers: 3/4 bit 31 (the video range), 1/2 bits 31,
   // 29 and 28.
   virtual bool SetCSCCoefficients34Bit31(uint32_t value, uint32_t csc);
+  virtual bool GetCSCCoefficients34Bit31(uint32_t* value, uint32_t csc);
   virtual bool GetCSCCoefficients34Bit31(uint32_t& value, uint32_t csc);
   virtual bool SetCSCCoefficients12Bit31(uint32_t value, uint32_t csc);
+  virtual bool GetCSCCoefficients12Bit31(uint32_t* value, uint32_t csc);
   virtual bool GetCSCCoefficients12Bit31(uint32_t& value, uint32_t csc);
   virtual bool SetCSCCoefficients12Bit29(uint32_t value, uint32_t csc);
+  virtual bool GetCSCCoefficients12Bit29(uint32_t* value, uint32_t csc);
   virtual bool GetCSCCoefficients12Bit29(uint32_t& value, uint32_t csc);
+  virtual bool GetCSCCoefficients12Bit28(bool* on, uint32_t csc);
   virtual bool GetCSCCoefficients12Bit28(bool& on, uint32_t csc);
   // The ten 11-bit coefficients, two per register (bits 0-10 and 16-26).
   virtual bool SetCSCCoefficients(uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, uint32_t c5,
                                   uint32_t c6, uint32_t c7, uint32_t c8, uint32_t c9, uint32_t c10,
                                   uint32_t csc);
+  virtual bool GetCSCCoefficients(uint32_t (*coefficients)[10], uint32_t csc);
   virtual bool GetCSCCoefficients(uint32_t (&coefficients)[10], uint32_t csc);
   // The ten 13-bit coefficients of the extended layout: an odd coefficient v as (v >> 2) in bits
   // 0-10 and (v & 3) in bits 11-12, an even one in bits 14-26.
   virtual bool SetCSCCoefficientsExtended(uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
                                           uint32_t c5, uint32_t c6, uint32_t c7, uint32_t c8,
                                           uint32_t c9, uint32_t c10, uint32_t csc);
+  virtual bool GetCSCCoefficientsExtended(uint32_t (*coefficients)[10], uint32_t csc);
   virtual bool GetCSCCoefficientsExtended(uint32_t (&coefficients)[10], uint32_t csc);
   // Bit 29 of register 68.
   virtual bool SetColorCorrectionBit29(uint32_t value);
+  virtual bool GetColorCorrectionBit29(uint32_t* value);
   virtual bool GetColorCorrectionBit29(uint32_t& value);
   // The processing amplifier: six 12-bit fields of registers 84-86.
   virtual bool SetFS1ProcAmpC1Y(uint32_t value);
@@ -667,18 +683,174 @@ class CKIVOCard : public CKIVOWinDriverInterface {
   virtual bool SetFS1ProcAmpC2CB(uint32_t value);
   virtual bool SetFS1ProcAmpC2CR(uint32_t value);
   virtual bool SetFS1ProcAmpOffsetY(uint32_t value);
+  virtual bool GetFS1ProcAmpC1Y(uint32_t* value);
   virtual bool GetFS1ProcAmpC1Y(uint32_t& value);
+  virtual bool GetFS1ProcAmpC1CB(uint32_t* value);
   virtual bool GetFS1ProcAmpC1CB(uint32_t& value);
+  virtual bool GetFS1ProcAmpC1CR(uint32_t* value);
   virtual bool GetFS1ProcAmpC1CR(uint32_t& value);
+  virtual bool GetFS1ProcAmpC2CB(uint32_t* value);
   virtual bool GetFS1ProcAmpC2CB(uint32_t& value);
+  virtual bool GetFS1ProcAmpC2CR(uint32_t* value);
   virtual bool GetFS1ProcAmpC2CR(uint32_t& value);
+  virtual bool GetFS1ProcAmpOffsetY(uint32_t* value);
   virtual bool GetFS1ProcAmpOffsetY(uint32_t& value);
 
   // ---- [reserved: audio] ---------------------------------------------------------------------
   // (the audio block goes here)
 
-  // ---- [reserved: timecode and ancillary data] ---------------------------------------------
-  // (the timecode, VPID, LTC and AFD block goes here)
+  // ---- Timecode, VPID, LTC and AFD (timecode/rp188_ops.cc, timecode/vpid_ops.cc,
+  //      timecode/ltc_ops.cc, timecode/afd_ops.cc) --------------------------------
+  // Per-channel operations take a channel index 0-7 and per-connector ones an SDI input or
+  // output index 0-7; a larger index answers false without an access. Getters leave their
+  // output untouched on failure unless a preset is named; a getter taking a pointer answers
+  // false for null, else reads like the next one. Setters of numeric fields refuse a value
+  // wider than the field.
+
+  // The VPID words of SDI input `input`, first byte most significant. A word the input's 3G
+  // status does not flag as present reads 0 (its register is not read). The pointer forms
+  // accept null for either output and read into a local for it.
+  virtual bool GetSDIInputVPID(uint32_t input, uint32_t* vpidA, uint32_t* vpidB);
+  virtual bool GetSDIInputVPID(uint32_t input, uint32_t& vpidA, uint32_t& vpidB);
+  virtual bool GetSDIIn1VPID(uint32_t* vpidA, uint32_t* vpidB);
+  virtual bool GetSDIIn1VPID(uint32_t& vpidA, uint32_t& vpidB);
+  virtual bool GetSDIIn2VPID(uint32_t* vpidA, uint32_t* vpidB);
+  virtual bool GetSDIIn2VPID(uint32_t& vpidA, uint32_t& vpidB);
+  virtual bool GetSDIIn3VPID(uint32_t* vpidA, uint32_t* vpidB);
+  virtual bool GetSDIIn3VPID(uint32_t& vpidA, uint32_t& vpidB);
+  virtual bool GetSDIIn4VPID(uint32_t* vpidA, uint32_t* vpidB);
+  virtual bool GetSDIIn4VPID(uint32_t& vpidA, uint32_t& vpidB);
+  // The channel's RP188 mode bit (bits 28-29 of register 0 for channels 1-2; bits 28-31, 26
+  // and 27 of register 267 for channels 3-8). The getter answers 2 when it fails.
+  virtual bool SetRP188Mode(uint32_t channel, KIVORP188Mode mode);
+  virtual bool GetRP188Mode(uint32_t channel, KIVORP188Mode* mode);
+  virtual bool GetRP188Mode(uint32_t channel, KIVORP188Mode& mode);
+  // The channel's three RP188 registers whole, in record order; stops at the first failure.
+  virtual bool SetRP188Data(uint32_t channel, const RP188Data& data);
+  virtual bool GetRP188Data(uint32_t channel, RP188Data* data);
+  virtual bool GetRP188Data(uint32_t channel, RP188Data& data);
+  // The SDI input feeding the channel's timecode, as an input source: channels 1-4 take SDI
+  // inputs 1-4 and channels 5-8 SDI inputs 5-8 (every input source naming one of them is
+  // accepted; code = SDI input mod 4). False for a channel the device has no output for, or a
+  // source outside the channel's group. The getter presets 26 and answers the first source
+  // naming the selected input.
+  virtual bool SetRP188Source(uint32_t channel, KIVOInputSource inputSource);
+  virtual bool GetRP188Source(uint32_t channel, KIVOInputSource* inputSource);
+  virtual bool GetRP188Source(uint32_t channel, KIVOInputSource& inputSource);
+  // Bits 24-31 of the DBB register, raw.
+  virtual bool SetRP188SourceField(uint32_t channel, uint32_t code);
+  virtual bool GetRP188SourceField(uint32_t channel, uint32_t* code);
+  virtual bool GetRP188SourceField(uint32_t channel, uint32_t& code);
+  // Bit 23 of the DBB register.
+  virtual bool GetRP188DBBBit23(uint32_t channel, bool* flag);
+  virtual bool GetRP188DBBBit23(uint32_t channel, bool& flag);
+  virtual bool ClearRP188DBBBit23(uint32_t channel);
+  // The VPID words SDI output `output` inserts (whole, not byte-swapped). A non-zero vpidA
+  // writes both words, then sets bits 27 and 26 of the output's control register (insertion
+  // on); vpidA 0 clears bits 27 and 26, then both words. Stops at the first failure. The getter
+  // reads word A, then word B. The fixed getters accept null for either output; output 2's
+  // reads word A from register 235 on device 0x10196500.
+  virtual bool SetSDIOutputVPID(uint32_t vpidA, uint32_t vpidB, uint32_t output);
+  virtual bool GetSDIOutputVPID(uint32_t* vpidA, uint32_t* vpidB, uint32_t output);
+  virtual bool GetSDIOutputVPID(uint32_t& vpidA, uint32_t& vpidB, uint32_t output);
+  virtual bool SetSDIOut1VPID(uint32_t vpidA, uint32_t vpidB);
+  virtual bool GetSDIOut1VPID(uint32_t* vpidA, uint32_t* vpidB);
+  virtual bool GetSDIOut1VPID(uint32_t& vpidA, uint32_t& vpidB);
+  virtual bool SetSDIOut2VPID(uint32_t vpidA, uint32_t vpidB);
+  virtual bool GetSDIOut2VPID(uint32_t* vpidA, uint32_t* vpidB);
+  virtual bool GetSDIOut2VPID(uint32_t& vpidA, uint32_t& vpidB);
+  virtual bool SetSDIOut3VPID(uint32_t vpidA, uint32_t vpidB);
+  virtual bool GetSDIOut3VPID(uint32_t* vpidA, uint32_t* vpidB);
+  virtual bool GetSDIOut3VPID(uint32_t& vpidA, uint32_t& vpidB);
+  virtual bool SetSDIOut4VPID(uint32_t vpidA, uint32_t vpidB);
+  virtual bool GetSDIOut4VPID(uint32_t* vpidA, uint32_t* vpidB);
+  virtual bool GetSDIOut4VPID(uint32_t& vpidA, uint32_t& vpidB);
+  virtual bool SetSDIOut5VPID(uint32_t vpidA, uint32_t vpidB);
+  virtual bool GetSDIOut5VPID(uint32_t* vpidA, uint32_t* vpidB);
+  virtual bool GetSDIOut5VPID(uint32_t& vpidA, uint32_t& vpidB);
+  virtual bool SetSDIOut6VPID(uint32_t vpidA, uint32_t vpidB);
+  virtual bool GetSDIOut6VPID(uint32_t* vpidA, uint32_t* vpidB);
+  virtual bool GetSDIOut6VPID(uint32_t& vpidA, uint32_t& vpidB);
+  virtual bool SetSDIOut7VPID(uint32_t vpidA, uint32_t vpidB);
+  virtual bool GetSDIOut7VPID(uint32_t* vpidA, uint32_t* vpidB);
+  virtual bool GetSDIOut7VPID(uint32_t& vpidA, uint32_t& vpidB);
+  virtual bool SetSDIOut8VPID(uint32_t vpidA, uint32_t vpidB);
+  virtual bool GetSDIOut8VPID(uint32_t* vpidA, uint32_t* vpidB);
+  virtual bool GetSDIOut8VPID(uint32_t& vpidA, uint32_t& vpidB);
+  // Fields of the AFD grabber (register 167) and the SDI 1 and 2 inserters (171, 172); the name
+  // gives the bits. Grabber bits 0-7 are read only.
+  virtual bool SetAFDGrabberBit24(bool flag);
+  virtual bool GetAFDGrabberBit24(bool* flag);
+  virtual bool GetAFDGrabberBit24(bool& flag);
+  virtual bool SetAFDGrabberBit28(bool flag);
+  virtual bool GetAFDGrabberBit28(bool* flag);
+  virtual bool GetAFDGrabberBit28(bool& flag);
+  virtual bool SetAFDGrabberBit25(bool flag);
+  virtual bool GetAFDGrabberBit25(bool* flag);
+  virtual bool GetAFDGrabberBit25(bool& flag);
+  virtual bool SetAFDGrabberBit29(bool flag);
+  virtual bool GetAFDGrabberBit29(bool* flag);
+  virtual bool GetAFDGrabberBit29(bool& flag);
+  virtual bool GetAFDGrabberBits0To3(uint32_t* value);
+  virtual bool GetAFDGrabberBits0To3(uint32_t& value);
+  virtual bool GetAFDGrabberBit4(uint32_t* value);
+  virtual bool GetAFDGrabberBit4(uint32_t& value);
+  virtual bool GetAFDGrabberBit7(bool* flag);
+  virtual bool GetAFDGrabberBit7(bool& flag);
+  virtual bool SetAFDInserterSDI1Bits12And13(uint32_t value);
+  virtual bool GetAFDInserterSDI1Bits12And13(uint32_t* value);
+  virtual bool GetAFDInserterSDI1Bits12And13(uint32_t& value);
+  virtual bool SetAFDInserterSDI2Bits12And13(uint32_t value);
+  virtual bool GetAFDInserterSDI2Bits12And13(uint32_t* value);
+  virtual bool GetAFDInserterSDI2Bits12And13(uint32_t& value);
+  virtual bool SetAFDInserterSDI1Bit4(bool flag);
+  virtual bool GetAFDInserterSDI1Bit4(bool* flag);
+  virtual bool GetAFDInserterSDI1Bit4(bool& flag);
+  virtual bool SetAFDInserterSDI2Bit4(bool flag);
+  virtual bool GetAFDInserterSDI2Bit4(bool* flag);
+  virtual bool GetAFDInserterSDI2Bit4(bool& flag);
+  virtual bool SetAFDInserterSDI1Bits0To3(uint32_t value);
+  virtual bool GetAFDInserterSDI1Bits0To3(uint32_t* value);
+  virtual bool GetAFDInserterSDI1Bits0To3(uint32_t& value);
+  virtual bool SetAFDInserterSDI2Bits0To3(uint32_t value);
+  virtual bool GetAFDInserterSDI2Bits0To3(uint32_t* value);
+  virtual bool GetAFDInserterSDI2Bits0To3(uint32_t& value);
+  virtual bool SetAFDInserterSDI1Bits16To26(uint32_t value);
+  virtual bool GetAFDInserterSDI1Bits16To26(uint32_t* value);
+  virtual bool GetAFDInserterSDI1Bits16To26(uint32_t& value);
+  virtual bool SetAFDInserterSDI2Bits16To26(uint32_t value);
+  virtual bool GetAFDInserterSDI2Bits16To26(uint32_t* value);
+  virtual bool GetAFDInserterSDI2Bits16To26(uint32_t& value);
+  // The LTC input switch (register 95): enabling writes 1 into bit 4 and 0 into bit 5 (and the
+  // reverse to disable); true when both writes succeeded. Enabling on devices 0x10478300
+  // and 0x10478350 first moves a reference source of 0 to 3. The getter reads bit 4.
+  virtual bool SetLTCInputEnable(bool enable);
+  virtual bool GetLTCInputEnable(bool* enable);
+  virtual bool GetLTCInputEnable(bool& enable);
+  // Bit 17 of the status register.
+  virtual bool GetStatusBit17(bool* flag);
+  virtual bool GetStatusBit17(bool& flag);
+  // The same switch as SetLTCInputEnable; the getter answers true when bit 5 reads 0.
+  virtual bool SetLTCOnReferenceInput(bool on);
+  virtual bool GetLTCOnReferenceInput(bool* on);
+  virtual bool GetLTCOnReferenceInput(bool& on);
+  // Bit 8 of register 95.
+  virtual bool SetReferenceSelectBit8(bool flag);
+  virtual bool GetReferenceSelectBit8(bool* flag);
+  virtual bool GetReferenceSelectBit8(bool& flag);
+  // The timecode word of LTC input `ltc` (0 or 1) into data.Low and data.High; data.DBB is set
+  // to 0. False for another index or a failed read.
+  virtual bool GetLTCInputData(uint32_t ltc, RP188Data* data);
+  virtual bool GetLTCInputData(uint32_t ltc, RP188Data& data);
+  // The LTC status control fields of LTC input `ltc` (0 or 1) in register 233, each a number
+  // 1-8 stored minus 1: the low field (bits 1-3 or 9-11) and the high field (bits 16-18 or
+  // 20-22). Only while per-channel-format mode is on; a value outside 1-8 is refused.
+  virtual bool GetLTCStatusControlLowField(uint32_t ltc, uint32_t* value);
+  virtual bool GetLTCStatusControlLowField(uint32_t ltc, uint32_t& value);
+  virtual bool SetLTCStatusControlLowField(uint32_t ltc, uint32_t value);
+  virtual bool GetLTCStatusControlHighField(uint32_t ltc, uint32_t* value);
+  virtual bool GetLTCStatusControlHighField(uint32_t ltc, uint32_t& value);
+  virtual bool SetLTCStatusControlHighField(uint32_t ltc, uint32_t value);
 
   // ---- SDI, HDMI and analog interfaces (card/interfaces/) -----------------------------------
   // Connector controls and input detection. Field operations: the setter writes the value into

@@ -50,7 +50,8 @@ const InputStatusLayout& HDMIStatusLayout(uint32_t hdmiGeneration);
 const InputStatusLayout& AnalogStatusLayout();
 
 // The 3G status group of SDI input `input` (0-7): its register and the shift of its group. Bit 0
-// of the group flags a 3G level B signal; bit 2 is the input's control bit.
+// of the group flags a 3G level B signal; bit 2 is the input's control bit; bits 4 and 5 flag
+// the VPID words.
 struct SDIInput3GGroup {
   uint32_t registerNumber, shift;
 };
@@ -58,6 +59,9 @@ std::optional<SDIInput3GGroup> SDIInput3GStatusGroup(uint32_t input);
 inline constexpr uint32_t k3GLevelBBit = 0;
 inline constexpr uint32_t k3GSecondBit = 1;
 inline constexpr uint32_t k3GInputControlBit = 2;
+// Bits 4 and 5 of the group flag that the input carries a VPID word A / word B.
+inline constexpr uint32_t k3GVPIDAPresentBit = 4;
+inline constexpr uint32_t k3GVPIDBPresentBit = 5;
 
 // Mask and shift of `field`'s lowest slice under `layout` (a field of one slice is read whole
 // this way); mask 0 when the layout does not report the field.

@@ -1,0 +1,112 @@
+// RP188 timecode of the frame-buffer channels: the mode bit, the three timecode registers, and
+// the source code in bits 24-31 of the DBB register that picks the SDI input (of the channel's
+// group of four) feeding the channel's timecode.
+
+#include <iterator>
+
+#include "card/card_fields.h"
+#include "card/interfaces/input_sources.h"
+#include "hardware/device_caps.h"
+#include "hardware/register_map.h"
+#include "hardware/register_tables.h"
+
+namespace {
+
+// The RP188 mode bit of channels 1-8.
+constexpr CardField kModeBits[] = {
+    {RegGlobalControl, BitField(28)},   {RegGlobalControl, BitField(29)},
+    {kRegGlobalControl2, BitField(28)}, {kRegGlobalControl2, BitField(29)},
+    {kRegGlobalControl2, BitField(30)}, {kRegGlobalControl2, BitField(31)},
+    {kRegGlobalControl2, BitField(26)}, {kRegGlobalControl2, BitField(27)},
+};
+
+constexpr RegisterField kSourceField{0xFF000000, 24};
+constexpr RegisterField kBit23Field = BitField(23);
+
+// Channels 1-4 take their timecode from SDI inputs 1-4, channels 5-8 from SDI inputs 5-8.
+constexpr uint32_t kSourceGroup = 4;
+constexpr uint32_t kNumSourceCodes = 4;
+
+// The three registers of a channel in record order, with the record's member for each.
+struct RP188Register {
+  const uint32_t (&table)[9];
+  uint32_t RP188Data::*member;
+};
+constexpr RP188Register kRP188Registers[] = {
+    {kRP188DBBRegs, &RP188Data::DBB},
+    {kRP188Bits0_31Regs, &RP188Data::Low},
+    {kRP188Bits32_63Regs, &RP188Data::High},
+};
+
+}  // namespace
+
+bool CKIVOCard::SetRP188Mode(uint32_t channel, KIVORP188Mode mode) {
+  if (channel >= std::size(kModeBits) || mode > KIVO_RP188_INPUT) return false;
+  return WriteField(*this, kModeBits[channel], mode);
+}
+bool CKIVOCard::GetRP188Mode(uint32_t channel, KIVORP188Mode* mode) {
+  return mode && GetRP188Mode(channel, *mode);
+}
+bool CKIVOCard::GetRP188Mode(uint32_t channel, KIVORP188Mode& mode) {
+  mode = KIVO_RP188_INVALID;
+  uint32_t value = 0;
+  if (channel >= std::size(kModeBits) || !ReadField(*this, kModeBits[channel], value)) return false;
+  mode = static_cast<KIVORP188Mode>(value);
+  return true;
+}
+
+bool CKIVOCard::SetRP188Data(uint32_t channel, const RP188Data& data) {
+  for (const RP188Register& r : kRP188Registers)
+    if (!WriteChannelField(*this, r.table, channel, kWholeRegister, data.*r.member)) return false;
+  return true;
+}
+bool CKIVOCard::GetRP188Data(uint32_t channel, RP188Data* data) {
+  return data && GetRP188Data(channel, *data);
+}
+bool CKIVOCard::GetRP188Data(uint32_t channel, RP188Data& data) {
+  for (const RP188Register& r : kRP188Registers)
+    if (!ReadChannelField(*this, r.table, channel, kWholeRegister, data.*r.member)) return false;
+  return true;
+}
+
+bool CKIVOCard::SetRP188Source(uint32_t channel, KIVOInputSource inputSource) {
+  if (channel >= RegisterTableEntries(kRP188DBBRegs) ||
+      channel >= DeviceCountVideoOutputs(static_cast<uint32_t>(GetDeviceID())))
+    return false;
+  const auto input = SDIInputOfSource(inputSource);
+  if (!input || *input / kSourceGroup != channel / kSourceGroup) return false;
+  return WriteChannelField(*this, kRP188DBBRegs, channel, kSourceField, *input % kSourceGroup);
+}
+bool CKIVOCard::GetRP188Source(uint32_t channel, KIVOInputSource* inputSource) {
+  return inputSource && GetRP188Source(channel, *inputSource);
+}
+bool CKIVOCard::GetRP188Source(uint32_t channel, KIVOInputSource& inputSource) {
+  inputSource = static_cast<KIVOInputSource>(kNumInputSources);
+  uint32_t code = 0;
+  if (!ReadChannelField(*this, kRP188DBBRegs, channel, kSourceField, code) ||
+      code >= kNumSourceCodes)
+    return false;
+  inputSource = *SourceOfSDIInput(channel / kSourceGroup * kSourceGroup + code);
+  return true;
+}
+
+bool CKIVOCard::SetRP188SourceField(uint32_t channel, uint32_t code) {
+  const auto reg = ChannelRegister(kRP188DBBRegs, channel);
+  return reg && WriteCheckedField(*this, *reg, kSourceField, code);
+}
+bool CKIVOCard::GetRP188SourceField(uint32_t channel, uint32_t* code) {
+  return code && GetRP188SourceField(channel, *code);
+}
+bool CKIVOCard::GetRP188SourceField(uint32_t channel, uint32_t& code) {
+  return ReadChannelField(*this, kRP188DBBRegs, channel, kSourceField, code);
+}
+
+bool CKIVOCard::GetRP188DBBBit23(uint32_t channel, bool* flag) {
+  return flag && GetRP188DBBBit23(channel, *flag);
+}
+bool CKIVOCard::GetRP188DBBBit23(uint32_t channel, bool& flag) {
+  return ReadChannelFlag(*this, kRP188DBBRegs, channel, kBit23Field, flag);
+}
+bool CKIVOCard::ClearRP188DBBBit23(uint32_t channel) {
+  return WriteChannelFlag(*this, kRP188DBBRegs, channel, kBit23Field, false);
+}
