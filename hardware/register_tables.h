@@ -18,12 +18,21 @@ inline constexpr uint32_t kChannelControlRegs[] = {1, 5, 257, 260, 384, 388, 392
 inline constexpr uint32_t kChannelOutputFrameRegs[] = {3, 7, 258, 261, 385, 389, 393, 397, 0};
 inline constexpr uint32_t kChannelInputFrameRegs[] = {4, 8, 259, 262, 386, 390, 394, 398, 0};
 inline constexpr uint32_t kChannelPCIAccessFrameRegs[] = {2, 6, 289, 290, 387, 391, 395, 399, 0};
-inline constexpr uint32_t kOutputTimingControlRegs[] = {14,  478, 479, 480, 481,
-                                                        482, 483, 484, 0};
+inline constexpr uint32_t kOutputTimingControlRegs[] = {14, 478, 479, 480, 481, 482, 483, 484, 0};
 inline constexpr uint32_t kFrameBufferSizeRegs[] = {498, 499, 500, 501, 502, 503, 504, 505, 0};
 inline constexpr uint32_t kRP188DBBRegs[] = {29, 64, 268, 273, 342, 418, 427, 436, 0};
 inline constexpr uint32_t kRP188Bits0_31Regs[] = {30, 65, 269, 274, 340, 416, 425, 434, 0};
 inline constexpr uint32_t kRP188Bits32_63Regs[] = {31, 66, 270, 275, 341, 417, 426, 435, 0};
+// The RP188 mode bit of channels 1-8 (1: the channel's timecode registers show the timecode
+// its source input receives), and the source code in bits 24-31 of the DBB register: SDI input
+// (channel / 4) x 4 + code feeds the channel.
+struct RegisterBit {
+  uint32_t registerNumber, bit;
+};
+inline constexpr RegisterBit kRP188ModeBits[] = {{0, 28},   {0, 29},   {267, 28}, {267, 29},
+                                                 {267, 30}, {267, 31}, {267, 26}, {267, 27}};
+inline constexpr uint32_t kRP188SourceShift = 24;
+inline constexpr uint32_t kRP188SourceGroup = 4;
 
 // SDI outputs 1-8 and SDI inputs 1-8.
 inline constexpr uint32_t kSDIOutControlRegs[] = {129, 130, 169, 170, 337, 475, 476, 477, 0};
@@ -48,10 +57,8 @@ inline constexpr uint32_t kVidProcControlRegs[] = {9, 247, 485, 488, 0};
 // Audio systems 1-8.
 inline constexpr uint32_t kAudioControlRegs[] = {24, 240, 278, 279, 440, 444, 448, 452, 0};
 inline constexpr uint32_t kAudioSourceSelectRegs[] = {25, 241, 280, 281, 441, 445, 449, 453, 0};
-inline constexpr uint32_t kAudioOutputLastAddrRegs[] = {26,  242, 283, 285, 442,
-                                                        446, 450, 454, 0};
-inline constexpr uint32_t kAudioInputLastAddrRegs[] = {27,  243, 284, 286, 443,
-                                                       447, 451, 455, 0};
+inline constexpr uint32_t kAudioOutputLastAddrRegs[] = {26, 242, 283, 285, 442, 446, 450, 454, 0};
+inline constexpr uint32_t kAudioInputLastAddrRegs[] = {27, 243, 284, 286, 443, 447, 451, 455, 0};
 inline constexpr uint32_t kAudioDelayRegs[] = {19, 87, 304, 305, 492, 493, 494, 495, 0};
 
 // Crosspoint select groups, in the order the signal router indexes them.

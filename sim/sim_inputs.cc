@@ -5,6 +5,7 @@
 
 #include "hardware/device_caps.h"
 #include "hardware/input_status_layout.h"
+#include "sim/sim_timecode.h"
 #include "video/video_format_table.h"
 
 namespace kivo::sim {
@@ -154,6 +155,7 @@ void EncodeSimInput(const SimCardView& card, uint32_t input) {
     const uint32_t levelBBit = group.shift + k3GLevelBBit;
     MaskedStore(*card.Register(group.registerNumber), format && SignalOf(format).levelB,
                 1u << levelBBit, levelBBit);
+    ReportSimVPID(card, input, format);
   }
 }
 

@@ -7,6 +7,7 @@
 #include "sim/sim_engine.h"
 #include "sim/sim_flash.h"
 #include "sim/sim_lut.h"
+#include "sim/sim_timecode.h"
 
 namespace kivo::sim {
 namespace {
@@ -36,6 +37,8 @@ bool HandleRegisterAccess(SimHandle& handle, platform::IoctlBuffer& io) {
     case kDirectionGet:
       if (FaultArmed(*card.header, card.header->failRead, record->registerNumber)) return false;
       if (IsFlashRegister(record->registerNumber)) FlashBeforeRead(handle, record->registerNumber);
+      if (IsTimecodeRegister(record->registerNumber))
+        TimecodeBeforeRead(card, record->registerNumber);
       record->value = MaskedLoad(*word, record->mask, record->shift);
       break;
     case kDirectionSet:

@@ -12,20 +12,14 @@
 
 namespace {
 
-// The RP188 mode bit of channels 1-8.
-constexpr CardField kModeBits[] = {
-    {RegGlobalControl, BitField(28)},   {RegGlobalControl, BitField(29)},
-    {kRegGlobalControl2, BitField(28)}, {kRegGlobalControl2, BitField(29)},
-    {kRegGlobalControl2, BitField(30)}, {kRegGlobalControl2, BitField(31)},
-    {kRegGlobalControl2, BitField(26)}, {kRegGlobalControl2, BitField(27)},
-};
-
-constexpr RegisterField kSourceField{0xFF000000, 24};
+constexpr RegisterField kSourceField{0xFF000000, kRP188SourceShift};
 constexpr RegisterField kBit23Field = BitField(23);
+constexpr uint32_t kNumSourceCodes = kRP188SourceGroup;
 
-// Channels 1-4 take their timecode from SDI inputs 1-4, channels 5-8 from SDI inputs 5-8.
-constexpr uint32_t kSourceGroup = 4;
-constexpr uint32_t kNumSourceCodes = 4;
+// The channel's mode bit as a field.
+CardField ModeBit(uint32_t channel) {
+  return {kRP188ModeBits[channel].registerNumber, BitField(kRP188ModeBits[channel].bit)};
+}
 
 // The three registers of a channel in record order, with the record's member for each.
 struct RP188Register {
@@ -41,8 +35,8 @@ constexpr RP188Register kRP188Registers[] = {
 }  // namespace
 
 bool CKIVOCard::SetRP188Mode(uint32_t channel, KIVORP188Mode mode) {
-  if (channel >= std::size(kModeBits) || mode > KIVO_RP188_INPUT) return false;
-  return WriteField(*this, kModeBits[channel], mode);
+  if (channel >= std::size(kRP188ModeBits) || mode > KIVO_RP188_INPUT) return false;
+  return WriteField(*this, ModeBit(channel), mode);
 }
 bool CKIVOCard::GetRP188Mode(uint32_t channel, KIVORP188Mode* mode) {
   return mode && GetRP188Mode(channel, *mode);
@@ -50,7 +44,8 @@ bool CKIVOCard::GetRP188Mode(uint32_t channel, KIVORP188Mode* mode) {
 bool CKIVOCard::GetRP188Mode(uint32_t channel, KIVORP188Mode& mode) {
   mode = KIVO_RP188_INVALID;
   uint32_t value = 0;
-  if (channel >= std::size(kModeBits) || !ReadField(*this, kModeBits[channel], value)) return false;
+  if (channel >= std::size(kRP188ModeBits) || !ReadField(*this, ModeBit(channel), value))
+    return false;
   mode = static_cast<KIVORP188Mode>(value);
   return true;
 }
@@ -74,8 +69,8 @@ bool CKIVOCard::SetRP188Source(uint32_t channel, KIVOInputSource inputSource) {
       channel >= DeviceCountVideoOutputs(static_cast<uint32_t>(GetDeviceID())))
     return false;
   const auto input = SDIInputOfSource(inputSource);
-  if (!input || *input / kSourceGroup != channel / kSourceGroup) return false;
-  return WriteChannelField(*this, kRP188DBBRegs, channel, kSourceField, *input % kSourceGroup);
+  if (!input || *input / kRP188SourceGroup != channel / kRP188SourceGroup) return false;
+  return WriteChannelField(*this, kRP188DBBRegs, channel, kSourceField, *input % kRP188SourceGroup);
 }
 bool CKIVOCard::GetRP188Source(uint32_t channel, KIVOInputSource* inputSource) {
   return inputSource && GetRP188Source(channel, *inputSource);
@@ -86,7 +81,7 @@ bool CKIVOCard::GetRP188Source(uint32_t channel, KIVOInputSource& inputSource) {
   if (!ReadChannelField(*this, kRP188DBBRegs, channel, kSourceField, code) ||
       code >= kNumSourceCodes)
     return false;
-  inputSource = *SourceOfSDIInput(channel / kSourceGroup * kSourceGroup + code);
+  inputSource = *SourceOfSDIInput(channel / kRP188SourceGroup * kRP188SourceGroup + code);
   return true;
 }
 
