@@ -132,7 +132,7 @@ TEST_F(InputDetection, StatusRegistersHoldTheReceiversEncoding) {
   ASSERT_TRUE(SetSimInputSignal(sim.view(), kDeviceInputReference, KIVO_FORMAT_720p_5994, nullptr));
   EXPECT_EQ(sim.Get(22), 0x00B24500u);  // reference: rate 2, scan 3, progressive in 16-23
   ASSERT_TRUE(SetSimInputSignal(sim.view(), 2, KIVO_FORMAT_1080p_6000_B, nullptr));
-  EXPECT_EQ(sim.Get(287), 0x1u);  // level B flag of input 3
+  EXPECT_EQ(sim.Get(287), 0x31u);  // input 3: level B flag, VPID words A and B present
 
   SimCard basalt(DEVICE_ID_MARAV_BASALT);  // board 1
   ASSERT_TRUE(
