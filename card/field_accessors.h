@@ -20,11 +20,11 @@
     return true;                                                          \
   }
 
-#define KIVO_FIELD_OPS(Name, Type, field, write)                                     \
+#define KIVO_FIELD_OPS(Name, Type, field, write)                               \
   bool CKIVOCard::Set##Name(Type value) { return write(*this, field, value); } \
   KIVO_FIELD_GETTERS(Get##Name, Type, field)
 
-#define KIVO_FLAG_OPS(Name, field)                                                       \
-  bool CKIVOCard::Set##Name(bool flag) { return WriteFlag(*this, field, flag); }         \
-  bool CKIVOCard::Get##Name(bool* flag) { return flag && Get##Name(*flag); }             \
+#define KIVO_FLAG_OPS(Name, field)                                               \
+  bool CKIVOCard::Set##Name(bool flag) { return WriteFlag(*this, field, flag); } \
+  bool CKIVOCard::Get##Name(bool* flag) { return flag && Get##Name(*flag); }     \
   bool CKIVOCard::Get##Name(bool& flag) { return ReadFlag(*this, field, flag); }

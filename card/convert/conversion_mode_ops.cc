@@ -33,7 +33,9 @@ bool CKIVOCard::SetConversionMode(KIVOConversionMode mode) {
   return ok;
 }
 
-bool CKIVOCard::GetConversionMode(KIVOConversionMode* mode) { return mode && GetConversionMode(*mode); }
+bool CKIVOCard::GetConversionMode(KIVOConversionMode* mode) {
+  return mode && GetConversionMode(*mode);
+}
 
 bool CKIVOCard::GetConversionMode(KIVOConversionMode& mode) {
   mode = KIVO_CONVERSION_MODE_NONE;

@@ -10,7 +10,7 @@
 #include "video/video_types.h"
 
 struct ConversionModeRow {
-  KIVOVideoFormat input;   // 0 for the modes without formats (13-16)
+  KIVOVideoFormat input;  // 0 for the modes without formats (13-16)
   KIVOVideoFormat output;
   KIVOStandard inputStandard;   // conversion control bits 0-2
   KIVOStandard outputStandard;  // bits 12-14

@@ -11,12 +11,12 @@ constexpr CardField Kept(uint32_t reg) { return {reg, kWholeRegister}; }
 }  // namespace
 
 #define KIVO_KEPT_VALUE(reg) KIVO_FIELD_OPS(VirtualRegister##reg, uint32_t, Kept(reg), WriteField)
-#define KIVO_DESIGN_VALUE(reg)                                         \
-  bool CKIVOCard::SetVirtualRegister##reg(uint32_t value) {            \
-    const bool written = WriteField(*this, Kept(reg), value);          \
-    SwitchDesignForFormat(KIVO_FORMAT_UNKNOWN);                        \
-    return written;                                                    \
-  }                                                                    \
+#define KIVO_DESIGN_VALUE(reg)                                \
+  bool CKIVOCard::SetVirtualRegister##reg(uint32_t value) {   \
+    const bool written = WriteField(*this, Kept(reg), value); \
+    SwitchDesignForFormat(KIVO_FORMAT_UNKNOWN);               \
+    return written;                                           \
+  }                                                           \
   KIVO_FIELD_GETTERS(GetVirtualRegister##reg, uint32_t, Kept(reg))
 
 KIVO_FLAG_OPS(VirtualRegister10374, Kept(10374))

@@ -12,15 +12,15 @@ constexpr uint32_t FrameSyncRegister(bool selector) {
 
 }  // namespace
 
-#define KIVO_FRAME_SYNC_FIELD(Name, mask, shift)                                         \
-  bool CKIVOCard::Set##Name(bool selector, uint32_t value) {                             \
-    return WriteCheckedField(*this, FrameSyncRegister(selector), {mask, shift}, value);  \
-  }                                                                                      \
-  bool CKIVOCard::Get##Name(bool selector, uint32_t* value) {                            \
-    return value && Get##Name(selector, *value);                                         \
-  }                                                                                      \
-  bool CKIVOCard::Get##Name(bool selector, uint32_t& value) {                            \
-    return ReadField(*this, FrameSyncRegister(selector), {mask, shift}, value);          \
+#define KIVO_FRAME_SYNC_FIELD(Name, mask, shift)                                        \
+  bool CKIVOCard::Set##Name(bool selector, uint32_t value) {                            \
+    return WriteCheckedField(*this, FrameSyncRegister(selector), {mask, shift}, value); \
+  }                                                                                     \
+  bool CKIVOCard::Get##Name(bool selector, uint32_t* value) {                           \
+    return value && Get##Name(selector, *value);                                        \
+  }                                                                                     \
+  bool CKIVOCard::Get##Name(bool selector, uint32_t& value) {                           \
+    return ReadField(*this, FrameSyncRegister(selector), {mask, shift}, value);         \
   }
 
 // clang-format off

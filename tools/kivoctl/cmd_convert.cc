@@ -250,8 +250,7 @@ void AddConvertCommands(CLI::App& app, GlobalOptions& options) {
         ShowConverter(options, *card);
       });
   auto* set = convert->add_subcommand("set", "Program a conversion mode (number or name)");
-  set->add_option("MODE", modeText, "Mode 0-30, or e.g. \"1080i 59.94 to 525 59.94\"")
-      ->required();
+  set->add_option("MODE", modeText, "Mode 0-30, or e.g. \"1080i 59.94 to 525 59.94\"")->required();
   set->callback([&options] {
     const KIVOConversionMode mode = ParseConversionMode(modeText);
     auto card = OpenCard(options);
@@ -274,8 +273,7 @@ void AddConvertCommands(CLI::App& app, GlobalOptions& options) {
   });
   auto* fsSet = fs->add_subcommand("set", "Write fields of one frame synchroniser");
   fsSet->add_option("SYNC", sync, "Frame synchroniser 1 or 2")->required();
-  fsSet->add_option("FIELD=VALUE", writes, "bits0-3, bits4-7, bits8-10 or bits24-29")
-      ->required();
+  fsSet->add_option("FIELD=VALUE", writes, "bits0-3, bits4-7, bits8-10 or bits24-29")->required();
   fsSet->callback([&options] {
     const bool selector = CheckedFrameSync(sync);
     std::vector<FrameSyncWrite> parsed;
