@@ -95,9 +95,11 @@ void Info(const GlobalOptions& options) {
   if (bitfileKnown)
     bitfileDesign = DesignNameFromField(std::string(
         bitfile.designNameStr, strnlen(bitfile.designNameStr, sizeof bitfile.designNameStr)));
-  // The loaded FPGA design: the bitfile's type code, with what it does where that is known.
+  // The loaded FPGA design: the bitfile's type code, named by what it does (the converter
+  // card's designs) or else by the bitfile's design name.
   const uint32_t design = bitfileKnown ? bitfile.bitfileType : 0;
-  const std::string designName(GetConverterDesignName(design));
+  std::string designName(GetConverterDesignName(design));
+  if (designName.empty()) designName = bitfileDesign;
   card->GetBitfileDateString(bitfileDate, 0);
   json info{{"board", options.board},
             {"host", options.host},
