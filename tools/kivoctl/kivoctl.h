@@ -67,5 +67,6 @@ void AddFlashCommands(CLI::App& app, GlobalOptions& options);
 void AddRouteCommands(CLI::App& app, GlobalOptions& options);
 void AddCSCCommands(CLI::App& app, GlobalOptions& options);
 void AddTimecodeCommands(CLI::App& app, GlobalOptions& options);
+void AddConvertCommands(CLI::App& app, GlobalOptions& options);
 
 }  // namespace kivoctl

@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
   kivoctl::AddRouteCommands(app, options);
   kivoctl::AddCSCCommands(app, options);
   kivoctl::AddTimecodeCommands(app, options);
+  kivoctl::AddConvertCommands(app, options);
 
   try {
     app.parse(argc, argv);
