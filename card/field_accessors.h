@@ -8,6 +8,7 @@
 //   Getter(Type&), which stores the field's raw value only after a successful read.
 // KIVO_FLAG_OPS(Name, field): Set##Name(bool) writes 1 or 0; Get##Name(bool*) and
 //   Get##Name(bool&) read value != 0, storing only after a successful read.
+// KIVO_FLAG_GETTERS(Getter, field): the two getters of a read-only flag.
 
 #include "card/card_fields.h"
 
@@ -24,7 +25,10 @@
   bool CKIVOCard::Set##Name(Type value) { return write(*this, field, value); } \
   KIVO_FIELD_GETTERS(Get##Name, Type, field)
 
+#define KIVO_FLAG_GETTERS(Getter, field)                               \
+  bool CKIVOCard::Getter(bool* flag) { return flag && Getter(*flag); } \
+  bool CKIVOCard::Getter(bool& flag) { return ReadFlag(*this, field, flag); }
+
 #define KIVO_FLAG_OPS(Name, field)                                               \
   bool CKIVOCard::Set##Name(bool flag) { return WriteFlag(*this, field, flag); } \
-  bool CKIVOCard::Get##Name(bool* flag) { return flag && Get##Name(*flag); }     \
-  bool CKIVOCard::Get##Name(bool& flag) { return ReadFlag(*this, field, flag); }
+  KIVO_FLAG_GETTERS(Get##Name, field)

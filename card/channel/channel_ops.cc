@@ -3,7 +3,6 @@
 // sit beside them.
 
 #include "card/card.h"
-#include "card/card_accessors.h"
 #include "card/card_fields.h"
 #include "hardware/register_map.h"
 #include "hardware/register_tables.h"
@@ -96,20 +95,33 @@ bool CKIVOCard::GetChannelControlBits17And25(uint32_t channel, uint32_t& value) 
 }
 
 // Fields of one fixed register: a number (0 or 1, or wider) or a flag.
-KIVO_CARD_FIELD(Channel1ControlBit5, uint32_t, RegCh1Control, kCh1Bit5, WriteField, ReadField)
-KIVO_CARD_FIELD(GlobalControlBit27, bool, RegGlobalControl, kGlobalBit27, WriteFlag, ReadFlag)
-KIVO_CARD_FIELD(GlobalControlBit23, bool, RegGlobalControl, kGlobalBit23, WriteFlag, ReadFlag)
-KIVO_CARD_FIELD(GlobalControlBits16To19, uint32_t, RegGlobalControl, kGlobalBits16To19, WriteField,
-                ReadField)
-KIVO_CARD_FIELD(DMAControlBit4, uint32_t, RegDMAControl, kDmaBit4, WriteField, ReadField)
-KIVO_CARD_FIELD(Channel2Disable, bool, RegCh2Control, kDisableBit, WriteFlag, ReadFlag)
-KIVO_CARD_FIELD(Channel3Disable, bool, kRegCh3Control, kDisableBit, WriteFlag, ReadFlag)
-KIVO_CARD_FIELD(Channel4Disable, bool, kRegCh4Control, kDisableBit, WriteFlag, ReadFlag)
-KIVO_CARD_FIELD(Channel1ControlBit15, uint32_t, RegCh1Control, kCh1Bit15, WriteField, ReadField)
-KIVO_CARD_FIELD(Channel1ControlBit14, bool, RegCh1Control, kCh1Bit14, WriteFlag, ReadFlag)
+#define KIVO_REGISTER_FIELD(Name, Type, reg, field, write, read)                    \
+  bool CKIVOCard::Set##Name(Type value) { return write(*this, reg, field, value); } \
+  bool CKIVOCard::Get##Name(Type* value) { return value && Get##Name(*value); }     \
+  bool CKIVOCard::Get##Name(Type& value) { return read(*this, reg, field, value); }
+KIVO_REGISTER_FIELD(Channel1ControlBit5, uint32_t, RegCh1Control, kCh1Bit5, WriteField, ReadField)
+KIVO_REGISTER_FIELD(GlobalControlBit27, bool, RegGlobalControl, kGlobalBit27, WriteFlag, ReadFlag)
+KIVO_REGISTER_FIELD(GlobalControlBit23, bool, RegGlobalControl, kGlobalBit23, WriteFlag, ReadFlag)
+KIVO_REGISTER_FIELD(GlobalControlBits16To19, uint32_t, RegGlobalControl, kGlobalBits16To19,
+                    WriteField, ReadField)
+KIVO_REGISTER_FIELD(DMAControlBit4, uint32_t, RegDMAControl, kDmaBit4, WriteField, ReadField)
+KIVO_REGISTER_FIELD(Channel2Disable, bool, RegCh2Control, kDisableBit, WriteFlag, ReadFlag)
+KIVO_REGISTER_FIELD(Channel3Disable, bool, kRegCh3Control, kDisableBit, WriteFlag, ReadFlag)
+KIVO_REGISTER_FIELD(Channel4Disable, bool, kRegCh4Control, kDisableBit, WriteFlag, ReadFlag)
+KIVO_REGISTER_FIELD(Channel1ControlBit15, uint32_t, RegCh1Control, kCh1Bit15, WriteField, ReadField)
+KIVO_REGISTER_FIELD(Channel1ControlBit14, bool, RegCh1Control, kCh1Bit14, WriteFlag, ReadFlag)
+#undef KIVO_REGISTER_FIELD
 
-KIVO_CARD_FIELD_GETTERS(GetDMAControlBit5, uint32_t, RegDMAControl, kDmaBit5, ReadField)
-KIVO_CARD_FIELD_GETTERS(GetDMAControlBits8To15, uint32_t, RegDMAControl, kDmaBits8To15, ReadField)
+bool CKIVOCard::GetDMAControlBit5(uint32_t* value) { return value && GetDMAControlBit5(*value); }
+bool CKIVOCard::GetDMAControlBit5(uint32_t& value) {
+  return ReadField(*this, RegDMAControl, kDmaBit5, value);
+}
+bool CKIVOCard::GetDMAControlBits8To15(uint32_t* value) {
+  return value && GetDMAControlBits8To15(*value);
+}
+bool CKIVOCard::GetDMAControlBits8To15(uint32_t& value) {
+  return ReadField(*this, RegDMAControl, kDmaBits8To15, value);
+}
 
 // ---- Frame numbers ------------------------------------------------------------------------------
 

@@ -4,15 +4,15 @@
 
 #include <iterator>
 
-#include "card/card_accessors.h"
+#include "card/field_accessors.h"
 #include "hardware/register_map.h"
 
 namespace {
 
-constexpr RegisterField kLTCInputBit = BitField(4);
-constexpr RegisterField kReferencePortBit = BitField(5);
-constexpr RegisterField kReferenceSelectBit8 = BitField(8);
-constexpr RegisterField kStatusBit17 = BitField(17);
+constexpr CardField kLTCInputBit = BitOf(kRegFS1ReferenceSelect, 4);
+constexpr CardField kReferencePortBit = BitOf(kRegFS1ReferenceSelect, 5);
+constexpr CardField kReferenceSelectBit8 = BitOf(kRegFS1ReferenceSelect, 8);
+constexpr CardField kStatusBit17 = BitOf(RegStatus, 17);
 
 // Devices whose LTC input needs the reference moved off source 0 before it is switched on.
 constexpr int32_t kDevicesMovingReference[] = {0x10478300, 0x10478350};
@@ -44,8 +44,8 @@ bool WriteLTCSwitch(CKIVOCard& card, bool enable) {
     KIVOReferenceSource source{};
     if (card.GetReference(source) && source == 0) card.SetReference(kReferenceBeforeLTC);
   }
-  const bool input = WriteFlag(card, kRegFS1ReferenceSelect, kLTCInputBit, enable);
-  return WriteFlag(card, kRegFS1ReferenceSelect, kReferencePortBit, !enable) && input;
+  const bool input = WriteFlag(card, kLTCInputBit, enable);
+  return WriteFlag(card, kReferencePortBit, !enable) && input;
 }
 
 // The status control field of `ltc` in `fields`, when the index is valid and per-channel-format
@@ -77,20 +77,19 @@ bool WriteStatusField(CKIVOCard& card, const RegisterField (&fields)[2], uint32_
 }  // namespace
 
 bool CKIVOCard::SetLTCInputEnable(bool enable) { return WriteLTCSwitch(*this, enable); }
-KIVO_CARD_FIELD_GETTERS(GetLTCInputEnable, bool, kRegFS1ReferenceSelect, kLTCInputBit, ReadFlag)
-KIVO_CARD_FIELD_GETTERS(GetStatusBit17, bool, RegStatus, kStatusBit17, ReadFlag)
+KIVO_FLAG_GETTERS(GetLTCInputEnable, kLTCInputBit)
+KIVO_FLAG_GETTERS(GetStatusBit17, kStatusBit17)
 
 bool CKIVOCard::SetLTCOnReferenceInput(bool on) { return WriteLTCSwitch(*this, on); }
 bool CKIVOCard::GetLTCOnReferenceInput(bool* on) { return on && GetLTCOnReferenceInput(*on); }
 bool CKIVOCard::GetLTCOnReferenceInput(bool& on) {
   bool portBit = false;
-  if (!ReadFlag(*this, kRegFS1ReferenceSelect, kReferencePortBit, portBit)) return false;
+  if (!ReadFlag(*this, kReferencePortBit, portBit)) return false;
   on = !portBit;
   return true;
 }
 
-KIVO_CARD_FIELD(ReferenceSelectBit8, bool, kRegFS1ReferenceSelect, kReferenceSelectBit8, WriteFlag,
-                ReadFlag)
+KIVO_FLAG_OPS(ReferenceSelectBit8, kReferenceSelectBit8)
 
 bool CKIVOCard::GetLTCInputData(uint32_t ltc, RP188Data* data) {
   return data && GetLTCInputData(ltc, *data);

@@ -18,7 +18,7 @@ constexpr uint32_t kNumSourceCodes = kRP188SourceGroup;
 
 // The channel's mode bit as a field.
 CardField ModeBit(uint32_t channel) {
-  return {kRP188ModeBits[channel].registerNumber, BitField(kRP188ModeBits[channel].bit)};
+  return BitOf(kRP188ModeBits[channel].registerNumber, kRP188ModeBits[channel].bit);
 }
 
 // The three registers of a channel in record order, with the record's member for each.

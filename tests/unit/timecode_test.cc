@@ -339,7 +339,9 @@ TEST_F(Timecode, RP188SourceTakesAnSDIInputOfTheChannelsGroup) {
     EXPECT_EQ(card_->SetRP188Source(c.channel, c.source), c.accepted)
         << c.channel << " " << c.source;
     if (!c.accepted) {
-      if (c.channel < 8) EXPECT_EQ(sim_->Get(dbb[c.channel]), 0x77000000u);
+      if (c.channel < 8) {
+        EXPECT_EQ(sim_->Get(dbb[c.channel]), 0x77000000u);
+      }
       continue;
     }
     EXPECT_EQ(sim_->Field(dbb[c.channel], 0xFF000000, 24), c.code) << c.channel;
