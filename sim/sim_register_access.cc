@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "hardware/driver_records.h"
+#include "sim/sim_audio.h"
 #include "sim/sim_driver.h"
 #include "sim/sim_engine.h"
 #include "sim/sim_flash.h"
@@ -36,6 +37,8 @@ bool HandleRegisterAccess(SimHandle& handle, platform::IoctlBuffer& io) {
     case kDirectionGet:
       if (FaultArmed(*card.header, card.header->failRead, record->registerNumber)) return false;
       if (IsFlashRegister(record->registerNumber)) FlashBeforeRead(handle, record->registerNumber);
+      if (IsAudioInputPositionRegister(record->registerNumber))
+        AudioBeforeRead(handle, record->registerNumber);
       record->value = MaskedLoad(*word, record->mask, record->shift);
       break;
     case kDirectionSet:
@@ -46,6 +49,8 @@ bool HandleRegisterAccess(SimHandle& handle, platform::IoctlBuffer& io) {
         StoreWord(card.header->loadedDesign, LoadWord(*word));
       if (IsFlashRegister(record->registerNumber)) FlashAfterWrite(handle, record->registerNumber);
       if (IsLutSelectRegister(record->registerNumber)) LutAfterWrite(card);
+      if (IsAudioControlRegister(record->registerNumber))
+        AudioAfterWrite(handle, record->registerNumber);
       break;
     default:
       return false;
