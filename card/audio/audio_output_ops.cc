@@ -47,6 +47,37 @@ bool ReadMap(CKIVOCard& card, RegisterField field, uint32_t& value) {
   return ReadField(card, kRegAudioOutputSourceMap, field, value);
 }
 
+// Two readings of bits 24-31 of the map: a value and the system number it names.
+struct MapReading {
+  uint32_t (*value)(uint32_t bits);
+  uint32_t (*system)(uint32_t bits);
+};
+constexpr MapReading kLowAndSystem{[](uint32_t b) { return b & 7; },
+                                   [](uint32_t b) { return b >> 4; }};
+constexpr MapReading kSelectorAndPair{[](uint32_t b) -> uint32_t { return (b & 3) != 0; },
+                                      [](uint32_t b) { return (b >> 2) & 3; }};
+
+// Reads bits 24-31 as `reading`; with `mapped` the system number is 0 unless it is 1-7.
+bool ReadMapBits24To31(CKIVOCard& card, const MapReading& reading, bool mapped, uint32_t& value,
+                       uint32_t& system) {
+  uint32_t bits = 0;
+  if (!ReadMap(card, kMapBits24To31, bits)) return false;
+  value = reading.value(bits);
+  system = mapped ? MappedSystem(reading.system(bits)) : reading.system(bits);
+  return true;
+}
+
+// The pointer form of a getter with two outputs: false for a null pointer; otherwise both are
+// preset and `read` fills them.
+template <typename Read>
+bool PresetThenRead(uint32_t* first, uint32_t* second, uint32_t firstPreset, uint32_t secondPreset,
+                    Read read) {
+  if (!first || !second) return false;
+  *first = firstPreset;
+  *second = secondPreset;
+  return read(*first, *second);
+}
+
 }  // namespace
 
 bool CKIVOCard::SetSDIOutputAudioSystem(uint32_t output, uint32_t system) {
@@ -112,23 +143,15 @@ bool CKIVOCard::SetAudioOutputSourceMapBits24To31(uint32_t low, uint32_t system)
   return WriteField(*this, kRegAudioOutputSourceMap, kMapBits24To31, low | (system << 4));
 }
 bool CKIVOCard::GetAudioOutputSourceMapBits24To31(uint32_t* low, uint32_t* system) {
-  if (!low || !system) return false;
-  *low = kNoAudioSystem;
-  *system = kNoAudioSystem;
-  return GetAudioOutputSourceMapBits24To31(*low, *system);
+  return PresetThenRead(
+      low, system, kNoAudioSystem, kNoAudioSystem,
+      [this](uint32_t& l, uint32_t& s) { return GetAudioOutputSourceMapBits24To31(l, s); });
 }
 bool CKIVOCard::GetAudioOutputSourceMapBits24To31(uint32_t& low, uint32_t& system) {
-  uint32_t high = 0;
-  if (!GetAudioOutputSourceMapBits24To31Raw(low, high)) return false;
-  system = MappedSystem(high);
-  return true;
+  return ReadMapBits24To31(*this, kLowAndSystem, true, low, system);
 }
 bool CKIVOCard::GetAudioOutputSourceMapBits24To31Raw(uint32_t& low, uint32_t& high) {
-  uint32_t value = 0;
-  if (!ReadMap(*this, kMapBits24To31, value)) return false;
-  low = value & 7;
-  high = value >> 4;
-  return true;
+  return ReadMapBits24To31(*this, kLowAndSystem, false, low, high);
 }
 
 bool CKIVOCard::SetAudioOutputSourceMapPair(uint32_t selector, uint32_t pair) {
@@ -137,21 +160,13 @@ bool CKIVOCard::SetAudioOutputSourceMapPair(uint32_t selector, uint32_t pair) {
   return WriteField(*this, kRegAudioOutputSourceMap, kMapBits24To31, (code - 1) | (code << 4));
 }
 bool CKIVOCard::GetAudioOutputSourceMapPair(uint32_t* selector, uint32_t* pair) {
-  if (!selector || !pair) return false;
-  *selector = 2;
-  *pair = kNoAudioSystem;
-  return GetAudioOutputSourceMapPair(*selector, *pair);
+  return PresetThenRead(selector, pair, 2, kNoAudioSystem, [this](uint32_t& s, uint32_t& p) {
+    return GetAudioOutputSourceMapPair(s, p);
+  });
 }
 bool CKIVOCard::GetAudioOutputSourceMapPair(uint32_t& selector, uint32_t& pair) {
-  uint32_t raw = 0;
-  if (!GetAudioOutputSourceMapPairRaw(selector, raw)) return false;
-  pair = MappedSystem(raw);
-  return true;
+  return ReadMapBits24To31(*this, kSelectorAndPair, true, selector, pair);
 }
 bool CKIVOCard::GetAudioOutputSourceMapPairRaw(uint32_t& selector, uint32_t& pair) {
-  uint32_t value = 0;
-  if (!ReadMap(*this, kMapBits24To31, value)) return false;
-  selector = (value & 3) != 0;
-  pair = (value >> 2) & 3;
-  return true;
+  return ReadMapBits24To31(*this, kSelectorAndPair, false, selector, pair);
 }

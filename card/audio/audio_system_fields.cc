@@ -26,8 +26,13 @@ std::optional<CardField> PCMFlag(uint32_t system, uint32_t pair) {
   return CardField{reg, BitField(8 * (system % 4) + pair)};
 }
 
-bool GetBufferSizeCode(CKIVOCard& card, uint32_t system, uint32_t& code) {
-  return ReadChannelField(card, kAudioControlRegs, system, kBufferSizeField, code);
+// `of` the system's buffer size code, into `value` when the code reads.
+bool FromBufferSizeCode(CKIVOCard& card, uint32_t system, uint32_t (*of)(uint32_t code),
+                        uint32_t& value) {
+  uint32_t code = 0;
+  if (!ReadChannelField(card, kAudioControlRegs, system, kBufferSizeField, code)) return false;
+  value = of(code);
+  return true;
 }
 
 }  // namespace
@@ -148,19 +153,13 @@ bool CKIVOCard::GetAudioWrapAddress(uint32_t* address, uint32_t system) {
   return address && GetAudioWrapAddress(*address, system);
 }
 bool CKIVOCard::GetAudioWrapAddress(uint32_t& address, uint32_t system) {
-  uint32_t code = 0;
-  if (!GetBufferSizeCode(*this, system, code)) return false;
-  address = AudioWrapAddress(code);
-  return true;
+  return FromBufferSizeCode(*this, system, AudioWrapAddress, address);
 }
 bool CKIVOCard::GetAudioBufferBytes(uint32_t* bytes, uint32_t system) {
   return bytes && GetAudioBufferBytes(*bytes, system);
 }
 bool CKIVOCard::GetAudioBufferBytes(uint32_t& bytes, uint32_t system) {
-  uint32_t code = 0;
-  if (!GetBufferSizeCode(*this, system, code)) return false;
-  bytes = AudioBufferBytes(code);
-  return true;
+  return FromBufferSizeCode(*this, system, AudioBufferBytes, bytes);
 }
 
 bool CKIVOCard::ReadAverageAudioLevelChan1_2(uint32_t& value) {
@@ -181,22 +180,19 @@ bool CKIVOCard::GetGlobalControl2AudioBit(uint32_t system, bool& flag) {
          ReadFlag(*this, kRegGlobalControl2, BitField(kFirstGlobalControl2AudioBit + system), flag);
 }
 
-bool CKIVOCard::SetAudioDelayBits0To12(uint32_t system, uint32_t value) {
-  return DeviceSupportsExtendedControls(GetDeviceID()) &&
-         WriteCheckedChannelField(*this, kAudioDelayRegs, system, kDelayLowField, value);
-}
-bool CKIVOCard::GetAudioDelayBits0To12(uint32_t system, uint32_t& value) {
-  return DeviceSupportsExtendedControls(GetDeviceID()) &&
-         ReadChannelField(*this, kAudioDelayRegs, system, kDelayLowField, value);
-}
-bool CKIVOCard::SetAudioDelayBits16To28(uint32_t system, uint32_t value) {
-  return DeviceSupportsExtendedControls(GetDeviceID()) &&
-         WriteCheckedChannelField(*this, kAudioDelayRegs, system, kDelayHighField, value);
-}
-bool CKIVOCard::GetAudioDelayBits16To28(uint32_t system, uint32_t& value) {
-  return DeviceSupportsExtendedControls(GetDeviceID()) &&
-         ReadChannelField(*this, kAudioDelayRegs, system, kDelayHighField, value);
-}
+// A delay field, present on devices with extended controls.
+#define KIVO_DELAY_FIELD(Name, field)                                              \
+  bool CKIVOCard::Set##Name(uint32_t system, uint32_t value) {                     \
+    return DeviceSupportsExtendedControls(GetDeviceID()) &&                        \
+           WriteCheckedChannelField(*this, kAudioDelayRegs, system, field, value); \
+  }                                                                                \
+  bool CKIVOCard::Get##Name(uint32_t system, uint32_t& value) {                    \
+    return DeviceSupportsExtendedControls(GetDeviceID()) &&                        \
+           ReadChannelField(*this, kAudioDelayRegs, system, field, value);         \
+  }
+KIVO_DELAY_FIELD(AudioDelayBits0To12, kDelayLowField)
+KIVO_DELAY_FIELD(AudioDelayBits16To28, kDelayHighField)
+#undef KIVO_DELAY_FIELD
 
 bool CKIVOCard::SetPCMControl(uint32_t system, uint32_t pair, bool pcm) {
   const auto flag = PCMFlag(system, pair);
