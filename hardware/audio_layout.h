@@ -28,17 +28,16 @@ constexpr uint32_t AudioWrapAddress(uint32_t sizeCode) {
 
 // The record side of an audio system: it writes sample frames of `channels` 32-bit samples at
 // 48 kHz into its input buffer, and the input last address register holds the byte offset of
-// the last frame it wrote, wrapping to 0 at the wrap address. While control bit 9 is set the
-// record side is held in reset at offset 0; while bit 11 is set it is paused where it is.
+// the last frame it wrote, wrapping to 0 at the wrap address. It records while control bit 0
+// is set (cleared, it is stopped with the offset back at 0); while bit 11 is set as well it is
+// paused where it is.
 inline constexpr uint32_t kAudioSampleRate = 48000;
 inline constexpr uint32_t kAudioBytesPerSample = 4;
-inline constexpr uint32_t kAudioRecordResetBit = 9;
+inline constexpr uint32_t kAudioRecordRunBit = 0;
 inline constexpr uint32_t kAudioRecordPauseBit = 11;
 
 constexpr uint32_t AudioBufferSizeCodeOfControl(uint32_t control) {
   return (control & kAudioBufferSizeMask) >> kAudioBufferSizeShift;
 }
-constexpr bool AudioRecordInReset(uint32_t control) {
-  return (control >> kAudioRecordResetBit) & 1;
-}
+constexpr bool AudioRecordRunning(uint32_t control) { return (control >> kAudioRecordRunBit) & 1; }
 constexpr bool AudioRecordPaused(uint32_t control) { return (control >> kAudioRecordPauseBit) & 1; }

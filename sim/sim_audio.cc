@@ -52,7 +52,7 @@ uint32_t AudioRecordOffset(const SimCardView& card, uint32_t system, uint64_t no
   if (system >= kSimAudioSystems) return 0;
   const SimAudioAnchor& anchor = AudioState(card).systems[system];
   const uint32_t control = LoadWord(anchor.control);
-  if (AudioRecordInReset(control)) return 0;
+  if (!AudioRecordRunning(control)) return 0;
   const uint64_t frameBytes = uint64_t{AudioChannelsOfControl(control)} * kAudioBytesPerSample;
   const uint64_t wrap = AudioWrapAddress(AudioBufferSizeCodeOfControl(control));
   const uint64_t since = LoadTime(anchor.timeNs);
@@ -78,7 +78,7 @@ void AudioAfterWrite(SimHandle& handle, uint32_t registerNumber) {
   SimAudioAnchor& anchor = AudioState(card).systems[system];
   const uint64_t now = MonotonicNs();
   const uint32_t control = LoadWord(*card.Register(registerNumber));
-  StoreWord(anchor.offset, AudioRecordInReset(control) ? 0 : AudioRecordOffset(card, system, now));
+  StoreWord(anchor.offset, AudioRecordRunning(control) ? AudioRecordOffset(card, system, now) : 0);
   std::atomic_ref<uint64_t>(anchor.timeNs).store(now, std::memory_order_release);
   StoreWord(anchor.control, control);
 }

@@ -4,8 +4,8 @@
 // while the system records. Each system keeps an anchor in the card's audio region: its offset
 // and the time it was taken, and the control word it was taken under. A write of a control
 // register moves the anchor to "now" under the old word first, so changing the channel count,
-// the buffer size, reset or pause never makes the offset jump back or forth; every process
-// computes the same offset from the shared anchor.
+// the buffer size or pausing never makes the offset jump back or forth; every process computes
+// the same offset from the shared anchor. A fresh card records nothing until a system is run.
 
 #include <cstdint>
 

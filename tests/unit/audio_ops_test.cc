@@ -495,14 +495,17 @@ TEST_F(AudioOps, ChannelMappingAndCompressorFields) {
 
 TEST_F(AudioOps, RecordPositionAdvancesAtTheSampleRate) {
   Open(kTempest);
+  // A fresh card records nothing.
+  uint32_t position = 1;
+  ASSERT_TRUE(card_->ReadAudioInputLastAddress(position, 2));
+  EXPECT_EQ(position, 0u);
   // 16 channels into an 8 MB buffer: 64-byte frames, a wrap every 2.7 s.
-  ASSERT_TRUE(card_->WriteAudioControl(0x60100200, 2));  // held in reset at 0
-  const uint64_t before = kivo::sim::MonotonicNs();
   ASSERT_TRUE(card_->WriteAudioControl(0x60100000, 2));
+  const uint64_t before = kivo::sim::MonotonicNs();
+  ASSERT_TRUE(card_->SetAudioControlBit0(2, true));
   const uint64_t after = kivo::sim::MonotonicNs();
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   const uint64_t readFrom = kivo::sim::MonotonicNs();
-  uint32_t position = 0;
   ASSERT_TRUE(card_->ReadAudioInputLastAddress(position, 2));
   const uint64_t readTo = kivo::sim::MonotonicNs();
   EXPECT_EQ(position % 64, 0u);
@@ -511,7 +514,7 @@ TEST_F(AudioOps, RecordPositionAdvancesAtTheSampleRate) {
   EXPECT_GE(frames, (readFrom - after) * 48000 / 1000000000);
   EXPECT_LE(frames, (readTo - before) * 48000 / 1000000000 + 1);
 
-  // Paused, it holds; in reset it reads 0 and holds there.
+  // Paused, it holds; stopped, it reads 0 and stays there.
   ASSERT_TRUE(card_->SetAudioControlBit11(2, true));
   uint32_t paused = 0, later = 0;
   ASSERT_TRUE(card_->ReadAudioInputLastAddress(paused, 2));
@@ -519,15 +522,14 @@ TEST_F(AudioOps, RecordPositionAdvancesAtTheSampleRate) {
   ASSERT_TRUE(card_->ReadAudioInputLastAddress(later, 2));
   EXPECT_EQ(later, paused);
   EXPECT_GE(paused, position);
-  ASSERT_TRUE(card_->SetAudioControlBit9(2, true));
+  ASSERT_TRUE(card_->SetAudioControlBit0(2, false));
   ASSERT_TRUE(card_->ReadAudioInputLastAddress(later, 2));
   EXPECT_EQ(later, 0u);
 }
 
 TEST_F(AudioOps, RecordPositionWrapsAtTheWrapAddress) {
   Open(kTempest);
-  ASSERT_TRUE(card_->SetAudioControlBit9(0, true));  // anchor at offset 0
-  ASSERT_TRUE(card_->SetAudioControlBit9(0, false));
+  ASSERT_TRUE(card_->SetAudioControlBit0(0, true));  // starts at offset 0, 6 channels, 1 MB
   const auto& anchor =
       sim_->view().StateAt<kivo::sim::SimAudioState>(kivo::sim::kAudioStateOffset)->systems[0];
   const uint64_t start = anchor.timeNs;

@@ -40,7 +40,7 @@ TEST_F(KivoctlAudio, SetThenShow) {
   EXPECT_EQ(s["record"], "paused");
   EXPECT_EQ(s["sdiOutputs"], nlohmann::json::parse(R"([{"output":3,"stream":2}])"));
   // The same set-up in the registers of audio system 6.
-  EXPECT_EQ(sim_.Get(444), 0x20100800u);  // 4 MB, 16 channels, paused
+  EXPECT_EQ(sim_.Get(444), 0x20100801u);  // 4 MB, 16 channels, running but paused
   EXPECT_EQ(sim_.Get(445), 0xC00001u);    // embedded (code 1), input 7 (bit 23), bit 22
   EXPECT_EQ(sim_.Field(493, 0x1FFF, 0), 300u);
   EXPECT_EQ(sim_.Get(497), (1u << 9) | (1u << 15));
@@ -72,7 +72,7 @@ TEST_F(KivoctlAudio, BadInputIsOneLineAndWritesNothing) {
       "audio set --system 1 --delay 8192",
       "audio set --system 1 --pcm 9",
       "audio set --system 1 --pcm 1,x",
-      "audio set --system 1 --record stop",
+      "audio set --system 1 --record reset",
       "audio set --system 1 --sdi-output 9",
       "audio set --system 1 --sdi-output 1 --stream 3",
       "audio set --system 1 --stream 2",

@@ -30,12 +30,12 @@ struct BufferSize {
 constexpr BufferSize kBufferSizes[] = {
     {1, kAudioBufferSizeCode1MB}, {4, kAudioBufferSizeCode4MB}, {8, kAudioBufferSizeCode8MB}};
 
-enum class RecordState { kRunning, kPaused, kReset };
-constexpr const char* kRecordNames[] = {"running", "paused", "reset"};
-constexpr const char* kRecordVerbs[] = {"run", "pause", "reset"};
+enum class RecordState { kRunning, kPaused, kStopped };
+constexpr const char* kRecordNames[] = {"running", "paused", "stopped"};
+constexpr const char* kRecordVerbs[] = {"run", "pause", "stop"};
 
 RecordState RecordStateOf(uint32_t control) {
-  if (AudioRecordInReset(control)) return RecordState::kReset;
+  if (!AudioRecordRunning(control)) return RecordState::kStopped;
   return AudioRecordPaused(control) ? RecordState::kPaused : RecordState::kRunning;
 }
 
@@ -271,7 +271,7 @@ SetPlan CheckRequest(const SetRequest& r, uint32_t id) {
   if (r.record) {
     for (int i = 0; i < 3; ++i)
       if (*r.record == kRecordVerbs[i]) plan.record = static_cast<RecordState>(i);
-    if (!plan.record) throw CommandError("record must be run, pause or reset");
+    if (!plan.record) throw CommandError("record must be run, pause or stop");
   }
   if (r.sdiOutput) {
     bool present = false;
@@ -302,7 +302,7 @@ void RunSet(const GlobalOptions& options, const SetRequest& request) {
       check(card->SetPCMControl(s, p, (*plan.pcm)[p]), "a PCM flag");
   if (plan.record) {
     check(card->SetAudioControlBit11(s, *plan.record == RecordState::kPaused), "the record state");
-    check(card->SetAudioControlBit9(s, *plan.record == RecordState::kReset), "the record state");
+    check(card->SetAudioControlBit0(s, *plan.record != RecordState::kStopped), "the record state");
   }
   if (plan.sdiOutput)
     check(request.stream == 2 ? card->SetSDIOutputDS2AudioSystem(*plan.sdiOutput, s)
@@ -331,7 +331,7 @@ void AddAudioCommands(CLI::App& app, GlobalOptions& options) {
   set->add_option("--buffer", request.bufferMB, "Buffer size in MB: 1, 4 or 8");
   set->add_option("--delay", request.delay, "Delay field 0-8191");
   set->add_option("--pcm", request.pcm, "Channel pairs carrying PCM: a list such as 1,2 or none");
-  set->add_option("--record", request.record, "run, pause or reset");
+  set->add_option("--record", request.record, "run, pause or stop");
   set->add_option("--sdi-output", request.sdiOutput, "SDI output 1-8 that carries this system");
   set->add_option("--stream", request.stream, "Data stream of the SDI output, 1 or 2")
       ->capture_default_str();
