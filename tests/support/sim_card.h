@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -41,7 +42,7 @@ class SimCard {
     auto& header = *mapping_->view().header;
     uint32_t i = 0;
     for (uint32_t reg : regs) sim::StoreWord(header.failWrite[i++], reg);
-    sim::StoreWord(header.faultsArmed, i);
+    sim::StoreWord(header.faultsArmed, std::max(i, sim::LoadWord(header.faultsArmed)));
   }
   sim::SimCardHeader& header() const { return *mapping_->view().header; }
   const sim::SimCardView& view() const { return mapping_->view(); }
