@@ -183,6 +183,22 @@ TEST_F(GstElements, SourceRecordsThePlayedFramesThroughTheLoopback) {
   for (size_t i = 1; i < places.size(); ++i) EXPECT_EQ(places[i], places[0] + int(i)) << i;
 }
 
+TEST_F(GstElements, SourceStampsEachFrameWithItsCaptureTime) {
+  const CommandResult r =
+      Launch("kivosrc channel=2 num-buffers=8 ! " + kSdCaps + " ! fakesink silent=false -v");
+  ASSERT_EQ(r.status, 0) << r.out;
+  // One frame period apart (the card's verticals), whatever the process was doing.
+  std::vector<double> pts;
+  for (size_t at = r.out.find("pts: "); at != std::string::npos; at = r.out.find("pts: ", at + 1)) {
+    int h = 0, m = 0;
+    double s = 0;
+    if (std::sscanf(r.out.c_str() + at, "pts: %d:%d:%lf", &h, &m, &s) == 3)
+      pts.push_back(h * 3600.0 + m * 60.0 + s);
+  }
+  ASSERT_EQ(pts.size(), 8u) << r.out;
+  for (size_t i = 1; i < pts.size(); ++i) EXPECT_NEAR(pts[i] - pts[i - 1], 1001.0 / 30000, 0.002);
+}
+
 TEST_F(GstElements, ThroughKivodTheFormatArrivesAndTheMissingTransferIsAnError) {
   Kivod server(kFileOctet);
   struct Case {
