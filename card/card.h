@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "card/channel/channel_types.h"
+#include "card/convert/convert_types.h"
 #include "card/csc/csc_types.h"
 #include "card/flash/flash_types.h"
 #include "card/format/format_types.h"
@@ -913,6 +914,19 @@ class CKIVOCard : public CKIVOWinDriverInterface {
   virtual bool GetSDIWatchdogState(SDIWatchdogState* state);
   virtual bool GetSDIWatchdogState(SDIWatchdogState& state);
   virtual bool SetSDIWatchdogState(const SDIWatchdogState& state);
+  // Bits 0-3 of the DC1 register (354) as flags (card/convert/dc1_ops.cc).
+  virtual bool SetDC1Bit0(bool flag);
+  virtual bool SetDC1Bit1(bool flag);
+  virtual bool SetDC1Bit2(bool flag);
+  virtual bool SetDC1Bit3(bool flag);
+  virtual bool GetDC1Bit0(bool* flag);
+  virtual bool GetDC1Bit0(bool& flag);
+  virtual bool GetDC1Bit1(bool* flag);
+  virtual bool GetDC1Bit1(bool& flag);
+  virtual bool GetDC1Bit2(bool* flag);
+  virtual bool GetDC1Bit2(bool& flag);
+  virtual bool GetDC1Bit3(bool* flag);
+  virtual bool GetDC1Bit3(bool& flag);
   // Bit 2 of SDI input `input`'s 3G status group, on devices with extended controls only.
   virtual bool SetSDIInputControlBit(uint32_t input, bool flag);
   virtual bool GetSDIInputControlBit(uint32_t input, bool* flag);
@@ -937,9 +951,229 @@ class CKIVOCard : public CKIVOWinDriverInterface {
   virtual bool GetRS422BaudRate(uint32_t port, uint32_t* rate);
   virtual bool GetRS422BaudRate(uint32_t port, uint32_t& rate);
 
-  // ---- Format conversion (design_switch.cc) --------------------------------------------------
-  // Loads the FPGA design that the formats in play call for (`format`, or the programmed format
-  // for 0); true when it switched. No format calls for a switch yet, so it answers false.
+  // ---- Format conversion, frame sync and auxiliary control (card/convert/) ---------------------
+  // The format converter, the second down converter, the two frame synchronisers, reference
+  // select, the I2C master, the rasterizer and values the driver keeps. Field operations: the
+  // setter writes the value into the field and refuses (false, no access) a value wider than the
+  // field; the getter reads it back and leaves its output untouched on failure; a getter taking a
+  // pointer answers false for null, else reads like the next one. Flags are written as 1 or 0.
+
+  // The FPGA design the formats in play call for on the converter card (0x10196500): 9-12, or 0
+  // for no change (another device, the switch blocked by bit 30 of virtual register 10100, the
+  // design already loaded, or `force` false while virtual register 10270 does not read 1). The
+  // formats are `format` (the format programmed on channel 1 for 0) against the one in virtual
+  // register 10020; in capture mode the signal on SDI input 1 (input 2 when virtual register
+  // 10021 reads 1) decides which side is the source.
+  virtual uint32_t GetDesignForFormat(uint32_t deviceID, KIVOVideoFormat format, bool force);
+  // Virtual register 10374 as a flag.
+  virtual bool GetVirtualRegister10374(bool* flag);
+  virtual bool GetVirtualRegister10374(bool& flag);
+  virtual bool SetVirtualRegister10374(bool flag);
+  // Fields of the conversion control register (131). The standards and rates are those of the
+  // converter's input and output (rates only on devices with two format converters).
+  virtual bool SetConversionControlBits8To10(uint32_t value);
+  virtual bool GetConversionControlBits8To10(uint32_t* value);
+  virtual bool GetConversionControlBits8To10(uint32_t& value);
+  virtual bool SetConverterOutputStandard(KIVOStandard standard);
+  virtual bool GetConverterOutputStandard(KIVOStandard* standard);
+  virtual bool GetConverterOutputStandard(KIVOStandard& standard);
+  virtual bool SetConverterOutputFrameRate(KIVOFrameRate rate);
+  virtual bool GetConverterOutputFrameRate(KIVOFrameRate* rate);
+  virtual bool GetConverterOutputFrameRate(KIVOFrameRate& rate);
+  virtual bool SetConverterInputStandard(KIVOStandard standard);
+  virtual bool GetConverterInputStandard(KIVOStandard* standard);
+  virtual bool GetConverterInputStandard(KIVOStandard& standard);
+  virtual bool SetConverterInputFrameRate(KIVOFrameRate rate);
+  virtual bool GetConverterInputFrameRate(KIVOFrameRate* rate);
+  virtual bool GetConverterInputFrameRate(KIVOFrameRate& rate);
+  virtual bool SetConversionControlBit6(uint32_t value);
+  virtual bool GetConversionControlBit6(uint32_t* value);
+  virtual bool GetConversionControlBit6(uint32_t& value);
+  virtual bool SetConversionControlBits16And17(uint32_t value);
+  virtual bool GetConversionControlBits16And17(uint32_t* value);
+  virtual bool GetConversionControlBits16And17(uint32_t& value);
+  // Bit 17 alone (0 or 1); bit 16 is left as it is.
+  virtual bool SetConversionControlBit17(uint32_t value);
+  virtual bool GetConversionControlBit17(uint32_t* value);
+  virtual bool GetConversionControlBit17(uint32_t& value);
+  virtual bool SetConversionControlBits4And5(uint32_t value);
+  virtual bool GetConversionControlBits4And5(uint32_t* value);
+  virtual bool GetConversionControlBits4And5(uint32_t& value);
+  virtual bool SetConversionControlBits20To22(uint32_t value);
+  virtual bool GetConversionControlBits20To22(uint32_t* value);
+  virtual bool GetConversionControlBits20To22(uint32_t& value);
+  virtual bool SetConversionControlBit31(bool flag);
+  virtual bool GetConversionControlBit31(bool* flag);
+  virtual bool GetConversionControlBit31(bool& flag);
+  virtual bool SetConversionControlBit15(uint32_t value);
+  virtual bool GetConversionControlBit15(uint32_t* value);
+  virtual bool GetConversionControlBit15(uint32_t& value);
+  // Fields of the second down converter's control register (168).
+  virtual bool SetDownConverter2Bits12To14(uint32_t value);
+  virtual bool GetDownConverter2Bits12To14(uint32_t* value);
+  virtual bool GetDownConverter2Bits12To14(uint32_t& value);
+  virtual bool SetDownConverter2Bits0To2(uint32_t value);
+  virtual bool GetDownConverter2Bits0To2(uint32_t* value);
+  virtual bool GetDownConverter2Bits0To2(uint32_t& value);
+  virtual bool SetDownConverter2Bits4And5(uint32_t value);
+  virtual bool GetDownConverter2Bits4And5(uint32_t* value);
+  virtual bool GetDownConverter2Bits4And5(uint32_t& value);
+  virtual bool SetDownConverter2Bits20To22(uint32_t value);
+  virtual bool GetDownConverter2Bits20To22(uint32_t* value);
+  virtual bool GetDownConverter2Bits20To22(uint32_t& value);
+  virtual bool SetDownConverter2Bit6(uint32_t value);
+  virtual bool GetDownConverter2Bit6(uint32_t* value);
+  virtual bool GetDownConverter2Bit6(uint32_t& value);
+  // Fields of a frame synchroniser: `selector` false is frame sync 1 (register 132), true frame
+  // sync 2 (register 134).
+  virtual bool SetFrameSyncBits24To29(bool selector, uint32_t value);
+  virtual bool GetFrameSyncBits24To29(bool selector, uint32_t* value);
+  virtual bool GetFrameSyncBits24To29(bool selector, uint32_t& value);
+  virtual bool SetFrameSyncBits8To10(bool selector, uint32_t value);
+  virtual bool GetFrameSyncBits8To10(bool selector, uint32_t* value);
+  virtual bool GetFrameSyncBits8To10(bool selector, uint32_t& value);
+  virtual bool SetFrameSyncBits4To7(bool selector, uint32_t value);
+  virtual bool GetFrameSyncBits4To7(bool selector, uint32_t* value);
+  virtual bool GetFrameSyncBits4To7(bool selector, uint32_t& value);
+  virtual bool SetFrameSyncBits0To3(bool selector, uint32_t value);
+  virtual bool GetFrameSyncBits0To3(bool selector, uint32_t* value);
+  virtual bool GetFrameSyncBits0To3(bool selector, uint32_t& value);
+  // Programs the converter for `mode` (0-30): input and output standard, bits 6 and 15, on
+  // devices with two format converters the two rates; on the converter card it then loads the
+  // mode's FPGA design when another one is installed (modes without a design load none). False
+  // without an access above 30; otherwise true only when every access (and a load) succeeded.
+  virtual bool SetConversionMode(KIVOConversionMode mode);
+  // The mode of the programmed standard pair (modes sharing a pair read back as the first of
+  // them); KIVO_CONVERSION_MODE_NONE for a pair of no mode. Presets KIVO_CONVERSION_MODE_NONE;
+  // false when a read fails or the input standard is above 4.
+  virtual bool GetConversionMode(KIVOConversionMode* mode);
+  virtual bool GetConversionMode(KIVOConversionMode& mode);
+  // Virtual registers 10021 and 10020 whole (10020 holds the video format on the converter's
+  // other side). The setters then run the design switch (SwitchDesignForFormat(0)) and answer
+  // the write's result.
+  virtual bool SetVirtualRegister10021(uint32_t value);
+  virtual bool GetVirtualRegister10021(uint32_t* value);
+  virtual bool GetVirtualRegister10021(uint32_t& value);
+  virtual bool SetVirtualRegister10020(uint32_t value);
+  virtual bool GetVirtualRegister10020(uint32_t* value);
+  virtual bool GetVirtualRegister10020(uint32_t& value);
+  // Plain values kept by the driver: virtual registers 10200-10206, 10220-10224, 10226, 10227.
+  virtual bool SetVirtualRegister10200(uint32_t value);
+  virtual bool SetVirtualRegister10201(uint32_t value);
+  virtual bool SetVirtualRegister10202(uint32_t value);
+  virtual bool SetVirtualRegister10203(uint32_t value);
+  virtual bool SetVirtualRegister10204(uint32_t value);
+  virtual bool SetVirtualRegister10205(uint32_t value);
+  virtual bool SetVirtualRegister10206(uint32_t value);
+  virtual bool SetVirtualRegister10220(uint32_t value);
+  virtual bool SetVirtualRegister10221(uint32_t value);
+  virtual bool SetVirtualRegister10222(uint32_t value);
+  virtual bool SetVirtualRegister10223(uint32_t value);
+  virtual bool SetVirtualRegister10224(uint32_t value);
+  virtual bool SetVirtualRegister10226(uint32_t value);
+  virtual bool SetVirtualRegister10227(uint32_t value);
+  virtual bool GetVirtualRegister10200(uint32_t* value);
+  virtual bool GetVirtualRegister10200(uint32_t& value);
+  virtual bool GetVirtualRegister10201(uint32_t* value);
+  virtual bool GetVirtualRegister10201(uint32_t& value);
+  virtual bool GetVirtualRegister10202(uint32_t* value);
+  virtual bool GetVirtualRegister10202(uint32_t& value);
+  virtual bool GetVirtualRegister10203(uint32_t* value);
+  virtual bool GetVirtualRegister10203(uint32_t& value);
+  virtual bool GetVirtualRegister10204(uint32_t* value);
+  virtual bool GetVirtualRegister10204(uint32_t& value);
+  virtual bool GetVirtualRegister10205(uint32_t* value);
+  virtual bool GetVirtualRegister10205(uint32_t& value);
+  virtual bool GetVirtualRegister10206(uint32_t* value);
+  virtual bool GetVirtualRegister10206(uint32_t& value);
+  virtual bool GetVirtualRegister10220(uint32_t* value);
+  virtual bool GetVirtualRegister10220(uint32_t& value);
+  virtual bool GetVirtualRegister10221(uint32_t* value);
+  virtual bool GetVirtualRegister10221(uint32_t& value);
+  virtual bool GetVirtualRegister10222(uint32_t* value);
+  virtual bool GetVirtualRegister10222(uint32_t& value);
+  virtual bool GetVirtualRegister10223(uint32_t* value);
+  virtual bool GetVirtualRegister10223(uint32_t& value);
+  virtual bool GetVirtualRegister10224(uint32_t* value);
+  virtual bool GetVirtualRegister10224(uint32_t& value);
+  virtual bool GetVirtualRegister10226(uint32_t* value);
+  virtual bool GetVirtualRegister10226(uint32_t& value);
+  virtual bool GetVirtualRegister10227(uint32_t* value);
+  virtual bool GetVirtualRegister10227(uint32_t& value);
+  // Fields of the rasterizer control register (358).
+  virtual bool SetRasterizerControlBit8(bool flag);
+  virtual bool GetRasterizerControlBit8(bool* flag);
+  virtual bool GetRasterizerControlBit8(bool& flag);
+  virtual bool SetRasterizerControlBit2(bool flag);
+  virtual bool GetRasterizerControlBit2(bool* flag);
+  virtual bool GetRasterizerControlBit2(bool& flag);
+  virtual bool SetRasterizerControlBit4(bool flag);
+  virtual bool GetRasterizerControlBit4(bool* flag);
+  virtual bool GetRasterizerControlBit4(bool& flag);
+  virtual bool SetRasterizerControlBits0And1(uint32_t value);
+  virtual bool GetRasterizerControlBits0And1(uint32_t* value);
+  virtual bool GetRasterizerControlBits0And1(uint32_t& value);
+  // Fields of the reference select register (95); bit 11 is written only.
+  virtual bool SetFS1ReferenceSelectBits0To3(uint32_t value);
+  virtual bool GetFS1ReferenceSelectBits0To3(uint32_t* value);
+  virtual bool GetFS1ReferenceSelectBits0To3(uint32_t& value);
+  virtual bool SetFS1ReferenceSelectBit14(bool flag);
+  virtual bool GetFS1ReferenceSelectBit14(bool* flag);
+  virtual bool GetFS1ReferenceSelectBit14(bool& flag);
+  virtual bool SetFS1ReferenceSelectBit15(uint32_t value);
+  virtual bool GetFS1ReferenceSelectBit15(uint32_t* value);
+  virtual bool GetFS1ReferenceSelectBit15(uint32_t& value);
+  virtual bool SetFS1ReferenceSelectBits16To23(uint32_t value);
+  virtual bool GetFS1ReferenceSelectBits16To23(uint32_t* value);
+  virtual bool GetFS1ReferenceSelectBits16To23(uint32_t& value);
+  virtual bool SetFS1ReferenceSelectBits24To31(uint32_t value);
+  virtual bool GetFS1ReferenceSelectBits24To31(uint32_t* value);
+  virtual bool GetFS1ReferenceSelectBits24To31(uint32_t& value);
+  // SetAudio2Delay / GetAudio2Delay: declared with the audio block until merged
+  virtual bool SetFS1ReferenceSelectBit11(uint32_t value);
+  // The I2C master: control bits of register 90 (bits 2, 3, 6 and 7 read only), and for each of
+  // its two ports an address (low and high byte) and a data register written in its low byte
+  // and read in its high byte.
+  virtual bool GetFS1I2CControlBit0(uint32_t* value);
+  virtual bool GetFS1I2CControlBit0(uint32_t& value);
+  virtual bool SetFS1I2CControlBit0(uint32_t value);
+  virtual bool GetFS1I2CControlBit1(uint32_t* value);
+  virtual bool GetFS1I2CControlBit1(uint32_t& value);
+  virtual bool SetFS1I2CControlBit1(uint32_t value);
+  virtual bool GetFS1I2CControlBit2(uint32_t* value);
+  virtual bool GetFS1I2CControlBit2(uint32_t& value);
+  virtual bool GetFS1I2CControlBit3(uint32_t* value);
+  virtual bool GetFS1I2CControlBit3(uint32_t& value);
+  virtual bool GetFS1I2C1AddressLow(uint32_t* value);
+  virtual bool GetFS1I2C1AddressLow(uint32_t& value);
+  virtual bool SetFS1I2C1AddressLow(uint32_t value);
+  virtual bool GetFS1I2C1AddressHigh(uint32_t* value);
+  virtual bool GetFS1I2C1AddressHigh(uint32_t& value);
+  virtual bool SetFS1I2C1AddressHigh(uint32_t value);
+  virtual bool GetFS1I2C1DataHigh(uint32_t* value);
+  virtual bool GetFS1I2C1DataHigh(uint32_t& value);
+  virtual bool SetFS1I2C1DataLow(uint32_t value);
+  virtual bool GetFS1I2CControlBit4(uint32_t* value);
+  virtual bool GetFS1I2CControlBit4(uint32_t& value);
+  virtual bool SetFS1I2CControlBit4(uint32_t value);
+  virtual bool GetFS1I2CControlBit5(uint32_t* value);
+  virtual bool GetFS1I2CControlBit5(uint32_t& value);
+  virtual bool SetFS1I2CControlBit5(uint32_t value);
+  virtual bool GetFS1I2CControlBit6(uint32_t* value);
+  virtual bool GetFS1I2CControlBit6(uint32_t& value);
+  virtual bool GetFS1I2CControlBit7(uint32_t* value);
+  virtual bool GetFS1I2CControlBit7(uint32_t& value);
+  virtual bool GetFS1I2C2AddressLow(uint32_t* value);
+  virtual bool GetFS1I2C2AddressLow(uint32_t& value);
+  virtual bool SetFS1I2C2AddressLow(uint32_t value);
+  virtual bool GetFS1I2C2AddressHigh(uint32_t* value);
+  virtual bool GetFS1I2C2AddressHigh(uint32_t& value);
+  virtual bool SetFS1I2C2AddressHigh(uint32_t value);
+  virtual bool GetFS1I2C2DataHigh(uint32_t* value);
+  virtual bool GetFS1I2C2DataHigh(uint32_t& value);
+  virtual bool SetFS1I2C2DataLow(uint32_t value);
+  // Loads the design that GetDesignForFormat(GetDeviceID(), format, false) answers; true only
+  // when it answered a design and the load succeeded.
   virtual bool SwitchDesignForFormat(KIVOVideoFormat format);
 
   // ---- Channel interrupts and auto-circulation (interrupts/) ----------------------------------

@@ -41,6 +41,10 @@ bool WriteField(CKIVOCard& card, CardField field, uint32_t value) {
   return WriteField(card, field.registerNumber, field.field, value);
 }
 
+bool WriteCheckedField(CKIVOCard& card, CardField field, uint32_t value) {
+  return WriteCheckedField(card, field.registerNumber, field.field, value);
+}
+
 bool ReadField(CKIVOCard& card, CardField field, uint32_t& value) {
   return ReadField(card, field.registerNumber, field.field, value);
 }

@@ -21,8 +21,14 @@ struct CardField {
   RegisterField field;
 };
 
-// Bit `bit` alone (mask 1 << bit, shift bit).
+// The field (mask, shift) of register `reg`.
+constexpr CardField FieldOf(uint32_t reg, uint32_t mask, uint32_t shift) {
+  return {reg, {mask, shift}};
+}
+
+// Bit `bit` alone (mask 1 << bit, shift bit), and that bit of register `reg`.
 constexpr RegisterField BitField(uint32_t bit) { return {1u << bit, bit}; }
+constexpr CardField BitOf(uint32_t reg, uint32_t bit) { return {reg, BitField(bit)}; }
 
 // Entry `channel` of a channel table (register_tables.h); nothing for an index above 7.
 std::optional<uint32_t> ChannelRegister(const uint32_t (&table)[9], uint32_t channel);
@@ -48,6 +54,7 @@ bool ReadFlag(CKIVOCard& card, uint32_t registerNumber, RegisterField field, boo
 
 // The same on a field of one fixed register.
 bool WriteField(CKIVOCard& card, CardField field, uint32_t value);
+bool WriteCheckedField(CKIVOCard& card, CardField field, uint32_t value);
 bool ReadField(CKIVOCard& card, CardField field, uint32_t& value);
 bool WriteFlag(CKIVOCard& card, CardField field, bool flag);
 bool ReadFlag(CKIVOCard& card, CardField field, bool& flag);

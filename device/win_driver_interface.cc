@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 
+#include "hardware/design_load.h"
 #include "hardware/design_names.h"
 #include "hardware/device_caps.h"
 #include "hardware/driver_records.h"
@@ -17,22 +18,6 @@
 using namespace kivo;
 
 namespace {
-
-// Writing a design number here makes the driver load that FPGA design.
-constexpr uint32_t kVirtualRegisterLoadDesign = 10050;
-
-// Registers the design itself owns (flash programming, DMA control, identity and status): a
-// design switch does not write them back.
-struct RegisterRange {
-  uint32_t first, last;
-};
-constexpr RegisterRange kKeptAcrossDesignSwitch[] = {{17, 17}, {48, 48}, {51, 63}, {70, 125}};
-
-bool IsKeptAcrossDesignSwitch(uint32_t reg) {
-  for (const RegisterRange& range : kKeptAcrossDesignSwitch)
-    if (reg >= range.first && reg <= range.last) return true;
-  return false;
-}
 
 // Interrupt types whose subscriptions Close cancels first, in this order; it cancels any other
 // held subscription after them.
@@ -470,7 +455,7 @@ bool CKIVOWinDriverInterface::SwitchBitfile(uint32_t deviceID, uint32_t bitfile)
     ConfigureInterrupt(false, static_cast<InterruptType>(type));
   const bool loaded = WriteRegister(kVirtualRegisterLoadDesign, bitfile);
   for (uint32_t reg = 0; reg < count; ++reg)
-    if (!IsKeptAcrossDesignSwitch(reg)) WriteRegister(reg, saved[reg]);
+    if (!IsKeptAcrossDesignLoad(reg)) WriteRegister(reg, saved[reg]);
   return loaded;
 }
 

@@ -16,6 +16,20 @@ constexpr std::string_view kReferenceShortName = "ref";
 constexpr uint32_t kHDMIInWidgets[] = {34, 92};  // HDMI In, HDMI In (four-link)
 constexpr uint32_t kAnalogInWidget = 31;
 
+// Devices whose count table lists no video inputs although the card has SDI inputs: the
+// converter card chooses its FPGA design by what arrives on SDI inputs 1 and 2.
+struct SDIInputsBeyondCounts {
+  uint32_t deviceId;
+  uint32_t sdiInputs;
+};
+constexpr SDIInputsBeyondCounts kSDIInputsBeyondCounts[] = {{DEVICE_ID_MARAV_SLATE, 2}};
+
+uint32_t CountSDIInputs(uint32_t deviceId) {
+  for (const SDIInputsBeyondCounts& row : kSDIInputsBeyondCounts)
+    if (row.deviceId == deviceId) return row.sdiInputs;
+  return DeviceCountVideoInputs(deviceId);
+}
+
 }  // namespace
 
 std::string_view DeviceInputName(uint32_t input) {
@@ -33,7 +47,7 @@ std::optional<uint32_t> DeviceInputFromName(std::string_view name) {
 }
 
 bool DeviceHasInput(uint32_t deviceId, uint32_t input) {
-  if (input < kNumDeviceSDIInputs) return input < DeviceCountVideoInputs(deviceId);
+  if (input < kNumDeviceSDIInputs) return input < CountSDIInputs(deviceId);
   if (input == kDeviceInputHDMI)
     return DeviceHDMIGeneration(deviceId) != 0 &&
            std::any_of(std::begin(kHDMIInWidgets), std::end(kHDMIInWidgets),

@@ -33,14 +33,20 @@ uint32_t Load32(const uint8_t* p, bool bigEndian) {
   std::memcpy(&w, p, 4);
   return bigEndian ? __builtin_bswap32(w) : w;
 }
-void Store32(uint8_t* p, uint32_t w, bool bigEndian) {
-  if (bigEndian) w = __builtin_bswap32(w);
-  std::memcpy(p, &w, 4);
-}
+
+// The packers are built for AVX-512 and AVX2 as well, chosen at load time by what the processor
+// has. They write each line into a local buffer first, where the compiler knows nothing else is
+// stored, and copy it out whole.
+#if defined(__x86_64__)
+#define KIVO_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#else
+#define KIVO_VECTOR_CLONES
+#endif
 
 // ---- YCbCr layouts ----------------------------------------------------------------------------
 
-void PackWords10(const Row& row, const uint16_t* s, uint8_t* out, uint32_t pixels, bool) {
+KIVO_VECTOR_CLONES void PackWords10(const Row& row, const uint16_t* s, uint8_t* out,
+                                    uint32_t pixels, bool) {
   const uint32_t n = YCbCr10Words(pixels);
   if (!row.bigEndian && reinterpret_cast<uintptr_t>(out) % 4 == 0) {
     PackYCbCr10(s, reinterpret_cast<uint32_t*>(out), pixels);
@@ -65,21 +71,20 @@ void UnpackWords10(const Row& row, const uint8_t* in, uint32_t pixels, DecodedLi
   UnpackYCbCr10(words, line.samples.data(), pixels);
 }
 
-void PackBytes8(const Row& row, const uint16_t* s, uint8_t* out, uint32_t pixels, bool) {
+KIVO_VECTOR_CLONES void PackBytes8(const Row& row, const uint16_t* __restrict s,
+                                   uint8_t* __restrict out, uint32_t pixels, bool) {
   const uint32_t count = 2 * pixels;
-  uint32_t i = 0;
   if (row.order[0] == 0) {
-    for (; i < count; ++i) out[i] = static_cast<uint8_t>(s[i] >> 2);
+    for (uint32_t i = 0; i < count; ++i) out[i] = static_cast<uint8_t>(s[i] >> 2);
     return;
   }
-  // Y0 Cb Y1 Cr from Cb Y0 Cr Y1.
-  for (; i + 4 <= count; i += 4) {
-    out[i] = static_cast<uint8_t>(s[i + 1] >> 2);
-    out[i + 1] = static_cast<uint8_t>(s[i] >> 2);
-    out[i + 2] = static_cast<uint8_t>(s[i + 3] >> 2);
-    out[i + 3] = static_cast<uint8_t>(s[i + 2] >> 2);
+  // Y0 Cb Y1 Cr from Cb Y0 Cr Y1: each pixel's two samples swap places.
+  uint8_t bytes[2 * kMaxLinePixels];
+  for (uint32_t x = 0; x < pixels; ++x) {
+    bytes[2 * x] = static_cast<uint8_t>(s[2 * x + 1] >> 2);
+    bytes[2 * x + 1] = static_cast<uint8_t>(s[2 * x] >> 2);
   }
-  for (; i < count; ++i) out[i] = static_cast<uint8_t>(s[i] >> 2);
+  std::memcpy(out, bytes, count);
 }
 
 void UnpackBytes8(const Row& row, const uint8_t* in, uint32_t pixels, DecodedLine& line) {
@@ -93,9 +98,12 @@ void UnpackBytes8(const Row& row, const uint8_t* in, uint32_t pixels, DecodedLin
 
 // One word per pixel: luma in bits 0-9, the pixel's chroma sample (Cb on even, Cr on odd
 // pixels) in bits 10-19, 940 in bits 20-29.
-void PackYCbCrA(const Row&, const uint16_t* s, uint8_t* out, uint32_t pixels, bool) {
+KIVO_VECTOR_CLONES void PackYCbCrA(const Row&, const uint16_t* __restrict s, uint8_t* out,
+                                   uint32_t pixels, bool) {
+  uint32_t words[kMaxLinePixels];
   for (uint32_t x = 0; x < pixels; ++x)
-    Store32(out + 4 * x, (s[2 * x + 1] & 0x3FFu) | (s[2 * x] & 0x3FFu) << 10 | 940u << 20, false);
+    words[x] = (s[2 * x + 1] & 0x3FFu) | (s[2 * x] & 0x3FFu) << 10 | 940u << 20;
+  std::memcpy(out, words, size_t{pixels} * 4);
 }
 
 void UnpackYCbCrA(const Row&, const uint8_t* in, uint32_t pixels, DecodedLine& line) {
@@ -105,13 +113,6 @@ void UnpackYCbCrA(const Row&, const uint8_t* in, uint32_t pixels, DecodedLine& l
     line.samples[2 * x] = static_cast<uint16_t>(w >> 10 & 0x3FF);
   }
 }
-
-// The RGB packers are built for AVX2 as well, chosen at load time where the processor has it.
-#if defined(__x86_64__)
-#define KIVO_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define KIVO_VECTOR_CLONES
-#endif
 
 // ---- RGB layouts ------------------------------------------------------------------------------
 
@@ -123,21 +124,22 @@ KIVO_VECTOR_CLONES void PackRgb8(const Row& row, const uint16_t* s, uint8_t* out
   uint32_t shift[3] = {};
   for (uint32_t k = 0; k < row.bytesPerPixel; ++k)
     if (row.order[k] < 3) shift[row.order[k]] = 8 * k;
+  uint32_t words[kMaxLinePixels];
+  for (uint32_t x = 0; x < pixels; ++x)
+    words[x] =
+        uint32_t(p.b[x]) << shift[0] | uint32_t(p.g[x]) << shift[1] | uint32_t(p.r[x]) << shift[2];
   if (row.bytesPerPixel == 4) {
-    for (uint32_t x = 0; x < pixels; ++x) {
-      const uint32_t w = uint32_t(p.b[x]) << shift[0] | uint32_t(p.g[x]) << shift[1] |
-                         uint32_t(p.r[x]) << shift[2];
-      std::memcpy(out + 4 * x, &w, 4);
-    }
+    std::memcpy(out, words, size_t{pixels} * 4);
     return;
   }
+  // Three bytes a pixel: the low three bytes of each word.
+  uint8_t bytes[3 * kMaxLinePixels];
   for (uint32_t x = 0; x < pixels; ++x) {
-    const uint32_t w =
-        uint32_t(p.b[x]) << shift[0] | uint32_t(p.g[x]) << shift[1] | uint32_t(p.r[x]) << shift[2];
-    out[3 * x] = static_cast<uint8_t>(w);
-    out[3 * x + 1] = static_cast<uint8_t>(w >> 8);
-    out[3 * x + 2] = static_cast<uint8_t>(w >> 16);
+    bytes[3 * x] = static_cast<uint8_t>(words[x]);
+    bytes[3 * x + 1] = static_cast<uint8_t>(words[x] >> 8);
+    bytes[3 * x + 2] = static_cast<uint8_t>(words[x] >> 16);
   }
+  std::memcpy(out, bytes, size_t{pixels} * 3);
 }
 
 void UnpackRgb8(const Row& row, const uint8_t* in, uint32_t pixels, DecodedLine& line) {
@@ -175,12 +177,13 @@ KIVO_VECTOR_CLONES void PackRgbPacked10(const Row&, const uint16_t* s, uint8_t* 
                                         uint32_t pixels, bool sd) {
   RgbPlanes p;
   ConvertLineToRgbPlanes(s, pixels, sd, 10, p);
+  uint32_t words[kMaxLinePixels];
   for (uint32_t x = 0; x < pixels; ++x) {
     const uint32_t r = p.r[x], g = p.g[x], b = p.b[x];
-    const uint32_t w =
+    words[x] =
         b >> 2 | (g >> 2) << 8 | (r >> 2) << 16 | ((b & 3) | (g & 3) << 2 | (r & 3) << 4) << 24;
-    std::memcpy(out + 4 * x, &w, 4);
   }
+  std::memcpy(out, words, size_t{pixels} * 4);
 }
 
 void UnpackRgbPacked10(const Row&, const uint8_t* in, uint32_t pixels, DecodedLine& line) {
@@ -197,11 +200,13 @@ KIVO_VECTOR_CLONES void PackRgb48(const Row&, const uint16_t* s, uint8_t* out, u
                                   bool sd) {
   RgbPlanes p;
   ConvertLineToRgbPlanes(s, pixels, sd, 10, p);
+  uint16_t values[3 * kMaxLinePixels];
   for (uint32_t x = 0; x < pixels; ++x) {
-    const uint16_t rgb[3] = {static_cast<uint16_t>(p.r[x] << 6), static_cast<uint16_t>(p.g[x] << 6),
-                             static_cast<uint16_t>(p.b[x] << 6)};
-    std::memcpy(out + 6 * x, rgb, 6);
+    values[3 * x] = static_cast<uint16_t>(p.r[x] << 6);
+    values[3 * x + 1] = static_cast<uint16_t>(p.g[x] << 6);
+    values[3 * x + 2] = static_cast<uint16_t>(p.b[x] << 6);
   }
+  std::memcpy(out, values, size_t{pixels} * 6);
 }
 
 void UnpackRgb48(const Row&, const uint8_t* in, uint32_t pixels, DecodedLine& line) {

@@ -4,6 +4,7 @@
 #include "signals/ycbcr_rgb.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace kivo::signals {
 namespace {
@@ -46,37 +47,47 @@ Rgb10Record YCbCrToRgb10(uint16_t y, uint16_t cb, uint16_t cr, uint16_t alpha, b
           alpha};
 }
 
-// Built for AVX2 as well, chosen at load time where the processor has it.
+// Built for AVX-512 and AVX2 as well, chosen at load time by what the processor has.
 #if defined(__x86_64__)
-__attribute__((target_clones("avx2", "default")))
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #endif
-void ConvertLineToRgbPlanes(const uint16_t* s, uint32_t pixels, bool sd, int depth,
-                            RgbPlanes& planes) {
+void ConvertLineToRgbPlanes(const uint16_t* __restrict s, uint32_t pixels, bool sd, int depth,
+                            RgbPlanes& __restrict planes) {
   pixels = std::min<uint32_t>(pixels, 2048);
-  // Every pixel's luma and chroma: pixel 2k takes pair k, pixel 2k+1 the mean of pairs k and
-  // k+1 (pair k alone on the last pair).
-  alignas(32) int32_t y[2048], cb[2048], cr[2048];
-  for (uint32_t x = 0; x < pixels; ++x) y[x] = s[2 * x + 1];
+  // Each pixel's two samples as one word: its chroma sample (Cb on even pixels, Cr on odd ones)
+  // in the low half, its luma in the high half. Reading words, not samples, spares the
+  // shuffles of a two-way split.
+  alignas(64) int32_t y[2048], c[2052], cb[2048], cr[2048];
+  for (uint32_t x = 0; x < pixels; ++x) {
+    uint32_t w;
+    std::memcpy(&w, s + 2 * x, 4);
+    y[x] = static_cast<int32_t>(w >> 16);
+    c[x] = static_cast<int32_t>(w & 0xFFFF);
+  }
+  // An odd pixel count leaves the last pair without Cr; the pair after the last repeats it, so
+  // every odd pixel is the mean of its pair's chroma and the next pair's.
   const uint32_t pairs = (pixels + 1) / 2;
+  if (pixels % 2) c[pixels] = 512;
+  if (pairs > 0) {
+    c[2 * pairs] = c[2 * pairs - 2];
+    c[2 * pairs + 1] = c[2 * pairs - 1];
+  }
   for (uint32_t k = 0; k < pairs; ++k) {
-    cb[2 * k] = s[4 * k];
-    cr[2 * k] = 2 * k + 1 < pixels ? s[4 * k + 2] : 512;
-  }
-  for (uint32_t k = 0; k + 1 < pairs; ++k) {
-    cb[2 * k + 1] = (s[4 * k] + s[4 * k + 4]) >> 1;
-    cr[2 * k + 1] = (s[4 * k + 2] + s[4 * k + 6]) >> 1;
-  }
-  if (pairs > 0 && 2 * (pairs - 1) + 1 < pixels) {
-    cb[2 * pairs - 1] = cb[2 * pairs - 2];
-    cr[2 * pairs - 1] = cr[2 * pairs - 2];
+    cb[2 * k] = c[2 * k];
+    cb[2 * k + 1] = (c[2 * k] + c[2 * k + 2]) >> 1;
+    cr[2 * k] = c[2 * k + 1];
+    cr[2 * k + 1] = (c[2 * k + 1] + c[2 * k + 3]) >> 1;
   }
   const RgbMatrix m = GetRgbMatrix(depth, sd);
   const int32_t max = depth == 10 ? 1023 : 255;
+  // Negative sums clamp to 0 whichever way they round, so rounding halves upwards before the
+  // clamp gives the same result as RoundFixed16 and keeps the loop free of branches.
+  auto clamped = [max](int32_t v) { return std::clamp((v + 32768) >> 16, 0, max); };
   for (uint32_t x = 0; x < pixels; ++x) {
     const int32_t luma = (y[x] - 64) * m.kY, u = cb[x] - 512, v = cr[x] - 512;
-    planes.r[x] = Clamp(RoundFixed16(luma + v * m.kR), max);
-    planes.g[x] = Clamp(RoundFixed16(luma - u * m.kGb - v * m.kGr), max);
-    planes.b[x] = Clamp(RoundFixed16(luma + u * m.kB), max);
+    planes.r[x] = clamped(luma + v * m.kR);
+    planes.g[x] = clamped(luma - u * m.kGb - v * m.kGr);
+    planes.b[x] = clamped(luma + u * m.kB);
   }
 }
 

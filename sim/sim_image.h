@@ -40,9 +40,6 @@ inline constexpr uint32_t kBlockRegisterCount = 512;
 inline constexpr uint32_t kVirtualRegisterFirst = 10000;  // 10000-11023
 inline constexpr uint32_t kVirtualRegisterCount = 1024;
 
-// Writing a design number to this virtual register loads that FPGA design.
-inline constexpr uint32_t kVirtualRegisterLoadDesign = 10050;
-
 // The value the simulated driver reports as its version (register 10002):
 // 1.2.0 build 7, 64-bit driver.
 inline constexpr uint32_t kSimDriverVersion = 0x00072012;

@@ -191,10 +191,14 @@ bool SetSimInputSignal(const SimCardView& card, uint32_t input, KIVOVideoFormat 
 }
 
 void ResetSimInputs(const SimCardView& card) {
-  for (uint32_t input = 0; input < kNumDeviceInputs; ++input) {
+  for (uint32_t input = 0; input < kNumDeviceInputs; ++input)
     StoreWord(StateOf(card).format[input], KIVO_FORMAT_UNKNOWN);
+  ReportSimInputs(card);
+}
+
+void ReportSimInputs(const SimCardView& card) {
+  for (uint32_t input = 0; input < kNumDeviceInputs; ++input)
     if (DeviceHasInput(DeviceOf(card), input)) EncodeSimInput(card, input);
-  }
 }
 
 }  // namespace kivo::sim

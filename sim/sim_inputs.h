@@ -35,5 +35,7 @@ bool SetSimInputSignal(const SimCardView& card, uint32_t input, KIVOVideoFormat 
                        std::string* error);
 // Removes every signal and clears what the receivers report.
 void ResetSimInputs(const SimCardView& card);
+// Reports every input's signal again (after a design load cleared the status registers).
+void ReportSimInputs(const SimCardView& card);
 
 }  // namespace kivo::sim

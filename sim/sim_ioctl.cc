@@ -1,6 +1,7 @@
 // The simulated driver's dispatch table: one row per control code it serves.
 
 #include "hardware/driver_records.h"
+#include "sim/sim_design.h"
 #include "sim/sim_dma.h"
 #include "sim/sim_driver.h"
 #include "sim/sim_engine.h"
@@ -19,6 +20,7 @@ const IoctlRow kIoctlTable[] = {
     {IoctlCodeForKind(kRecordMemoryMap), HandleMemoryMap},
     {IoctlCodeForKind(kRecordInterruptEnable), HandleInterruptEnable},
     {IoctlCodeForKind(kRecordEvent), HandleEvent},
+    {IoctlCodeForKind(kRecordBitfileInfo), HandleBitfileInfo},
     {IoctlCodeForKind(kRecordDmaTransfer), HandleDmaTransfer},
     {IoctlCodeForKind(kRecordSegmentedDma), HandleSegmentedDma},
     {IoctlCodeForKind(kRecordP2PDma), HandleP2PDma},

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "hardware/design_load.h"
 #include "hardware/driver_records.h"
+#include "sim/sim_design.h"
 #include "sim/sim_driver.h"
 #include "sim/sim_engine.h"
 #include "sim/sim_flash.h"
@@ -41,9 +43,8 @@ bool HandleRegisterAccess(SimHandle& handle, platform::IoctlBuffer& io) {
     case kDirectionSet:
       if (FaultArmed(*card.header, card.header->failWrite, record->registerNumber)) return false;
       MaskedStore(*word, record->value, record->mask, record->shift);
-      // A design number written to the load register is taken as loaded at once.
       if (record->registerNumber == kVirtualRegisterLoadDesign)
-        StoreWord(card.header->loadedDesign, LoadWord(*word));
+        LoadSimDesign(card, LoadWord(*word));
       if (IsFlashRegister(record->registerNumber)) FlashAfterWrite(handle, record->registerNumber);
       if (IsLutSelectRegister(record->registerNumber)) LutAfterWrite(card);
       break;

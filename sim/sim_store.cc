@@ -14,6 +14,7 @@
 
 #include "hardware/device_caps.h"
 #include "hardware/device_table.h"
+#include "sim/sim_design.h"
 #include "sim/sim_engine.h"
 #include "sim/sim_flash.h"
 #include "sim/sim_inputs.h"
@@ -281,12 +282,12 @@ void ResetCard(const SimCardView& card) {
     StoreWord(h.failRead[i], kNoRegister);
     StoreWord(h.failWrite[i], kNoRegister);
   }
-  StoreWord(h.loadedDesign, 0);
   for (uint32_t& word : h.interruptEnable) StoreWord(word, 0);
   for (uint32_t& count : h.interruptCount) StoreWord(count, 0);
   ResetEngine(card);
   ResetSimInputs(card);
   ResetFlash(card);
+  ResetSimDesign(card);
 }
 
 std::string InstanceIdFor(const std::string& path, const SimCardHeader& header) {

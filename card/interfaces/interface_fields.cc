@@ -2,39 +2,15 @@
 // outputs 1 and 2, HDMI output, 3D and input control and status. Each is one masked access of
 // the field its row names.
 
-#include "card/card_fields.h"
+#include "card/field_accessors.h"
 #include "hardware/register_map.h"
 
-namespace {
-
-constexpr CardField Field(uint32_t reg, uint32_t mask, uint32_t shift) {
-  return {reg, {mask, shift}};
-}
-
-}  // namespace
-
-// A field written and read as a number.
-#define KIVO_FIELD(Name, reg, mask, shift)                                          \
-  bool CKIVOCard::Set##Name(uint32_t value) {                                       \
-    return WriteField(*this, Field(reg, mask, shift), value);                       \
-  }                                                                                 \
-  bool CKIVOCard::Get##Name(uint32_t* value) { return value && Get##Name(*value); } \
-  bool CKIVOCard::Get##Name(uint32_t& value) {                                      \
-    return ReadField(*this, Field(reg, mask, shift), value);                        \
-  }
-// A read-only field.
-#define KIVO_READ_FIELD(Name, reg, mask, shift)                           \
-  bool CKIVOCard::Name(uint32_t* value) { return value && Name(*value); } \
-  bool CKIVOCard::Name(uint32_t& value) { return ReadField(*this, Field(reg, mask, shift), value); }
-// A one-bit field written and read as a flag.
-#define KIVO_FLAG(Name, reg, bit)                                            \
-  bool CKIVOCard::Set##Name(bool flag) {                                     \
-    return WriteFlag(*this, Field(reg, 1u << bit, bit), flag);               \
-  }                                                                          \
-  bool CKIVOCard::Get##Name(bool* flag) { return flag && Get##Name(*flag); } \
-  bool CKIVOCard::Get##Name(bool& flag) {                                    \
-    return ReadFlag(*this, Field(reg, 1u << bit, bit), flag);                \
-  }
+// A field written and read as a number, a read-only field, a one-bit flag.
+#define KIVO_FIELD(Name, reg, mask, shift) \
+  KIVO_FIELD_OPS(Name, uint32_t, FieldOf(reg, mask, shift), WriteField)
+#define KIVO_READ_FIELD(Name, reg, mask, shift) \
+  KIVO_FIELD_GETTERS(Name, uint32_t, FieldOf(reg, mask, shift))
+#define KIVO_FLAG(Name, reg, bit) KIVO_FLAG_OPS(Name, FieldOf(reg, 1u << bit, bit))
 
 // clang-format off
 KIVO_FIELD(AnalogOutControlBits0To4,       kRegAnalogOutControl,   0x1F,        0)
@@ -74,19 +50,19 @@ KIVO_FIELD(AnalogOutControlBits21To24,     kRegAnalogOutControl,   0x1E00000,  2
 #undef KIVO_FIELD
 
 bool CKIVOCard::SetHDMIOutControlBit7(bool flag) {
-  return WriteFlag(*this, Field(kRegHDMIOutControl, 0x80, 7), flag);
+  return WriteFlag(*this, FieldOf(kRegHDMIOutControl, 0x80, 7), flag);
 }
 
 // Bit 4 of the HDMI input control reads inverted: `cleared` is true when the bit is 0.
 bool CKIVOCard::SetHDMIInputControlBit4Cleared(bool cleared) {
-  return WriteFlag(*this, Field(kRegHDMIInputControl, 0x10, 4), !cleared);
+  return WriteFlag(*this, FieldOf(kRegHDMIInputControl, 0x10, 4), !cleared);
 }
 bool CKIVOCard::GetHDMIInputControlBit4Cleared(bool* cleared) {
   return cleared && GetHDMIInputControlBit4Cleared(*cleared);
 }
 bool CKIVOCard::GetHDMIInputControlBit4Cleared(bool& cleared) {
   bool set = false;
-  if (!ReadFlag(*this, Field(kRegHDMIInputControl, 0x10, 4), set)) return false;
+  if (!ReadFlag(*this, FieldOf(kRegHDMIInputControl, 0x10, 4), set)) return false;
   cleared = !set;
   return true;
 }

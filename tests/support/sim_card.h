@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -35,6 +36,13 @@ class SimCard {
     uint32_t i = 0;
     for (uint32_t reg : regs) sim::StoreWord(header.failRead[i++], reg);
     sim::StoreWord(header.faultsArmed, i);
+  }
+  // Makes writes of every listed register fail (at most 16).
+  void FailWrites(std::initializer_list<uint32_t> regs) {
+    auto& header = *mapping_->view().header;
+    uint32_t i = 0;
+    for (uint32_t reg : regs) sim::StoreWord(header.failWrite[i++], reg);
+    sim::StoreWord(header.faultsArmed, std::max(i, sim::LoadWord(header.faultsArmed)));
   }
   sim::SimCardHeader& header() const { return *mapping_->view().header; }
   const sim::SimCardView& view() const { return mapping_->view(); }

@@ -62,6 +62,34 @@ TEST(YCbCrToRgb, OddPixelsAverageChromaExceptOnTheLastPair) {
   EXPECT_EQ(std::memcmp(&r[2], &own, 4), 0);
 }
 
+// Whole lines against the per-pixel conversion: random samples over the full 10-bit range (so
+// sums go negative and past the top), odd and even lengths, both depths and matrices.
+TEST(YCbCrToRgb, LinesMatchThePixelConversionEverywhere) {
+  std::mt19937 random(7);
+  for (uint32_t pixels : {1u, 2u, 3u, 17u, 720u, 1919u, 1920u, 2048u}) {
+    std::vector<uint16_t> line(2 * pixels);
+    for (auto& v : line) v = static_cast<uint16_t>(random() % 1024);
+    for (bool sd : {false, true}) {
+      std::vector<Rgb8Record> r8(pixels);
+      std::vector<Rgb10Record> r10(pixels);
+      ConvertLineToRgb8(line.data(), r8.data(), pixels, sd);
+      ConvertLineToRgb10(line.data(), r10.data(), pixels, sd);
+      for (uint32_t x = 0; x < pixels; ++x) {
+        const uint32_t pair = x / 2, next = 2 * pair + 2 < pixels ? pair + 1 : pair;
+        const auto at = [&](uint32_t p, uint32_t k) -> int {
+          return 4 * p + k < line.size() ? line[4 * p + k] : 512;
+        };
+        const int cb = x % 2 ? (at(pair, 0) + at(next, 0)) >> 1 : at(pair, 0);
+        const int cr = x % 2 ? (at(pair, 2) + at(next, 2)) >> 1 : at(pair, 2);
+        const Rgb8Record e8 = YCbCrToRgb8(line[2 * x + 1], cb, cr, 0, sd);
+        const Rgb10Record e10 = YCbCrToRgb10(line[2 * x + 1], cb, cr, 0, sd);
+        ASSERT_EQ(std::memcmp(&r8[x], &e8, sizeof e8), 0) << pixels << " pixels, pixel " << x;
+        ASSERT_EQ(std::memcmp(&r10[x], &e10, sizeof e10), 0) << pixels << " pixels, pixel " << x;
+      }
+    }
+  }
+}
+
 TEST(YCbCr10, PackedWordsAndLineLengths) {
   uint16_t samples[kMaxLineSamples];
   FillBlackSamples(samples, kMaxLinePixels);

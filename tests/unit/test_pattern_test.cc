@@ -407,17 +407,21 @@ TEST_F(DeliveryTest, BorderWithVancAndHalfRaster) {
 }
 
 TEST_F(DeliveryTest, AFrameLargerThanItsSlotIsRefused) {
-  tp_->SetUseDMA(false);
   tp_->SetPCIAccessFrame(0, 1);
   tp_->SetTestPatternFrameBufferFormat(KIVO_FBF_48BIT_RGB);
   const uint32_t slot = tp_->GetFrameBufferByteSize();
   ASSERT_LT(slot, 1080u * 2880 * 4);
-  EXPECT_FALSE(tp_->DownloadTestPattern(uint16_t{0}));
-  ASSERT_FALSE(g_messages.empty());
-  EXPECT_NE(g_messages.back().find("does not fit"), std::string::npos);
-  uint32_t output = 9;
-  tp_->GetOutputFrame(0, output);
-  EXPECT_EQ(output, 0u);  // nothing shown
+  // Through mapped frame memory and through DMA alike: the size message, nothing shown.
+  for (bool dma : {false, true}) {
+    tp_->SetUseDMA(dma);
+    g_messages.clear();
+    EXPECT_FALSE(tp_->DownloadTestPattern(uint16_t{0})) << dma;
+    ASSERT_EQ(g_messages.size(), 1u) << dma;
+    EXPECT_NE(g_messages.back().find("does not fit"), std::string::npos) << g_messages.back();
+    uint32_t output = 9;
+    tp_->GetOutputFrame(0, output);
+    EXPECT_EQ(output, 0u) << dma;
+  }
   // A ready frame one word larger than the slot of its format.
   tp_->SetTestPatternFrameBufferFormat(KIVO_FBF_10BIT_YCBCR);
   std::vector<uint8_t> big(tp_->GetFrameBufferByteSize() + 4, 1);

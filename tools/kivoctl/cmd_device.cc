@@ -4,6 +4,7 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
+#include "card/convert/converter_designs.h"
 #include "device/bitfile.h"
 #include "hardware/device_table.h"
 #include "platform/driver_port.h"
@@ -90,9 +91,15 @@ void Info(const GlobalOptions& options) {
   // The installed bitfile: its design from the header's design field, and its date.
   BitfileInformation bitfile{};
   std::string bitfileDate, bitfileDesign;
-  if (card->DriverGetBitFileInformation(bitfile, 0))
+  const bool bitfileKnown = card->DriverGetBitFileInformation(bitfile, 0);
+  if (bitfileKnown)
     bitfileDesign = DesignNameFromField(std::string(
         bitfile.designNameStr, strnlen(bitfile.designNameStr, sizeof bitfile.designNameStr)));
+  // The loaded FPGA design: the bitfile's type code, named by what it does (the converter
+  // card's designs) or else by the bitfile's design name.
+  const uint32_t design = bitfileKnown ? bitfile.bitfileType : 0;
+  std::string designName(GetConverterDesignName(design));
+  if (designName.empty()) designName = bitfileDesign;
   card->GetBitfileDateString(bitfileDate, 0);
   json info{{"board", options.board},
             {"host", options.host},
@@ -109,7 +116,9 @@ void Info(const GlobalOptions& options) {
             {"serialNumber", serial},
             {"driverVersionText", driverText},
             {"bitfileDesign", bitfileDesign},
-            {"bitfileDate", bitfileDate}};
+            {"bitfileDate", bitfileDate},
+            {"loadedDesign", design},
+            {"loadedDesignName", designName}};
   if (options.json) {
     std::printf("%s\n", info.dump(2).c_str());
     return;
@@ -128,6 +137,11 @@ void Info(const GlobalOptions& options) {
   std::printf("Serial number:     %s\n", serial.c_str());
   std::printf("Bitfile:           %s%s%s\n", bitfileDesign.c_str(),
               bitfileDesign.empty() ? "" : ", ", bitfileDate.c_str());
+  if (design == 0)
+    std::printf("Loaded design:     none\n");
+  else
+    std::printf("Loaded design:     %u%s\n", design,
+                designName.empty() ? "" : (" (" + designName + ")").c_str());
 }
 
 }  // namespace

@@ -66,5 +66,6 @@ void AddStatusCommands(CLI::App& app, GlobalOptions& options);
 void AddFlashCommands(CLI::App& app, GlobalOptions& options);
 void AddRouteCommands(CLI::App& app, GlobalOptions& options);
 void AddCSCCommands(CLI::App& app, GlobalOptions& options);
+void AddConvertCommands(CLI::App& app, GlobalOptions& options);
 
 }  // namespace kivoctl

@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
   kivoctl::AddFlashCommands(app, options);
   kivoctl::AddRouteCommands(app, options);
   kivoctl::AddCSCCommands(app, options);
+  kivoctl::AddConvertCommands(app, options);
 
   try {
     app.parse(argc, argv);
