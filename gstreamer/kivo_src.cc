@@ -21,7 +21,8 @@ using namespace kivo::gst;
 
 namespace {
 
-constexpr uint32_t kRingFrames = 8;
+// Frames in the ring: up to half a second at 30 frames a second before a slow pipeline loses one.
+constexpr uint32_t kRingFrames = 16;
 // Verticals to wait for a captured frame before the source reports that none comes.
 constexpr int kNoFrameWaits = 40;
 
