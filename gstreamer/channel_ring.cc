@@ -3,12 +3,23 @@
 #include "gstreamer/channel_ring.h"
 
 #include "gstreamer/kivo_caps.h"
+#include "hardware/crosspoint_types.h"
 #include "hardware/register_tables.h"
 
 namespace kivo::gst {
 
 namespace {
+
 constexpr uint32_t kPrefaultDmaEngine = 1;
+// The input crosspoint of each frame-buffer channel, and the crosspoint source of each SDI input.
+constexpr KIVOInputCrosspointID kFrameBufferInputs[8] = {
+    KIVO_XptFrameBuffer1Input, KIVO_XptFrameBuffer2Input, KIVO_XptFrameBuffer3Input,
+    KIVO_XptFrameBuffer4Input, KIVO_XptFrameBuffer5Input, KIVO_XptFrameBuffer6Input,
+    KIVO_XptFrameBuffer7Input, KIVO_XptFrameBuffer8Input};
+constexpr KIVOOutputCrosspointID kSdiInputSources[8] = {
+    KIVO_XptSDIIn1, KIVO_XptSDIIn2, KIVO_XptSDIIn3, KIVO_XptSDIIn4,
+    KIVO_XptSDIIn5, KIVO_XptSDIIn6, KIVO_XptSDIIn7, KIVO_XptSDIIn8};
+
 }  // namespace
 
 ChannelRing::ChannelRing(uint32_t board, const std::string& host, uint32_t channel,
@@ -51,6 +62,14 @@ bool ChannelRing::HasChannel() {
 KIVOVideoFormat ChannelRing::VideoFormat() {
   KIVOVideoFormat format = KIVO_FORMAT_UNKNOWN;
   return card_.GetVideoFormat(format, channel_) ? format : KIVO_FORMAT_UNKNOWN;
+}
+
+KIVOVideoFormat ChannelRing::DetectedFormat() {
+  uint32_t source = 0;
+  if (!card_.ReadSourceOf(kFrameBufferInputs[channel_], source)) return KIVO_FORMAT_UNKNOWN;
+  for (uint32_t input = 0; input < 8; ++input)
+    if (kSdiInputSources[input] == source) return card_.GetSDIInputVideoFormat(input);
+  return KIVO_FORMAT_UNKNOWN;
 }
 
 KIVOFrameBufferFormat ChannelRing::FrameBufferFormat() {

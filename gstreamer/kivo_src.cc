@@ -29,7 +29,8 @@ constexpr int kNoFrameWaits = 40;
 struct SrcState {
   CardProperties properties;
   std::atomic<int32_t> deviceId{-1};
-  // What the channel was programmed with when the source started (caps offer these first).
+  // The format detected on the SDI input routed to the channel, else the one it was programmed
+  // with, and its frame-buffer format, when the source started (caps offer these first).
   std::atomic<KIVOVideoFormat> programmed{KIVO_FORMAT_UNKNOWN};
   std::atomic<KIVOFrameBufferFormat> programmedFb{KIVO_FBF_UNKNOWN};
   std::unique_ptr<ChannelRing> ring;
@@ -75,7 +76,8 @@ gboolean Start(GstBaseSrc* src) {
     PostOpenError(GST_ELEMENT(src), error);
     return FALSE;
   }
-  s.programmed = s.ring->VideoFormat();
+  const KIVOVideoFormat detected = s.ring->DetectedFormat();
+  s.programmed = detected ? detected : s.ring->VideoFormat();
   s.programmedFb = s.ring->FrameBufferFormat();
   s.deviceId = s.ring->DeviceId();
   s.frames = 0;

@@ -199,6 +199,23 @@ TEST_F(GstElements, SourceStampsEachFrameWithItsCaptureTime) {
   for (size_t i = 1; i < pts.size(); ++i) EXPECT_NEAR(pts[i] - pts[i - 1], 1001.0 / 30000, 0.002);
 }
 
+TEST_F(GstElements, SourceTakesTheFormatDetectedOnItsRoutedInput) {
+  ASSERT_EQ(RunCommand(Kivoctl("sim input sdi1 '720p 59.94' 2>&1")).status, 0);
+  {
+    CKIVOCard card(0);
+    ASSERT_TRUE(card.Connect(KIVO_XptFrameBuffer2Input, KIVO_XptSDIIn1));
+    card.SetVideoFormat(KIVO_FORMAT_525_5994, false, false, 1);
+  }
+  const CommandResult r = Launch("kivosrc channel=2 num-buffers=2 ! fakesink -v");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("width=(int)1280, height=(int)720, framerate=(fraction)60000/1001"),
+            std::string::npos)
+      << r.out;
+  KIVOVideoFormat format{};
+  ASSERT_TRUE(CKIVOCard(0).GetVideoFormat(format, 1));
+  EXPECT_EQ(format, KIVO_FORMAT_720p_5994);
+}
+
 TEST_F(GstElements, ThroughKivodTheFormatArrivesAndTheMissingTransferIsAnError) {
   Kivod server(kFileOctet);
   struct Case {
