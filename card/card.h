@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "card/audio/audio_types.h"
 #include "card/channel/channel_types.h"
 #include "card/convert/convert_types.h"
 #include "card/csc/csc_types.h"
@@ -697,8 +698,228 @@ class CKIVOCard : public CKIVOWinDriverInterface {
   virtual bool GetFS1ProcAmpOffsetY(uint32_t* value);
   virtual bool GetFS1ProcAmpOffsetY(uint32_t& value);
 
-  // ---- [reserved: audio] ---------------------------------------------------------------------
-  // (the audio block goes here)
+  // ---- Audio systems (card/audio/) ------------------------------------------------------------
+  // An audio system index is 0-7; an index above 7 (or, where noted, one the device lacks) is
+  // refused (false) without an access. Setters refuse a value wider than its field, and every
+  // operation answers true only when each access it made succeeded. Getters leave their output
+  // untouched on failure unless they preset it (noted). Getters taking a pointer answer false
+  // for null, else read like the next.
+  //
+  // Channel count, 6, 8 or 16: bit 20 of the control register selects 16, else bit 16 selects
+  // 8 over 6. Setting 6 or 8 clears bit 20 first.
+  virtual bool SetNumberAudioChannels(uint32_t count, uint32_t system);
+  virtual bool GetNumberAudioChannels(uint32_t* count, uint32_t system);
+  virtual bool GetNumberAudioChannels(uint32_t& count, uint32_t system);
+  // Bit 18 of the control register.
+  virtual bool SetAudioControlBit18(uint32_t value, uint32_t system);
+  virtual bool GetAudioControlBit18(uint32_t* value, uint32_t system);
+  virtual bool GetAudioControlBit18(uint32_t& value, uint32_t system);
+  // Bit 31 of the control register. The setter only sets it: any value but 1 is refused.
+  virtual bool SetAudioControlBit31(uint32_t value, uint32_t system);
+  virtual bool GetAudioControlBit31(uint32_t* value, uint32_t system);
+  virtual bool GetAudioControlBit31(uint32_t& value, uint32_t system);
+  // The buffer size code, bits 29-30 of the control register (see audio_types.h).
+  virtual bool SetAudioBufferSize(uint32_t code, uint32_t system);
+  virtual bool GetAudioBufferSize(uint32_t* code, uint32_t system);
+  virtual bool GetAudioBufferSize(uint32_t& code, uint32_t system);
+  // Bit 3 of the control register; setting it to 1 first clears bit 22 of the source select.
+  virtual bool SetAudioControlBit3(uint32_t value, uint32_t system);
+  virtual bool GetAudioControlBit3(uint32_t* value, uint32_t system);
+  virtual bool GetAudioControlBit3(uint32_t& value, uint32_t system);
+  // Bit 19 of the control register.
+  virtual bool SetAudioControlBit19(uint32_t value, uint32_t system);
+  virtual bool GetAudioControlBit19(uint32_t* value, uint32_t system);
+  virtual bool GetAudioControlBit19(uint32_t& value, uint32_t system);
+  // The SDI input (0-7) whose embedded audio the system records: bit 16 of the source select
+  // holds input bit 0 and bit 23 input bit 1. Bit 23 is written only on devices with more than
+  // two video inputs or for inputs 4-7; on the others inputs 2 and 3 cannot be told from 0 and 1
+  // and are refused. The getter reads bit 16 alone on those devices, and adds 4 for systems 4-7
+  // on the others.
+  virtual bool SetEmbeddedAudioInput(uint32_t input, uint32_t system);
+  virtual bool GetEmbeddedAudioInput(uint32_t* input, uint32_t system);
+  virtual bool GetEmbeddedAudioInput(uint32_t& input, uint32_t system);
+  // Bit 22 of the source select register.
+  virtual bool SetAudioSourceSelectBit22(uint32_t value, uint32_t system);
+  virtual bool GetAudioSourceSelectBit22(uint32_t* value, uint32_t system);
+  virtual bool GetAudioSourceSelectBit22(uint32_t& value, uint32_t system);
+  // The byte offset at which the system's buffer wraps (255/256 of it) and the buffer's size,
+  // from its buffer size code.
+  virtual bool GetAudioWrapAddress(uint32_t* address, uint32_t system);
+  virtual bool GetAudioWrapAddress(uint32_t& address, uint32_t system);
+  virtual bool GetAudioBufferBytes(uint32_t* bytes, uint32_t system);
+  virtual bool GetAudioBufferBytes(uint32_t& bytes, uint32_t system);
+  // Register 96, read only.
+  virtual bool ReadAverageAudioLevelChan1_2(uint32_t& value);
+  // Whole registers of the system: control, source select, output last address (read and
+  // written) and input last address (read only: the card advances it while it records).
+  virtual bool WriteAudioControl(uint32_t value, uint32_t system);
+  virtual bool ReadAudioControl(uint32_t& value, uint32_t system);
+  virtual bool WriteAudioSourceSelect(uint32_t value, uint32_t system);
+  virtual bool ReadAudioSourceSelect(uint32_t& value, uint32_t system);
+  virtual bool WriteAudioOutputLastAddress(uint32_t value, uint32_t system);
+  virtual bool ReadAudioOutputLastAddress(uint32_t& value, uint32_t system);
+  virtual bool ReadAudioInputLastAddress(uint32_t& value, uint32_t system);
+  // Bits 16-21 of the output source map (register 190): `low` (0-15) in bits 16-19 and the
+  // system in bits 20-21, so only systems 0-3 are accepted. The getter answers system 0 for 0.
+  // The pointer form presets 0 and 8 and takes null for either output.
+  virtual bool SetAudioOutputSourceMapBits16To21(uint32_t low, uint32_t system);
+  virtual bool GetAudioOutputSourceMapBits16To21(uint32_t* low, uint32_t* system);
+  virtual bool GetAudioOutputSourceMapBits16To21(uint32_t& low, uint32_t& system);
+  // Bits 9, 11, 8 and 0 of the control register.
+  virtual bool SetAudioControlBit9(uint32_t system, bool flag);
+  virtual bool GetAudioControlBit9(uint32_t system, bool& flag);
+  virtual bool SetAudioControlBit11(uint32_t system, bool flag);
+  virtual bool GetAudioControlBit11(uint32_t system, bool& flag);
+  virtual bool SetAudioControlBit8(uint32_t system, bool flag);
+  virtual bool GetAudioControlBit8(uint32_t system, bool& flag);
+  virtual bool SetAudioControlBit0(uint32_t system, bool flag);
+  virtual bool GetAudioControlBit0(uint32_t system, bool& flag);
+  // The system's bit of register 267: bit 4 + system. The getter presets false.
+  virtual bool SetGlobalControl2AudioBit(uint32_t system, bool flag);
+  virtual bool GetGlobalControl2AudioBit(uint32_t system, bool& flag);
+  // The two 13-bit delay fields of the system's delay register (bits 0-12 and 16-28); only on
+  // devices with extended controls.
+  virtual bool SetAudioDelayBits0To12(uint32_t system, uint32_t value);
+  virtual bool GetAudioDelayBits0To12(uint32_t system, uint32_t& value);
+  virtual bool SetAudioDelayBits16To28(uint32_t system, uint32_t value);
+  virtual bool GetAudioDelayBits16To28(uint32_t system, uint32_t& value);
+  // The PCM flag of channel pair `pair` (0-7) of the system: bit 8 x (system mod 4) + pair of
+  // register 496 (systems 0-3) or 497 (systems 4-7); only on devices with extended controls.
+  virtual bool SetPCMControl(uint32_t system, uint32_t pair, bool pcm);
+  virtual bool GetPCMControl(uint32_t system, uint32_t pair, bool& pcm);
+  // Bit 17 of the source select register.
+  virtual bool SetAudioSourceSelectBit17(uint32_t system, bool flag);
+  virtual bool GetAudioSourceSelectBit17(uint32_t system, bool& flag);
+  // Selects the system's source from an input source (KIVOInputSource 0-25): 3 is HDMI, 1 is
+  // analog, the others the SDI input they name (embedded audio, with bit 22 set). Refused
+  // without an access for an input source above 25.
+  virtual bool SetAudioSystemInputSource(uint32_t system, uint32_t inputSource);
+  // The source kind, bits 0-15 of the source select, for a system the device has. The getter
+  // presets KIVOAudioSourceNone and answers false for a code no kind has.
+  virtual bool SetAudioSourceKind(uint32_t system, KIVOAudioSource kind);
+  virtual bool GetAudioSourceKind(uint32_t system, KIVOAudioSource& kind);
+  // The kind and, for embedded audio, the SDI input (then bit 22 is set too). An embedded input
+  // the device cannot select is refused before anything is written. The getter presets kind
+  // none and input 8 and reads the input only for embedded audio.
+  virtual bool SetAudioSource(uint32_t system, KIVOAudioSource kind, uint32_t embeddedInput);
+  virtual bool GetAudioSource(uint32_t system, KIVOAudioSource& kind, uint32_t& embeddedInput);
+  // The audio system (0-7) an SDI output carries in its first data stream: bits 18, 28 and 30
+  // of the output's control register hold system bits 2, 1 and 0. The output must be one the
+  // device has (or 4 on a device with widget 60), the system one it has. The getter presets 8.
+  virtual bool SetSDIOutputAudioSystem(uint32_t output, uint32_t system);
+  virtual bool GetSDIOutputAudioSystem(uint32_t output, uint32_t& system);
+  virtual bool SetSDIOut1AudioSystem(uint32_t system);
+  virtual bool SetSDIOut2AudioSystem(uint32_t system);
+  virtual bool SetSDIOut3AudioSystem(uint32_t system);
+  virtual bool SetSDIOut4AudioSystem(uint32_t system);
+  virtual bool SetSDIOut5AudioSystem(uint32_t system);
+  virtual bool SetSDIOut6AudioSystem(uint32_t system);
+  virtual bool SetSDIOut7AudioSystem(uint32_t system);
+  virtual bool SetSDIOut8AudioSystem(uint32_t system);
+  virtual bool GetSDIOut1AudioSystem(uint32_t& system);
+  virtual bool GetSDIOut2AudioSystem(uint32_t& system);
+  virtual bool GetSDIOut3AudioSystem(uint32_t& system);
+  virtual bool GetSDIOut4AudioSystem(uint32_t& system);
+  virtual bool GetSDIOut5AudioSystem(uint32_t& system);
+  virtual bool GetSDIOut6AudioSystem(uint32_t& system);
+  virtual bool GetSDIOut7AudioSystem(uint32_t& system);
+  virtual bool GetSDIOut8AudioSystem(uint32_t& system);
+  // The same for the second data stream: bits 19, 29 and 31.
+  virtual bool SetSDIOutputDS2AudioSystem(uint32_t output, uint32_t system);
+  virtual bool GetSDIOutputDS2AudioSystem(uint32_t output, uint32_t& system);
+  virtual bool SetSDIOut1DS2AudioSystem(uint32_t system);
+  virtual bool SetSDIOut2DS2AudioSystem(uint32_t system);
+  virtual bool SetSDIOut3DS2AudioSystem(uint32_t system);
+  virtual bool SetSDIOut4DS2AudioSystem(uint32_t system);
+  virtual bool SetSDIOut5DS2AudioSystem(uint32_t system);
+  virtual bool SetSDIOut6DS2AudioSystem(uint32_t system);
+  virtual bool SetSDIOut7DS2AudioSystem(uint32_t system);
+  virtual bool SetSDIOut8DS2AudioSystem(uint32_t system);
+  virtual bool GetSDIOut1DS2AudioSystem(uint32_t& system);
+  virtual bool GetSDIOut2DS2AudioSystem(uint32_t& system);
+  virtual bool GetSDIOut3DS2AudioSystem(uint32_t& system);
+  virtual bool GetSDIOut4DS2AudioSystem(uint32_t& system);
+  virtual bool GetSDIOut5DS2AudioSystem(uint32_t& system);
+  virtual bool GetSDIOut6DS2AudioSystem(uint32_t& system);
+  virtual bool GetSDIOut7DS2AudioSystem(uint32_t& system);
+  virtual bool GetSDIOut8DS2AudioSystem(uint32_t& system);
+  // Bits 0-8 of register 19 (a 9-bit view of audio system 1's delay field).
+  virtual bool SetAudio1Delay(uint32_t value);
+  virtual bool GetAudio1Delay(uint32_t& value);
+  // Bits 24-31 of the output source map: `low` (0-7) in bits 24-26 and the system (0-15) in
+  // bits 28-31. The getter answers system 0 unless it is 1-7; the raw getter answers bits 28-31
+  // as they are. The pointer form presets 8 and 8.
+  virtual bool SetAudioOutputSourceMapBits24To31(uint32_t low, uint32_t system);
+  virtual bool GetAudioOutputSourceMapBits24To31(uint32_t* low, uint32_t* system);
+  virtual bool GetAudioOutputSourceMapBits24To31(uint32_t& low, uint32_t& system);
+  virtual bool GetAudioOutputSourceMapBits24To31Raw(uint32_t& low, uint32_t& high);
+  // The same bits as a selector (0 or 1) and a channel pair (0-3): with code c = pair x 4 +
+  // (selector ? 3 : 1), bits 24-31 hold (c - 1) + 16 x c. The getter answers selector = bits
+  // 24-25 non-zero and pair = bits 26-27. The pointer form presets 2 and 8.
+  virtual bool SetAudioOutputSourceMapPair(uint32_t selector, uint32_t pair);
+  virtual bool GetAudioOutputSourceMapPair(uint32_t* selector, uint32_t* pair);
+  virtual bool GetAudioOutputSourceMapPair(uint32_t& selector, uint32_t& pair);
+  virtual bool GetAudioOutputSourceMapPairRaw(uint32_t& selector, uint32_t& pair);
+  // Audio system 1's control register (24): the buffer size code and bits 7 and 1.
+  virtual bool SetAudio1BufferSize(uint32_t code);
+  virtual bool GetAudio1BufferSize(uint32_t& code);
+  virtual bool SetAudio1ControlBit7(uint32_t value);
+  virtual bool GetAudio1ControlBit7(uint32_t& value);
+  virtual bool SetAudio1ControlBit1(uint32_t value);
+  virtual bool GetAudio1ControlBit1(uint32_t& value);
+  // The channel mapping registers 173-180 (write only): bits 0-9, bit 15, bits 16-21, bit 31.
+  virtual bool SetAudioChannelMappingCh1Bits0To9(uint32_t value);
+  virtual bool SetAudioChannelMappingCh2Bits0To9(uint32_t value);
+  virtual bool SetAudioChannelMappingCh3Bits0To9(uint32_t value);
+  virtual bool SetAudioChannelMappingCh4Bits0To9(uint32_t value);
+  virtual bool SetAudioChannelMappingCh5Bits0To9(uint32_t value);
+  virtual bool SetAudioChannelMappingCh6Bits0To9(uint32_t value);
+  virtual bool SetAudioChannelMappingCh7Bits0To9(uint32_t value);
+  virtual bool SetAudioChannelMappingCh8Bits0To9(uint32_t value);
+  virtual bool SetAudioChannelMappingCh1Bit15(bool flag);
+  virtual bool SetAudioChannelMappingCh2Bit15(bool flag);
+  virtual bool SetAudioChannelMappingCh3Bit15(bool flag);
+  virtual bool SetAudioChannelMappingCh4Bit15(bool flag);
+  virtual bool SetAudioChannelMappingCh5Bit15(bool flag);
+  virtual bool SetAudioChannelMappingCh6Bit15(bool flag);
+  virtual bool SetAudioChannelMappingCh7Bit15(bool flag);
+  virtual bool SetAudioChannelMappingCh8Bit15(bool flag);
+  virtual bool SetAudioChannelMappingCh1Bits16To21(uint32_t value);
+  virtual bool SetAudioChannelMappingCh2Bits16To21(uint32_t value);
+  virtual bool SetAudioChannelMappingCh3Bits16To21(uint32_t value);
+  virtual bool SetAudioChannelMappingCh4Bits16To21(uint32_t value);
+  virtual bool SetAudioChannelMappingCh5Bits16To21(uint32_t value);
+  virtual bool SetAudioChannelMappingCh6Bits16To21(uint32_t value);
+  virtual bool SetAudioChannelMappingCh7Bits16To21(uint32_t value);
+  virtual bool SetAudioChannelMappingCh8Bits16To21(uint32_t value);
+  virtual bool SetAudioChannelMappingCh1Bit31(bool flag);
+  virtual bool SetAudioChannelMappingCh2Bit31(bool flag);
+  virtual bool SetAudioChannelMappingCh3Bit31(bool flag);
+  virtual bool SetAudioChannelMappingCh4Bit31(bool flag);
+  virtual bool SetAudioChannelMappingCh5Bit31(bool flag);
+  virtual bool SetAudioChannelMappingCh6Bit31(bool flag);
+  virtual bool SetAudioChannelMappingCh7Bit31(bool flag);
+  virtual bool SetAudioChannelMappingCh8Bit31(bool flag);
+  // Fields of the stereo compressor register (192). Bits 4-7 as a whole overlap the four
+  // single bits that follow.
+  virtual bool SetStereoCompressorBits0To3(uint32_t value);
+  virtual bool GetStereoCompressorBits0To3(uint32_t& value);
+  virtual bool SetStereoCompressorBits4To7(uint32_t value);
+  virtual bool GetStereoCompressorBits4To7(uint32_t& value);
+  virtual bool SetStereoCompressorBit4(bool flag);
+  virtual bool SetStereoCompressorBit5(bool flag);
+  virtual bool SetStereoCompressorBit6(bool flag);
+  virtual bool SetStereoCompressorBit7(bool flag);
+  virtual bool GetStereoCompressorBit4(bool& flag);
+  virtual bool GetStereoCompressorBit5(bool& flag);
+  virtual bool GetStereoCompressorBit6(bool& flag);
+  virtual bool GetStereoCompressorBit7(bool& flag);
+  virtual bool SetStereoCompressorBits8To10(uint32_t value);
+  virtual bool GetStereoCompressorBits8To10(uint32_t& value);
+  virtual bool SetStereoCompressorBits16To23(uint32_t value);
+  virtual bool GetStereoCompressorBits16To23(uint32_t& value);
+  virtual bool SetStereoCompressorBits24To31(uint32_t value);
+  virtual bool GetStereoCompressorBits24To31(uint32_t& value);
 
   // ---- Timecode, VPID, LTC and AFD (timecode/rp188_ops.cc, timecode/vpid_ops.cc,
   //      timecode/ltc_ops.cc, timecode/afd_ops.cc) --------------------------------
@@ -1301,7 +1522,9 @@ class CKIVOCard : public CKIVOWinDriverInterface {
   virtual bool SetFS1ReferenceSelectBits24To31(uint32_t value);
   virtual bool GetFS1ReferenceSelectBits24To31(uint32_t* value);
   virtual bool GetFS1ReferenceSelectBits24To31(uint32_t& value);
-  // SetAudio2Delay / GetAudio2Delay: declared with the audio block until merged
+  // Bits 0-12 of register 87, audio system 2's delay register (card/audio/).
+  virtual bool SetAudio2Delay(uint32_t value);
+  virtual bool GetAudio2Delay(uint32_t& value);
   virtual bool SetFS1ReferenceSelectBit11(uint32_t value);
   // The I2C master: control bits of register 90 (bits 2, 3, 6 and 7 read only), and for each of
   // its two ports an address (low and high byte) and a data register written in its low byte

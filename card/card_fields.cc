@@ -80,3 +80,30 @@ bool ReadChannelFlag(CKIVOCard& card, const uint32_t (&table)[9], uint32_t chann
   const auto reg = ChannelRegister(table, channel);
   return reg && ReadFlag(card, *reg, field, flag);
 }
+
+bool WriteCheckedChannelField(CKIVOCard& card, const uint32_t (&table)[9], uint32_t channel,
+                              RegisterField field, uint32_t value) {
+  return FieldHolds(field, value) && WriteChannelField(card, table, channel, field, value);
+}
+
+bool WriteScatteredBits(CKIVOCard& card, uint32_t registerNumber, const ScatteredBits& layout,
+                        uint32_t value) {
+  if (layout.count < 32 && (value >> layout.count) != 0) return false;
+  for (uint32_t i = 0; i < layout.count; ++i) {
+    const uint32_t bit = (value >> (layout.count - 1 - i)) & 1;
+    if (!WriteField(card, registerNumber, BitField(layout.bits[i]), bit)) return false;
+  }
+  return true;
+}
+
+bool ReadScatteredBits(CKIVOCard& card, uint32_t registerNumber, const ScatteredBits& layout,
+                       uint32_t& value) {
+  uint32_t result = 0;
+  for (uint32_t i = 0; i < layout.count; ++i) {
+    uint32_t bit = 0;
+    if (!ReadField(card, registerNumber, BitField(layout.bits[i]), bit)) return false;
+    result = (result << 1) | bit;
+  }
+  value = result;
+  return true;
+}

@@ -68,3 +68,21 @@ bool WriteChannelFlag(CKIVOCard& card, const uint32_t (&table)[9], uint32_t chan
                       RegisterField field, bool flag);
 bool ReadChannelFlag(CKIVOCard& card, const uint32_t (&table)[9], uint32_t channel,
                      RegisterField field, bool& flag);
+// The checked masked write on the register of `channel`: false, with no access, for an index
+// above 7 or a value wider than the field.
+bool WriteCheckedChannelField(CKIVOCard& card, const uint32_t (&table)[9], uint32_t channel,
+                              RegisterField field, uint32_t value);
+
+// A number whose bits lie apart in one register, one register bit per value bit, listed from
+// the value's highest bit down; they are written in that order, one access each.
+struct ScatteredBits {
+  uint32_t count;
+  uint32_t bits[4];
+};
+// Writes `value` (which must fit in count bits, else false without an access), stopping at the
+// first failed write.
+bool WriteScatteredBits(CKIVOCard& card, uint32_t registerNumber, const ScatteredBits& layout,
+                        uint32_t value);
+// Reads the bits back into a number; `value` is untouched unless every read succeeds.
+bool ReadScatteredBits(CKIVOCard& card, uint32_t registerNumber, const ScatteredBits& layout,
+                       uint32_t& value);

@@ -10,6 +10,8 @@ packages=(
   xvfb xauth xdotool imagemagick x11-utils xdg-utils
   clang libclang-rt-14-dev
   graphviz
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
+  gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   scdoc man-db groff-base dpkg-dev file
 )
 

@@ -4,6 +4,7 @@
 
 #include "hardware/design_load.h"
 #include "hardware/driver_records.h"
+#include "sim/sim_audio.h"
 #include "sim/sim_design.h"
 #include "sim/sim_driver.h"
 #include "sim/sim_engine.h"
@@ -41,6 +42,8 @@ bool HandleRegisterAccess(SimHandle& handle, platform::IoctlBuffer& io) {
       if (IsFlashRegister(record->registerNumber)) FlashBeforeRead(handle, record->registerNumber);
       if (IsTimecodeRegister(record->registerNumber))
         TimecodeBeforeRead(card, record->registerNumber);
+      if (IsAudioInputPositionRegister(record->registerNumber))
+        AudioBeforeRead(handle, record->registerNumber);
       record->value = MaskedLoad(*word, record->mask, record->shift);
       break;
     case kDirectionSet:
@@ -50,6 +53,8 @@ bool HandleRegisterAccess(SimHandle& handle, platform::IoctlBuffer& io) {
         LoadSimDesign(card, LoadWord(*word));
       if (IsFlashRegister(record->registerNumber)) FlashAfterWrite(handle, record->registerNumber);
       if (IsLutSelectRegister(record->registerNumber)) LutAfterWrite(card);
+      if (IsAudioControlRegister(record->registerNumber))
+        AudioAfterWrite(handle, record->registerNumber);
       break;
     default:
       return false;

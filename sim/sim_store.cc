@@ -14,6 +14,7 @@
 
 #include "hardware/device_caps.h"
 #include "hardware/device_table.h"
+#include "sim/sim_audio.h"
 #include "sim/sim_design.h"
 #include "sim/sim_engine.h"
 #include "sim/sim_flash.h"
@@ -286,6 +287,7 @@ void ResetCard(const SimCardView& card) {
   for (uint32_t& count : h.interruptCount) StoreWord(count, 0);
   ResetEngine(card);
   ResetSimInputs(card);
+  ResetSimAudio(card);
   ResetFlash(card);
   ResetSimDesign(card);
 }

@@ -129,6 +129,22 @@ run_examples() {  # run_examples LABEL DIR PREFIX_OF_BINARIES
 run_examples find_package "$work/with-cmake/kivo_"
 LD_LIBRARY_PATH=$libdir run_examples pkg-config "$work/pc_"
 
+# ---- The GStreamer plugin, when the build has it: installed beside the library and found there.
+if [ -e "$build/gstreamer/libgstkivo.so" ]; then
+  plugin_dir=$libdir/gstreamer-1.0
+  [ -f "$plugin_dir/libgstkivo.so" ] || fail "the GStreamer plugin is not in $plugin_dir"
+  if command -v gst-inspect-1.0 >/dev/null; then
+    preload=""
+    if [ -n "$flags" ]; then  # a sanitizer build: its runtimes go first into the GStreamer tool
+      preload="$("$cxx" -print-file-name=libasan.so):$("$cxx" -print-file-name=libubsan.so)"
+    fi
+    env GST_PLUGIN_PATH="$plugin_dir" GST_REGISTRY="$work/registry.bin" LD_PRELOAD="$preload" \
+      ASAN_OPTIONS=detect_leaks=0 gst-inspect-1.0 kivosink >"$work/inspect.log" 2>&1 &&
+      grep -q "$plugin_dir/libgstkivo.so" "$work/inspect.log" ||
+      fail "gst-inspect-1.0 does not find kivosink in the installed plugin: $(head -5 "$work/inspect.log")"
+  fi
+fi
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures failure(s)" >&2
   exit 1

@@ -14,6 +14,7 @@ declare -A allowed=(
   [card]="device platform hardware video"
   [routing]="card device platform hardware video"
   [signals]="routing card device platform hardware video"
+  [gstreamer]="signals routing card device platform hardware video"
 )
 
 bad=0

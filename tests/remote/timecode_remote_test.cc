@@ -11,7 +11,7 @@
 namespace kivo::testing {
 namespace {
 
-constexpr int kFileOctet = 23;
+constexpr int kFileOctet = 24;
 
 class RemoteTimecodeTest : public SimCardTest {};
 

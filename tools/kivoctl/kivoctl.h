@@ -68,5 +68,6 @@ void AddRouteCommands(CLI::App& app, GlobalOptions& options);
 void AddCSCCommands(CLI::App& app, GlobalOptions& options);
 void AddTimecodeCommands(CLI::App& app, GlobalOptions& options);
 void AddConvertCommands(CLI::App& app, GlobalOptions& options);
+void AddAudioCommands(CLI::App& app, GlobalOptions& options);
 
 }  // namespace kivoctl

@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
   kivoctl::AddCSCCommands(app, options);
   kivoctl::AddTimecodeCommands(app, options);
   kivoctl::AddConvertCommands(app, options);
+  kivoctl::AddAudioCommands(app, options);
 
   try {
     app.parse(argc, argv);

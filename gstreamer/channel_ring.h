@@ -1,0 +1,80 @@
+#pragma once
+// One frame-buffer channel of a card (local or served by kivod), set up to play frames out
+// (output) or capture them (input) through the card's auto-circulation ring. Frames cross as
+// the card lays them out: CardRasterOf() lines of the programmed formats, back to back.
+// One thread at a time uses an object, as every card object.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "card/card.h"
+
+namespace kivo::gst {
+
+enum class Direction { kOutput, kInput };
+
+class ChannelRing {
+ public:
+  // Opens `board` (on `host` when not empty) for `channel` (1-8). Null with a message in
+  // `error` when the board does not open or has no such channel.
+  static std::unique_ptr<ChannelRing> Open(uint32_t board, const std::string& host,
+                                           uint32_t channel, Direction direction,
+                                           std::string& error);
+  // Stops the ring when it runs.
+  ~ChannelRing();
+
+  int32_t DeviceId() { return card_.GetDeviceID(); }
+  // The video and frame-buffer format the channel is programmed with (0 / 26 when none).
+  KIVOVideoFormat VideoFormat();
+  KIVOFrameBufferFormat FrameBufferFormat();
+  // The format of the signal on the SDI input the channel's crosspoint routes to it; 0 when it
+  // routes no SDI input or that input has no signal.
+  KIVOVideoFormat DetectedFormat();
+
+  // Programs the channel's direction, video format and frame-buffer format and sets up a ring
+  // of `ringFrames` (2-255) frames. False with a message in `error` when the card refuses.
+  bool Program(KIVOVideoFormat format, KIVOFrameBufferFormat fbFormat, uint32_t ringFrames,
+               std::string& error);
+  // Starts the ring at the next vertical (once; later calls answer true).
+  bool Start();
+  bool started() const { return started_; }
+
+  // Output: copies one frame into the ring. False when the ring is full (or the card fails).
+  bool Put(std::vector<uint8_t>& frame);
+  // Input: takes the oldest captured frame out of the ring into `frame` (resized to the bytes
+  // captured) with the monotonic time of the vertical it was captured at. False when none is
+  // waiting.
+  bool Take(std::vector<uint8_t>& frame, uint64_t& capturedAtNs);
+  // Waits for the channel's next vertical (at most 50 ms); false on time-out.
+  bool WaitVertical();
+
+  struct Counts {
+    uint32_t processed = 0;  // frames put on air (output) or captured (input)
+    uint32_t dropped = 0;    // verticals without a frame to play, or captures without room
+    uint32_t level = 0;      // frames waiting in the ring
+  };
+  bool ReadCounts(Counts& counts);
+  // Stops the ring (at once when it never started).
+  void Stop();
+
+ private:
+  ChannelRing(uint32_t board, const std::string& host, uint32_t channel, Direction direction);
+  // Writes every frame of a new output ring once (zeros, never on air: the ring plays only
+  // frames put into it), so the first frames played do not wait for frame memory that was
+  // never written before (the simulated card's image allocates it on first write).
+  // True when the card has the channel.
+  bool HasChannel();
+  void Prefault(KIVOVideoFormat format, KIVOFrameBufferFormat fbFormat);
+
+  CKIVOCard card_;
+  const uint32_t channel_;  // 0-7
+  const Direction direction_;
+  uint32_t acChannel_ = kAcChannelNone;
+  bool ringSet_ = false;
+  bool subscribed_ = false;
+  bool started_ = false;
+};
+
+}  // namespace kivo::gst

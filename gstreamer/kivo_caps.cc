@@ -1,0 +1,143 @@
+// The two format tables and the caps built from them.
+
+#include "gstreamer/kivo_caps.h"
+
+#include "hardware/device_caps.h"
+#include "video/format_descriptor.h"
+#include "video/video_format_table.h"
+
+namespace kivo::gst {
+namespace {
+
+// Byte for byte the same layout on the card and in GStreamer.
+constexpr PixelFormatRow kPixelFormats[] = {
+    {GST_VIDEO_FORMAT_UYVY, KIVO_FBF_8BIT_YCBCR},       // Cb Y0 Cr Y1
+    {GST_VIDEO_FORMAT_YUY2, KIVO_FBF_8BIT_YCBCR_YUY2},  // Y0 Cb Y1 Cr
+    {GST_VIDEO_FORMAT_v210, KIVO_FBF_10BIT_YCBCR},      // 6 pixels in 4 little-endian words
+    {GST_VIDEO_FORMAT_BGRA, KIVO_FBF_ARGB},             // bytes B G R A
+    {GST_VIDEO_FORMAT_ARGB, KIVO_FBF_RGBA},             // bytes A R G B
+    {GST_VIDEO_FORMAT_RGBA, KIVO_FBF_ABGR},             // bytes R G B A
+    {GST_VIDEO_FORMAT_RGB, KIVO_FBF_24BIT_RGB},         // bytes R G B
+    {GST_VIDEO_FORMAT_BGR, KIVO_FBF_24BIT_BGR},         // bytes B G R
+    {GST_VIDEO_FORMAT_RGB10A2_LE, KIVO_FBF_10BIT_RGB},  // little-endian R | G << 10 | B << 20
+};
+
+constexpr PictureFormatRow kPictureFormats[] = {
+    {KIVO_FORMAT_525_5994, 720, 486, 30000, 1001, true},
+    {KIVO_FORMAT_625_5000, 720, 576, 25, 1, true},
+    {KIVO_FORMAT_720p_2398, 1280, 720, 24000, 1001, false},
+    {KIVO_FORMAT_720p_2500, 1280, 720, 25, 1, false},
+    {KIVO_FORMAT_720p_50, 1280, 720, 50, 1, false},
+    {KIVO_FORMAT_720p_5994, 1280, 720, 60000, 1001, false},
+    {KIVO_FORMAT_720p_6000, 1280, 720, 60, 1, false},
+    {KIVO_FORMAT_1080i_5000, 1920, 1080, 25, 1, true},
+    {KIVO_FORMAT_1080i_5994, 1920, 1080, 30000, 1001, true},
+    {KIVO_FORMAT_1080i_6000, 1920, 1080, 30, 1, true},
+    {KIVO_FORMAT_1080p_2398, 1920, 1080, 24000, 1001, false},
+    {KIVO_FORMAT_1080p_2400, 1920, 1080, 24, 1, false},
+    {KIVO_FORMAT_1080p_2500, 1920, 1080, 25, 1, false},
+    {KIVO_FORMAT_1080p_2997, 1920, 1080, 30000, 1001, false},
+    {KIVO_FORMAT_1080p_3000, 1920, 1080, 30, 1, false},
+    {KIVO_FORMAT_1080p_5000_A, 1920, 1080, 50, 1, false},
+    {KIVO_FORMAT_1080p_5994_A, 1920, 1080, 60000, 1001, false},
+    {KIVO_FORMAT_1080p_6000_A, 1920, 1080, 60, 1, false},
+};
+
+// The structure of one video format with the given list of format names.
+GstStructure* PictureStructure(const PictureFormatRow& row, const GValue& formats) {
+  GstStructure* s = gst_structure_new(
+      "video/x-raw", "width", G_TYPE_INT, row.width, "height", G_TYPE_INT, row.height, "framerate",
+      GST_TYPE_FRACTION, row.rateNumerator, row.rateDenominator, "interlace-mode", G_TYPE_STRING,
+      row.interlaced ? "interleaved" : "progressive", nullptr);
+  gst_structure_set_value(s, "format", &formats);
+  return s;
+}
+
+void AppendFormat(GValue& list, GstVideoFormat format) {
+  GValue name = G_VALUE_INIT;
+  g_value_init(&name, G_TYPE_STRING);
+  g_value_set_string(&name, gst_video_format_to_string(format));
+  gst_value_list_append_and_take_value(&list, &name);
+}
+
+// The pixel formats that have a raster in `format`'s standard, `preferred` first.
+GValue FormatList(KIVOVideoFormat format, std::optional<KIVOFrameBufferFormat> preferred) {
+  GValue list = G_VALUE_INIT;
+  g_value_init(&list, GST_TYPE_LIST);
+  if (preferred && GstFormatOf(*preferred) != GST_VIDEO_FORMAT_UNKNOWN &&
+      CardRasterOf(format, *preferred).lineBytes)
+    AppendFormat(list, GstFormatOf(*preferred));
+  for (const PixelFormatRow& row : kPixelFormats)
+    if ((!preferred || row.fbFormat != *preferred) && CardRasterOf(format, row.fbFormat).lineBytes)
+      AppendFormat(list, row.gstFormat);
+  return list;
+}
+
+void AppendPicture(GstCaps* caps, const PictureFormatRow& row,
+                   std::optional<KIVOFrameBufferFormat> preferred) {
+  GValue formats = FormatList(row.format, preferred);
+  if (gst_value_list_get_size(&formats) > 0)
+    gst_caps_append_structure(caps, PictureStructure(row, formats));
+  g_value_unset(&formats);
+}
+
+}  // namespace
+
+std::optional<KIVOFrameBufferFormat> FrameBufferFormatOf(GstVideoFormat format) {
+  for (const PixelFormatRow& row : kPixelFormats)
+    if (row.gstFormat == format) return row.fbFormat;
+  return std::nullopt;
+}
+
+GstVideoFormat GstFormatOf(KIVOFrameBufferFormat format) {
+  for (const PixelFormatRow& row : kPixelFormats)
+    if (row.fbFormat == format) return row.gstFormat;
+  return GST_VIDEO_FORMAT_UNKNOWN;
+}
+
+std::optional<KIVOVideoFormat> VideoFormatOf(const GstVideoInfo& info) {
+  const bool interlaced = GST_VIDEO_INFO_IS_INTERLACED(&info);
+  for (const PictureFormatRow& row : kPictureFormats)
+    if (row.width == GST_VIDEO_INFO_WIDTH(&info) && row.height == GST_VIDEO_INFO_HEIGHT(&info) &&
+        row.rateNumerator == GST_VIDEO_INFO_FPS_N(&info) &&
+        row.rateDenominator == GST_VIDEO_INFO_FPS_D(&info) && row.interlaced == interlaced)
+      return row.format;
+  return std::nullopt;
+}
+
+const PictureFormatRow* PictureOf(KIVOVideoFormat format) {
+  for (const PictureFormatRow& row : kPictureFormats)
+    if (row.format == format) return &row;
+  return nullptr;
+}
+
+GstCaps* DeviceCaps(uint32_t deviceId, std::optional<KIVOVideoFormat> first,
+                    std::optional<KIVOFrameBufferFormat> preferred) {
+  GstCaps* caps = gst_caps_new_empty();
+  const PictureFormatRow* lead = first ? PictureOf(*first) : nullptr;
+  if (lead && DeviceSupportsVideoFormat(deviceId, lead->format))
+    AppendPicture(caps, *lead, preferred);
+  for (bool interlaced : {false, true})
+    for (const PictureFormatRow& row : kPictureFormats)
+      if (&row != lead && row.interlaced == interlaced &&
+          DeviceSupportsVideoFormat(deviceId, row.format))
+        AppendPicture(caps, row, preferred);
+  return caps;
+}
+
+GstCaps* TemplateCaps() {
+  GstCaps* caps = gst_caps_new_empty();
+  for (bool interlaced : {false, true})
+    for (const PictureFormatRow& row : kPictureFormats)
+      if (row.interlaced == interlaced) AppendPicture(caps, row, std::nullopt);
+  return caps;
+}
+
+CardRaster CardRasterOf(KIVOVideoFormat format, KIVOFrameBufferFormat fbFormat) {
+  const KIVOFormatDescriptor d =
+      GetFormatDescriptor(GetStandardForFormat(format), fbFormat, false, false, false);
+  if (d.numLines <= 0 || d.linePitch <= 0) return {};
+  return {static_cast<uint32_t>(d.linePitch) * 4, static_cast<uint32_t>(d.numLines)};
+}
+
+}  // namespace kivo::gst

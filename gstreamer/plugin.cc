@@ -1,0 +1,19 @@
+// The kivo GStreamer plugin: registers kivosink and kivosrc.
+
+#include <gst/gst.h>
+
+#include "gstreamer/kivo_sink.h"
+#include "gstreamer/kivo_src.h"
+
+#ifndef PACKAGE
+#define PACKAGE "kivo"
+#endif
+
+static gboolean PluginInit(GstPlugin* plugin) {
+  return gst_element_register(plugin, "kivosink", GST_RANK_NONE, KIVO_TYPE_SINK) &&
+         gst_element_register(plugin, "kivosrc", GST_RANK_NONE, KIVO_TYPE_SRC);
+}
+
+GST_PLUGIN_DEFINE(GST_VERSION_MAJOR, GST_VERSION_MINOR, kivo,
+                  "Play out to and capture from kivo video I/O cards", PluginInit, KIVO_VERSION,
+                  "LGPL", "kivo", "https://localhost/kivo")

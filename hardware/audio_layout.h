@@ -1,0 +1,43 @@
+#pragma once
+// How an audio system's control register lays out its channel count and buffer, shared by the
+// card's audio operations and the simulated card that fills the buffer.
+
+#include <cstdint>
+
+// Control register: bit 20 selects 16 channels; otherwise bit 16 selects 8 channels over 6.
+inline constexpr uint32_t kAudio16ChannelsBit = 20;
+inline constexpr uint32_t kAudio8ChannelsBit = 16;
+// Control register bits 29-30: the buffer size code.
+inline constexpr uint32_t kAudioBufferSizeMask = 0x60000000;
+inline constexpr uint32_t kAudioBufferSizeShift = 29;
+
+// The channel count the control register selects: 16, 8 or 6.
+constexpr uint32_t AudioChannelsOfControl(uint32_t control) {
+  if ((control >> kAudio16ChannelsBit) & 1) return 16;
+  return ((control >> kAudio8ChannelsBit) & 1) ? 8 : 6;
+}
+
+// Bytes of an audio buffer for a buffer size code: 1 is 4 MB, 3 is 8 MB, any other 1 MB.
+constexpr uint32_t AudioBufferBytes(uint32_t sizeCode) {
+  return sizeCode == 1 ? 0x400000 : sizeCode == 3 ? 0x800000 : 0x100000;
+}
+// Where the hardware wraps to the start of the buffer: 255/256 of its size.
+constexpr uint32_t AudioWrapAddress(uint32_t sizeCode) {
+  return AudioBufferBytes(sizeCode) / 256 * 255;
+}
+
+// The record side of an audio system: it writes sample frames of `channels` 32-bit samples at
+// 48 kHz into its input buffer, and the input last address register holds the byte offset of
+// the last frame it wrote, wrapping to 0 at the wrap address. It records while control bit 0
+// is set (cleared, it is stopped with the offset back at 0); while bit 11 is set as well it is
+// paused where it is.
+inline constexpr uint32_t kAudioSampleRate = 48000;
+inline constexpr uint32_t kAudioBytesPerSample = 4;
+inline constexpr uint32_t kAudioRecordRunBit = 0;
+inline constexpr uint32_t kAudioRecordPauseBit = 11;
+
+constexpr uint32_t AudioBufferSizeCodeOfControl(uint32_t control) {
+  return (control & kAudioBufferSizeMask) >> kAudioBufferSizeShift;
+}
+constexpr bool AudioRecordRunning(uint32_t control) { return (control >> kAudioRecordRunBit) & 1; }
+constexpr bool AudioRecordPaused(uint32_t control) { return (control >> kAudioRecordPauseBit) & 1; }

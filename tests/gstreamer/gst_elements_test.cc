@@ -1,0 +1,271 @@
+// kivosink and kivosrc in real gst-launch-1.0 pipelines on the simulated card: what
+// gst-inspect-1.0 lists, 60 frames played out, a capture of the routed channel that equals the
+// played frames, the same elements through kivod, and the refusals on the bus.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "tests/remote/remote_test_support.h"
+#include "tests/support/sim_dir.h"
+
+namespace {
+
+using namespace kivo::testing;
+
+constexpr int kFileOctet = 31;
+constexpr size_t kSdFrameBytes = 720 * 486 * 2;  // "525 59.94" in UYVY
+const std::string kSdCaps = "video/x-raw,format=UYVY,width=720,height=486,framerate=30000/1001";
+const std::string kHdCaps = "video/x-raw,format=UYVY,width=1920,height=1080,framerate=30000/1001";
+
+#ifdef KIVO_GST_PLUGIN_DIR
+const char* const kPluginDir = KIVO_GST_PLUGIN_DIR;
+#else
+const char* const kPluginDir = nullptr;
+#endif
+#ifdef KIVO_GST_PRELOAD
+const char* const kPreload = KIVO_GST_PRELOAD;
+#else
+const char* const kPreload = nullptr;
+#endif
+
+bool HaveGStreamer() {
+  return kPluginDir && std::system("command -v gst-launch-1.0 >/dev/null 2>&1") == 0 &&
+         std::system("command -v gst-inspect-1.0 >/dev/null 2>&1") == 0;
+}
+
+class GstElements : public SimCardTest {
+ protected:
+  void SetUp() override {
+    if (!HaveGStreamer()) GTEST_SKIP() << "GStreamer tools or the kivo plugin are not installed";
+  }
+
+  std::string File(const std::string& name) const { return sim_dir_.path() + "/" + name; }
+
+  // A GStreamer tool that finds the plugin in the build tree and keeps its registry in this
+  // test's directory; bounded to a minute.
+  std::string Tool(const std::string& tool) const {
+    std::string env =
+        "env GST_PLUGIN_PATH=" + std::string(kPluginDir) + " GST_REGISTRY=" + File("registry.bin");
+    if (kPreload) env += std::string(" LD_PRELOAD=") + kPreload + " ASAN_OPTIONS=detect_leaks=0";
+    return env + " timeout 60 " + tool;
+  }
+  CommandResult Launch(const std::string& pipeline) const {
+    return RunCommand(Tool("gst-launch-1.0 -m ") + pipeline + " 2>&1");
+  }
+
+  // A pipeline running in the background, its output in a file.
+  struct Background {
+    std::string out, rc;
+    bool Done() const { return access(rc.c_str(), F_OK) == 0; }
+    // Waits (at most a minute) for it to end; answers its exit status.
+    int Wait() const {
+      for (int i = 0; i < 1200 && !Done(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      return std::atoi(ReadFile(rc).c_str());
+    }
+  };
+  Background LaunchInBackground(const std::string& pipeline, const std::string& name) const {
+    Background b{File(name + ".out"), File(name + ".rc")};
+    const std::string command = "(" + Tool("gst-launch-1.0 -m ") + pipeline + " > " + b.out +
+                                " 2>&1; echo $? > " + b.rc + ".tmp; mv " + b.rc + ".tmp " + b.rc +
+                                ") &";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    return b;
+  }
+};
+
+// The hash of each whole frame of `bytes` bytes in a file.
+std::vector<size_t> FrameHashes(const std::string& path, size_t bytes) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<size_t> hashes;
+  std::string frame(bytes, '\0');
+  while (in.read(frame.data(), static_cast<std::streamsize>(bytes)))
+    hashes.push_back(std::hash<std::string>{}(frame));
+  return hashes;
+}
+
+// The place of each captured frame among the played ones (-1: not a played frame).
+std::vector<int> PlacesOf(const std::vector<size_t>& captured, const std::vector<size_t>& played) {
+  std::unordered_map<size_t, int> place;
+  for (size_t i = 0; i < played.size(); ++i) place.emplace(played[i], static_cast<int>(i));
+  std::vector<int> places;
+  for (size_t h : captured) places.push_back(place.count(h) ? place[h] : -1);
+  return places;
+}
+
+TEST_F(GstElements, InspectListsPadsAndProperties) {
+  struct Case {
+    const char* element;
+    const char* pad;
+    std::vector<const char*> properties;
+  };
+  const Case cases[] = {
+      {"kivosink", "SINK template: 'sink'", {"board", "host", "channel", "max-lateness"}},
+      {"kivosrc",
+       "SRC template: 'src'",
+       {"board", "host", "channel", "num-buffers", "do-timestamp"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.element);
+    const CommandResult r = RunCommand(Tool("gst-inspect-1.0 ") + c.element + " 2>&1");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find(c.pad), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("format: { (string)UYVY, (string)YUY2, (string)v210"), std::string::npos);
+    EXPECT_NE(r.out.find("width: 1920"), std::string::npos);
+    for (const char* property : c.properties)
+      EXPECT_NE(r.out.find(std::string("  ") + property + " "), std::string::npos) << property;
+  }
+}
+
+TEST_F(GstElements, SinkPlaysEveryFrameOnTime) {
+  const Background play = LaunchInBackground(
+      "videotestsrc num-buffers=60 ! " + kHdCaps + " ! kivosink channel=1", "play");
+  // The channel's frame on air changes while the pipeline plays.
+  std::set<uint32_t> onAir;
+  CKIVOCard card(0);
+  while (!play.Done()) {
+    uint32_t frame = 0;
+    if (card.GetOutputFrame(0, frame)) onAir.insert(frame);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const std::string out = ReadFile(play.out);
+  ASSERT_EQ(play.Wait(), 0) << out;
+  EXPECT_GE(onAir.size(), 3u);
+  EXPECT_NE(out.find("kivosink-stats, received=(uint)60, played=(uint)60, dropped=(uint)0;"),
+            std::string::npos)
+      << out;
+  KIVOVideoFormat format{};
+  ASSERT_TRUE(card.GetVideoFormat(format, 0));
+  EXPECT_EQ(format, KIVO_FORMAT_1080p_2997);
+  KIVOFrameBufferFormat fbFormat{};
+  ASSERT_TRUE(card.GetFrameBufferFormat(0, fbFormat));
+  EXPECT_EQ(fbFormat, KIVO_FBF_8BIT_YCBCR);
+}
+
+TEST_F(GstElements, SourceRecordsThePlayedFramesThroughTheLoopback) {
+  {
+    CKIVOCard card(0);
+    ASSERT_TRUE(card.WriteRegister(140, 8, 0xFF));  // frame buffer 2 takes frame buffer 1 (YUV)
+  }
+  // 150 moving frames (5 s), kept in a file as they go to the card.
+  const Background play = LaunchInBackground(
+      "videotestsrc num-buffers=150 pattern=smpte horizontal-speed=4 ! " + kSdCaps +
+          " ! tee name=t ! queue ! kivosink channel=1 t. ! queue ! filesink location=" +
+          File("played.raw"),
+      "play");
+  CKIVOCard card(0);
+  uint32_t first = 0, frame = 0;
+  card.GetOutputFrame(0, first);
+  for (int i = 0; i < 1000 && !play.Done() && card.GetOutputFrame(0, frame) && frame == first; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_NE(frame, first) << "nothing went on air: " << ReadFile(play.out);
+
+  const CommandResult capture = Launch("kivosrc channel=2 num-buffers=30 ! " + kSdCaps +
+                                       " ! filesink location=" + File("captured.raw"));
+  ASSERT_EQ(capture.status, 0) << capture.out;
+  ASSERT_EQ(play.Wait(), 0) << ReadFile(play.out);
+
+  // 30 captured frames, each a played frame, consecutive: none skipped, none repeated.
+  const std::vector<int> places = PlacesOf(FrameHashes(File("captured.raw"), kSdFrameBytes),
+                                           FrameHashes(File("played.raw"), kSdFrameBytes));
+  ASSERT_EQ(places.size(), 30u);
+  ASSERT_GE(places[0], 0);
+  for (size_t i = 1; i < places.size(); ++i) EXPECT_EQ(places[i], places[0] + int(i)) << i;
+}
+
+TEST_F(GstElements, SourceStampsEachFrameWithItsCaptureTime) {
+  const CommandResult r =
+      Launch("kivosrc channel=2 num-buffers=8 ! " + kSdCaps + " ! fakesink silent=false -v");
+  ASSERT_EQ(r.status, 0) << r.out;
+  // One frame period apart (the card's verticals), whatever the process was doing.
+  std::vector<double> pts;
+  for (size_t at = r.out.find("pts: "); at != std::string::npos; at = r.out.find("pts: ", at + 1)) {
+    int h = 0, m = 0;
+    double s = 0;
+    if (std::sscanf(r.out.c_str() + at, "pts: %d:%d:%lf", &h, &m, &s) == 3)
+      pts.push_back(h * 3600.0 + m * 60.0 + s);
+  }
+  ASSERT_EQ(pts.size(), 8u) << r.out;
+  for (size_t i = 1; i < pts.size(); ++i) EXPECT_NEAR(pts[i] - pts[i - 1], 1001.0 / 30000, 0.002);
+}
+
+TEST_F(GstElements, SourceTakesTheFormatDetectedOnItsRoutedInput) {
+  ASSERT_EQ(RunCommand(Kivoctl("sim input sdi1 '720p 59.94' 2>&1")).status, 0);
+  {
+    CKIVOCard card(0);
+    ASSERT_TRUE(card.Connect(KIVO_XptFrameBuffer2Input, KIVO_XptSDIIn1));
+    card.SetVideoFormat(KIVO_FORMAT_525_5994, false, false, 1);
+  }
+  const CommandResult r = Launch("kivosrc channel=2 num-buffers=2 ! fakesink -v");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("width=(int)1280, height=(int)720, framerate=(fraction)60000/1001"),
+            std::string::npos)
+      << r.out;
+  KIVOVideoFormat format{};
+  ASSERT_TRUE(CKIVOCard(0).GetVideoFormat(format, 1));
+  EXPECT_EQ(format, KIVO_FORMAT_720p_5994);
+}
+
+TEST_F(GstElements, ThroughKivodTheFormatArrivesAndTheMissingTransferIsAnError) {
+  Kivod server(kFileOctet);
+  struct Case {
+    std::string pipeline;
+    uint32_t channel;  // 0-based
+  };
+  const Case cases[] = {
+      {"videotestsrc num-buffers=5 ! " + kSdCaps + " ! kivosink channel=1 host=" + server.address(),
+       0},
+      {"kivosrc channel=3 num-buffers=5 host=" + server.address() + " ! " + kSdCaps + " ! fakesink",
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pipeline);
+    const CommandResult r = Launch(c.pipeline);
+    EXPECT_NE(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("cannot circulate frames: its server offers no ring set-up or frame "
+                         "transfer"),
+              std::string::npos)
+        << r.out << server.Log();
+    KIVOVideoFormat format{};
+    ASSERT_TRUE(CKIVOCard(0).GetVideoFormat(format, c.channel));
+    EXPECT_EQ(format, KIVO_FORMAT_525_5994);  // programmed on the served card
+  }
+}
+
+TEST_F(GstElements, RefusalsAreClearBusErrors) {
+  struct Case {
+    std::string pipeline;
+    const char* message;
+  };
+  // The simulated card (the default model) has no "720p 23.98".
+  const std::string lacking = "video/x-raw,format=UYVY,width=1280,height=720,framerate=24000/1001";
+  const Case cases[] = {
+      {"videotestsrc num-buffers=1 ! " + lacking + " ! kivosink",
+       "The card cannot carry video/x-raw"},
+      {"kivosrc num-buffers=1 ! " + lacking + " ! fakesink", "The card cannot carry video/x-raw"},
+      {"videotestsrc num-buffers=1 ! " + kSdCaps + " ! kivosink board=7", "cannot open board 7"},
+      {"kivosrc board=7 num-buffers=1 ! fakesink", "cannot open board 7"},
+      // No device lays out I420: the pad refuses it before the pipeline runs.
+      {"videotestsrc num-buffers=1 ! "
+       "video/x-raw,format=I420,width=1920,height=1080,framerate=30000/1001 ! kivosink",
+       "kivosink0 can't handle caps"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pipeline);
+    const CommandResult r = Launch(c.pipeline);
+    EXPECT_NE(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+  }
+}
+
+}  // namespace
