@@ -6,10 +6,12 @@
 // the card's format detectors see it like a real signal.
 //
 // Contract for the other parts of the simulated card: SimInputSignal() is the one source of truth
-// for what arrives on an input. Whatever else a receiver reports about its signal (VPID words,
-// embedded or ancillary timecode) is derived from it in EncodeSimInput() (sim_inputs.cc), which
-// runs whenever a signal is set and for every input when the card is reset; add the further
-// registers there, derived from the format alone, and clear them when the input has no signal.
+// for what arrives on an input. Whatever else a receiver reports about its signal is derived
+// from it: EncodeSimInput() (sim_inputs.cc) runs whenever a signal is set and for every input
+// when the card is reset, and writes the status registers and, through ReportSimVPID()
+// (sim_timecode.h), the VPID words; the running RP188 timecode is computed when its registers
+// are read. Further registers derived from the format alone go there too, cleared when the
+// input has no signal.
 
 #include <cstdint>
 #include <string>

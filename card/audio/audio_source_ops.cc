@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "card/card_fields.h"
+#include "card/interfaces/input_sources.h"
 #include "hardware/device_caps.h"
 #include "hardware/register_tables.h"
 
@@ -18,13 +19,6 @@ constexpr RegisterField kInputBit1Field = BitField(23);
 // Field code of each KIVOAudioSource.
 constexpr uint32_t kKindCodes[] = {1, 0, 9, 10};
 constexpr uint32_t kKindCount = 4;
-
-// The SDI input each KIVOInputSource (0-25) names; 8 for the analog and HDMI inputs.
-constexpr uint32_t kEmbeddedInputOfSource[] = {0, 8, 1, 8, 0, 1, 2, 3, 2, 3, 0, 1, 2,
-                                               3, 4, 5, 6, 7, 4, 5, 6, 7, 4, 5, 6, 7};
-constexpr uint32_t kInputSourceCount = 26;
-constexpr uint32_t kInputSourceAnalog = 1;
-constexpr uint32_t kInputSourceHDMI = 3;
 
 bool HasSystem(CKIVOCard& card, uint32_t system) {
   return system < DeviceCountAudioSystems(card.GetDeviceID());
@@ -103,8 +97,10 @@ bool CKIVOCard::GetAudioSource(uint32_t system, KIVOAudioSource& kind, uint32_t&
 }
 
 bool CKIVOCard::SetAudioSystemInputSource(uint32_t system, uint32_t inputSource) {
-  if (inputSource >= kInputSourceCount) return false;
-  if (inputSource == kInputSourceHDMI) return SetAudioSourceKind(system, KIVOAudioSourceHDMI);
-  if (inputSource == kInputSourceAnalog) return SetAudioSourceKind(system, KIVOAudioSourceAnalog);
-  return SetAudioSource(system, KIVOAudioSourceEmbedded, kEmbeddedInputOfSource[inputSource]);
+  if (inputSource >= kNumInputSources) return false;
+  if (inputSource == KIVO_INPUTSOURCE_HDMI) return SetAudioSourceKind(system, KIVOAudioSourceHDMI);
+  if (inputSource == KIVO_INPUTSOURCE_ANALOG)
+    return SetAudioSourceKind(system, KIVOAudioSourceAnalog);
+  const auto input = SDIInputOfSource(static_cast<KIVOInputSource>(inputSource));
+  return input && SetAudioSource(system, KIVOAudioSourceEmbedded, *input);
 }
