@@ -142,14 +142,8 @@ namespace {
 
 AutoCirculateTransferDescription Describe(uint32_t acChannel, std::vector<uint8_t>& buffer,
                                           uint64_t bytes) {
-  AutoCirculateTransferDescription d{};
-  const auto address = reinterpret_cast<uintptr_t>(buffer.data());
-  d.channel = acChannel;
-  d.videoBufferLow = static_cast<uint32_t>(address);
-  d.videoBufferHigh = static_cast<uint32_t>(uint64_t{address} >> 32);
-  d.videoBufferSize = static_cast<uint32_t>(buffer.size());
-  d.videoDataSize = static_cast<uint32_t>(bytes);
-  return d;
+  return DescribeVideoTransfer(acChannel, buffer.data(), static_cast<uint32_t>(buffer.size()),
+                               static_cast<uint32_t>(bytes));
 }
 
 }  // namespace

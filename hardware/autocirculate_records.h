@@ -127,6 +127,22 @@ struct AutoCirculateTransferDescription {
 };
 static_assert(sizeof(AutoCirculateTransferDescription) == 144);
 
+// The description of a video-only transfer for channel word `acChannel`: `bufferSize` bytes at
+// `buffer` (the caller's, which must outlive the transfer), `dataSize` of them to move (0: all).
+inline AutoCirculateTransferDescription DescribeVideoTransfer(uint32_t acChannel,
+                                                              const void* buffer,
+                                                              uint32_t bufferSize,
+                                                              uint32_t dataSize) {
+  AutoCirculateTransferDescription d{};
+  const auto address = reinterpret_cast<uintptr_t>(buffer);
+  d.channel = acChannel;
+  d.videoBufferLow = static_cast<uint32_t>(address);
+  d.videoBufferHigh = static_cast<uint32_t>(uint64_t{address} >> 32);
+  d.videoBufferSize = bufferSize;
+  d.videoDataSize = dataSize;
+  return d;
+}
+
 // The 160-byte transfer status the driver answers.
 struct AutoCirculateTransferStatus {
   uint32_t channel;          // 0

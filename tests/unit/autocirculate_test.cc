@@ -77,13 +77,8 @@ class AutoCirculate : public kivo::testing::SimCardTest {
   // One transfer of `buffer` for the channel word.
   bool Transfer(uint32_t acChannel, std::vector<uint8_t>& buffer, uint32_t dataSize = 0,
                 AutoCirculateTransferStatus* status = nullptr) {
-    AutoCirculateTransferDescription d{};
-    const auto address = reinterpret_cast<uintptr_t>(buffer.data());
-    d.channel = acChannel;
-    d.videoBufferLow = static_cast<uint32_t>(address);
-    d.videoBufferHigh = static_cast<uint32_t>(uint64_t{address} >> 32);
-    d.videoBufferSize = static_cast<uint32_t>(buffer.size());
-    d.videoDataSize = dataSize;
+    AutoCirculateTransferDescription d = DescribeVideoTransfer(
+        acChannel, buffer.data(), static_cast<uint32_t>(buffer.size()), dataSize);
     AutoCirculateTransferStatus local{};
     return card_->TransferAutoCirculate(&d, status ? status : &local);
   }

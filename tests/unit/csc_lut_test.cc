@@ -114,8 +114,9 @@ TEST_F(CscLut, CurvesMatchThePublishedTransferFunctions) {
     // Direction 0: a 1.8 display power, then BT.709 encoding; direction 1 undoes it.
     EXPECT_NEAR(rec0[i], Oetf709(std::pow(x, 1.8)) * 1023, 1e-9) << i;
     EXPECT_NEAR(rec1[i], std::pow(InverseOetf709(x), 1 / 1.8) * 1023, 1e-9) << i;
-    if (i > 64 && i < 940)
+    if (i > 64 && i < 940) {
       EXPECT_NEAR(rec1v[i], std::pow(InverseOetf709((i - 64) / 875.0), 1 / 1.8) * 875 + 64, 1e-9);
+    }
   }
   // The two directions are inverses of each other.
   for (uint32_t i = 0; i < kLUTEntries; i += 31) {
