@@ -75,7 +75,9 @@ class CKIVODriverInterface {
   virtual bool getInterruptCount(InterruptType type, uint32_t& count) = 0;
   // Waits for one interrupt of `type`; true when it came within the time-out.
   virtual bool WaitForInterrupt(InterruptType type, uint32_t timeoutMilliseconds = 50);
-  // Remote form for commands 1, 2, 3, 4, 6 and 9; any other command answers false.
+  // Remote form for commands 1, 2, 3, 4, 6 and 9, and, when the host speaks protocol version 4
+  // or later, 0, 8, 11 and 12 (video only: a transfer that names audio answers false); any
+  // other command answers false without a request.
   virtual bool AutoCirculate(AutoCirculateRequest& request);
   // Passes a self-sized message record to the driver, with the full addresses of its buffer
   // fields in record order (a field's own address word holds only the low half); false here.
@@ -151,6 +153,11 @@ class CKIVODriverInterface {
   // Passes a remote call's result through; when it left the connection unusable
   // (remote::EndsConnection), closes the connection and clears the open flag first.
   int Checked(int result);
+
+  // Remote form of DmaTransfer (protocol version 4 and later; false before, and for engine 0,
+  // which only locks host memory): the bytes cross in the request or its answer.
+  bool DmaTransferRemote(uint32_t engine, bool toHost, uint32_t frame, uint32_t* buffer,
+                         uint32_t offset, uint32_t bytes, bool finalFlag);
 
   // Remote form of ReadRegisterMulti: one request for the whole array.
   bool ReadRegisterMultiRemote(uint32_t count, uint32_t* failedRegisterNumber,

@@ -42,6 +42,14 @@ bool CKIVODriverInterface::AutoCirculate(AutoCirculateRequest& request) {
                                              request)) == 0;
 }
 
+bool CKIVODriverInterface::DmaTransferRemote(uint32_t engine, bool toHost, uint32_t frame,
+                                             uint32_t* buffer, uint32_t offset, uint32_t bytes,
+                                             bool finalFlag) {
+  return Checked(kivo::remote::DmaTransfer({_sockfd, _remoteHandle, _remoteProtocolVersion},
+                                           engine, toHost, frame, buffer, offset, bytes,
+                                           finalFlag)) == 0;
+}
+
 bool CKIVODriverInterface::DriverGetBitFileInformation(BitfileInformation& info,
                                                        uint32_t bitfileType) {
   return Checked(kivo::remote::GetBitfileInformation(

@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "hardware/autocirculate_records.h"
+
 namespace kivo::remote {
 namespace {
 
@@ -109,6 +111,23 @@ constexpr ResponseRule kPatternRule{kMsgDLTPR,
                                     kStatusReplyBodyBytes,
                                     kTestPatternBodyBytes};
 
+constexpr ResponseRule kInitRule{kMsgACInitR,           kResultBadAutoCirculateResponse,
+                                 kResultShortResponse,  word::kHandle,
+                                 kWriteHandleText,      kStatusReplyBodyBytes,
+                                 kStatusReplyBodyBytes};
+// The fixed bodies of the two answers with data; their data blocks are sized apart.
+constexpr ResponseRule kTransferRule{kMsgACXferR,          kResultBadAutoCirculateResponse,
+                                     kResultShortResponse, word::kHandle,
+                                     kWriteHandleText,     kACXferRBodyBytes,
+                                     kACXferRBodyBytes};
+constexpr ResponseRule kDmaRule{kMsgDmaR,
+                                kResultBadDmaResponse,
+                                kResultShortResponse,
+                                word::kHandle,
+                                "Got invalid nub handle back from DMA transfer.\n",
+                                kDmaRBodyBytes,
+                                kDmaRBodyBytes};
+
 // The multiple read's answer has exactly the size its element count gives.
 ResponseRule MultiRule(uint32_t count) {
   const size_t body = MultiReadBodyBytes(count);
@@ -187,6 +206,61 @@ int ReceiveAnswer(int socket, PacketBuffer& packet, const ResponseRule& rule,
   return kResultOk;
 }
 
+// Receives exactly `size` bytes into `into` by `deadline`. `begun` tells whether bytes of this
+// answer came before. Answers 0, or the code that ends the exchange: nothing at all in time is a
+// time-out, a part of the answer a short response.
+int ReceiveExactly(int socket, uint8_t* into, size_t size,
+                   std::chrono::steady_clock::time_point deadline, bool begun,
+                   const ResponseRule& rule) {
+  for (size_t got = 0; got < size;) {
+    const int waitMs = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            deadline - std::chrono::steady_clock::now())
+                                            .count());
+    const int ready = WaitReadable(socket, deadline, std::max(waitMs, 0));
+    const bool partial = begun || got > 0;
+    if (ready == 0) return partial ? rule.shortCode : kResultTimedOut;
+    const ssize_t more = ready < 0 ? -1 : ReceiveSome(socket, into + got, size - got);
+    if (more < 0) {
+      ReportSystemError("recvtimeout_sec");
+      return kResultWaitError;
+    }
+    if (more == 0) return partial ? rule.shortCode : kResultHostClosed;
+    got += static_cast<size_t>(more);
+  }
+  return kResultOk;
+}
+
+// Receives an answer that carries a data block: the header and fixed body into `packet`
+// (`received` bytes), then the data, whose length the body's data-length word gives, straight
+// into `data` (`dataBytes` of at most `capacity`). Nothing past the announced answer is read.
+// An announced size or data length that disagrees with the fixed body, the data length word or
+// `capacity` is a wrong answer; the connection must close (EndsConnection).
+int ReceiveDataAnswer(int socket, PacketBuffer& packet, const ResponseRule& rule, int limitMs,
+                      uint8_t* data, size_t capacity, size_t& received, size_t& dataBytes) {
+  packet.Clear();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+  int result = ReceiveExactly(socket, packet.bytes.data(), kHeaderSize, deadline, false, rule);
+  if (result != kResultOk) return result;
+  const Header header = packet.ReadHeader();
+  const char* tag = MessageTag(header.version, rule.response);
+  if (!tag || header.type != HeaderType(header.version, rule.response)) return rule.unexpectedCode;
+  const size_t fixed = std::strlen(tag) + 1 + rule.minBody;
+  if (header.payloadLength < fixed) return rule.shortCode;
+  if (header.payloadLength - fixed > capacity) return rule.unexpectedCode;
+  result = ReceiveExactly(socket, &packet.bytes[kHeaderSize], fixed, deadline, true, rule);
+  if (result != kResultOk) return result;
+  if (std::memcmp(&packet.bytes[kHeaderSize], tag, std::strlen(tag) + 1) != 0)
+    return rule.unexpectedCode;
+  const Body body = BodyAfterTag(packet, tag);
+  const size_t length = body.Word(word::kReplyDataLength);
+  if (length != header.payloadLength - fixed) return rule.unexpectedCode;
+  result = ReceiveExactly(socket, data, length, deadline, true, rule);
+  if (result != kResultOk) return result;
+  received = kHeaderSize + fixed;
+  dataBytes = length;
+  return kResultOk;
+}
+
 // The checks every response shares: a header, the expected type and tag under the response's
 // own version, a body as long as the type's fields, and the handle. Answers 0, the
 // invalid-handle code, or the rule's refusal code (then `body` is not set). The body covers
@@ -226,6 +300,78 @@ int Exchange(int socket, int32_t version, uint32_t requestType, size_t bodyBytes
   return decode(packet, received);
 }
 
+// Sends a request whose body `fill` completes, followed by `outBytes` at `out`, and receives an
+// answer with a data block into `in` (at most `inCapacity` bytes); the fixed part and the data
+// length go to `decode`. Bounded by ExchangeLimitMs of the data both ways.
+template <class Fill, class Decode>
+int DataExchange(const Link& link, uint32_t requestType, size_t bodyBytes, const void* out,
+                 size_t outBytes, const ResponseRule& rule, uint8_t* in, size_t inCapacity,
+                 Fill fill, Decode decode) {
+  if (link.socket < 0) return kResultNoSocket;
+  PacketBuffer packet;
+  Body body;
+  const size_t size = BeginDataPacket(packet, link.version, requestType, bodyBytes, outBytes, body);
+  if (size == 0) return kResultNotBuilt;
+  fill(body);
+  const int limitMs = ExchangeLimitMs(outBytes + inCapacity);
+  if (!SendPacket(link.socket, packet, size, out, outBytes, limitMs)) return kResultSendFailed;
+  size_t received = 0, dataBytes = 0;
+  const int result = ReceiveDataAnswer(link.socket, packet, rule, limitMs, in, inCapacity,
+                                       received, dataBytes);
+  if (result != kResultOk) return result;
+  return decode(packet, received, dataBytes);
+}
+
+// A data block that a failed answer carries, or a successful one of another length than
+// `expected`, is a wrong answer.
+int CheckDataLength(int result, size_t dataBytes, size_t expected, int wrongCode) {
+  if (result == kResultOk || result == kResultInvalidHandle)
+    return dataBytes == expected ? result : wrongCode;
+  return result < 0 && dataBytes != 0 ? wrongCode : result;
+}
+
+// Commands 8, 11 and 12 as one ACXferQ.
+int TransferAutoCirculate(const Link& link, AutoCirculateRequest& request) {
+  if (!request.pointer1 || !request.pointer2) return kResultNotBuilt;
+  AutoCirculateTransferDescription d;
+  std::memcpy(&d, request.pointer1, sizeof d);
+  auto* video = reinterpret_cast<uint8_t*>(uintptr_t{d.videoBufferHigh} << 32 | d.videoBufferLow);
+  AcChannelPlace place{};
+  if (d.audioBufferSize != 0 || !video || d.videoBufferSize == 0 ||
+      !AcChannelPlaceOf(d.channel, place))
+    return kResultNotBuilt;
+  const size_t outBytes = place.input ? 0 : (d.videoDataSize ? d.videoDataSize : d.videoBufferSize);
+  if (outBytes > d.videoBufferSize || outBytes > kMaxFrameData) return kResultNotBuilt;
+  // A captured frame never exceeds the data a message carries.
+  const size_t inCapacity = place.input ? std::min<size_t>(d.videoBufferSize, kMaxFrameData) : 0;
+  uint8_t status[kTransferStatusBytes] = {};
+  const int result = DataExchange(
+      link, kMsgACXferQ, kACXferQBodyBytes, video, outBytes, kTransferRule, video, inCapacity,
+      [&](Body& body) {
+        body.SetWord(word::kHandle, static_cast<uint32_t>(link.handle));
+        body.SetWord(word::kXferCommand, request.command);
+        body.SetWord(word::kXferChannel, d.channel);
+        body.SetWord(word::kXferBufferSize, static_cast<uint32_t>(place.input ? inCapacity
+                                                                              : d.videoBufferSize));
+        body.SetWord(word::kXferDataSize, d.videoDataSize);
+        body.SetWord(word::kXferDataLength, static_cast<uint32_t>(outBytes));
+        if (request.command != kAcTransfer && request.pointer3)
+          PutHostWords(body, word::kXferRouting, request.pointer3, kRoutingTableBytes / 4);
+        if (request.command == kAcTransferWithRoutingEx && request.pointer4)
+          std::memcpy(body.MutableBytes(word::kXferExtra * 4, kTransferExtraBytes),
+                      request.pointer4, kTransferExtraBytes);
+      },
+      [&](PacketBuffer& packet, size_t received, size_t dataBytes) {
+        const int decoded = DecodeTransfer(packet, received, status);
+        uint32_t moved = 0;
+        std::memcpy(&moved, status + offsetof(AutoCirculateTransferStatus, bytes), sizeof moved);
+        return CheckDataLength(decoded, dataBytes, place.input ? moved : 0,
+                               kResultBadAutoCirculateResponse);
+      });
+  if (result == kResultOk) std::memcpy(request.pointer2, status, sizeof status);
+  return result;
+}
+
 // Responses whose only field is the ok word: `failedCode` when it is 0.
 int DecodeOkOnly(PacketBuffer& packet, size_t received, const ResponseRule& rule, int failedCode,
                  const char* failedText) {
@@ -257,6 +403,7 @@ bool EndsConnection(int result) {
       kResultBadBitfileResponse,
       kResultBadTestPatternResponse,
       kResultBadBuildInfoResponse,
+      kResultBadDmaResponse,
       kResultTimedOut,
       kResultMultiBadResponse,
       kResultMultiShortResponse,
@@ -436,9 +583,69 @@ int AutoCirculate(const Link& link, AutoCirculateRequest& request) {
     case 9:
       return Exchange(link.socket, link.version, kMsgACCtrlQ, kACCtrlBodyBytes, kControlRule,
                       kSingleReceive, fill, DecodeAutoCirculateControl);
+    case kAcInit:
+      return Exchange(
+          link.socket, link.version, kMsgACInitQ, kACInitBodyBytes, kInitRule, kSingleReceive,
+          [&](Body& body) {
+            body.SetWord(word::kHandle, static_cast<uint32_t>(link.handle));
+            body.SetWord(word::kInitChannel, request.channel);
+            body.SetWord(word::kInitFirstFrame, request.value1);
+            body.SetWord(word::kInitLastFrame, request.value2);
+            body.SetWord(word::kInitAudioSystem, request.value3);
+            body.SetWord(word::kInitCount, request.count);
+            std::memcpy(body.MutableBytes(word::kInitFlags * 4, sizeof request.flags),
+                        request.flags, sizeof request.flags);
+          },
+          DecodeAutoCirculateInit);
+    case kAcTransfer:
+    case kAcTransferWithRouting:
+    case kAcTransferWithRoutingEx:
+      return TransferAutoCirculate(link, request);
     default:
       return kResultNotBuilt;
   }
+}
+
+int DecodeAutoCirculateInit(PacketBuffer& packet, size_t received) {
+  return DecodeOkOnly(packet, received, kInitRule, kResultAutoCirculateFailed, nullptr);
+}
+
+int DecodeTransfer(PacketBuffer& packet, size_t received,
+                   uint8_t (&status)[kTransferStatusBytes]) {
+  Body body;
+  const int result = CheckResponse(packet, received, kTransferRule, body);
+  if (result < 0) return result;
+  if (body.Word(word::kOk) == 0) return kResultTransferFailed;
+  GetHostWords(body, word::kXferStatus, status, kTransferStatusBytes / 4);
+  return result;
+}
+
+int DmaTransfer(const Link& link, uint32_t engine, bool toHost, uint32_t frame, uint32_t* buffer,
+                uint32_t offset, uint32_t bytes, bool finalFlag) {
+  constexpr uint32_t kLockEngine = 0;
+  if (engine == kLockEngine || bytes > kMaxFrameData || (!buffer && bytes != 0))
+    return kResultNotBuilt;
+  auto* data = reinterpret_cast<uint8_t*>(buffer);
+  return DataExchange(
+      link, kMsgDmaQ, kDmaQBodyBytes, data, toHost ? 0 : bytes, kDmaRule, data, toHost ? bytes : 0,
+      [&](Body& body) {
+        body.SetWord(word::kHandle, static_cast<uint32_t>(link.handle));
+        body.SetWord(word::kDmaEngine, engine);
+        body.SetWord(word::kDmaToHost, toHost ? 1 : 0);
+        body.SetWord(word::kDmaFrame, frame);
+        body.SetWord(word::kDmaOffset, offset);
+        body.SetWord(word::kDmaBytes, bytes);
+        body.SetWord(word::kDmaFinal, finalFlag ? 1 : 0);
+        body.SetWord(word::kDmaDataLength, toHost ? 0 : bytes);
+      },
+      [&](PacketBuffer& packet, size_t received, size_t dataBytes) {
+        return CheckDataLength(DecodeDma(packet, received), dataBytes, toHost ? bytes : 0,
+                               kResultBadDmaResponse);
+      });
+}
+
+int DecodeDma(PacketBuffer& packet, size_t received) {
+  return DecodeOkOnly(packet, received, kDmaRule, kResultDmaFailed, nullptr);
 }
 
 int DecodeAutoCirculateStatus(PacketBuffer& packet, size_t received,

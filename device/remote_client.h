@@ -5,7 +5,9 @@
 // the remote handle and the protocol version live in the device object and come in as a Link.
 //
 // Every exchange reads the whole response its header announces, within 2 seconds (the multiple
-// read: waits of up to 250 ms, 750 ms in all). A response that does not come in time, comes
+// read: waits of up to 250 ms, 750 ms in all; an exchange that moves frame data: the longer
+// ExchangeLimitMs of its size). Frame data goes out of and comes into the caller's buffer
+// directly. A response that does not come in time, comes
 // short, or is not the answer asked for ends with a code for which EndsConnection is true: the
 // device object then closes the connection, so that no later call can take that response's
 // bytes for its own answer. Server-side failures and invalid handles are reported as one line
@@ -43,6 +45,9 @@ enum ResultCode : int {
   kResultReadFailed = -24,
   kResultBuildInfoFailed = -25,
   kResultBadBuildInfoResponse = -26,
+  kResultTransferFailed = -27,  // the server reported failure of an auto-circulate transfer
+  kResultDmaFailed = -28,       // the server reported failure of a DMA transfer
+  kResultBadDmaResponse = -29,
   kResultInvalidHandle = 249,
   kResultTimedOut = 250,
   // Multiple read only.
@@ -81,8 +86,21 @@ int WriteRegister(const Link& link, uint32_t number, uint32_t value, uint32_t ma
 int ReadRegisters(const Link& link, uint32_t count, uint32_t* failedRegisterNumber,
                   RegisterInfo* elements);
 // Command 4 fills the 80-byte status record at request.pointer1; commands 1, 2, 3, 6 and 9 are
-// control requests (command 3 carries flag byte 0). Any other command is not sent (-2).
+// control requests (command 3 carries flag byte 0). Under version 4 and later also command 0
+// (ring set-up, ACInitQ) and the transfers 8, 11 and 12 (ACXferQ): pointer1 is the transfer
+// description, pointer2 the transfer status the answer fills, pointer3 the routing table
+// (11, 12), pointer4 the 36 extra bytes (12). An output channel's frame (the description's data
+// size, or its whole buffer when that is 0) travels in the request; an input channel's captured
+// frame comes back into the description's buffer, at most its size. A description with audio
+// is not sent (-2): the remote form carries video only. Any other command, and commands 0, 8,
+// 11 and 12 under versions 1-3, are not sent (-2); the connection stays usable.
 int AutoCirculate(const Link& link, AutoCirculateRequest& request);
+// One DMA transfer of `bytes` between `buffer` and frame `frame` at `offset` (DmaQ, version 4
+// and later; -2 before, and for engine 0, which locks host memory and means nothing remotely,
+// or more than kMaxFrameData bytes). Towards the card the bytes travel in the request; towards
+// the host the answer's bytes land in `buffer`.
+int DmaTransfer(const Link& link, uint32_t engine, bool toHost, uint32_t frame, uint32_t* buffer,
+                uint32_t offset, uint32_t bytes, bool finalFlag);
 int WaitForInterrupt(const Link& link, uint32_t interruptType, uint32_t timeoutMilliseconds);
 int GetBitfileInformation(const Link& link, BitfileInformation& info, uint32_t bitfileType);
 // Needs protocol version 3 or later; -2 under versions 1 and 2.
@@ -106,5 +124,10 @@ int DecodeWaitForInterrupt(PacketBuffer& packet, size_t received);
 int DecodeBitfileInformation(PacketBuffer& packet, size_t received, BitfileInformation& info);
 int DecodeBuildInformation(PacketBuffer& packet, size_t received, BuildInformation& info);
 int DecodeTestPattern(PacketBuffer& packet, size_t received);
+int DecodeAutoCirculateInit(PacketBuffer& packet, size_t received);
+// The fixed part of a transfer or DMA answer (its data block was received apart).
+int DecodeTransfer(PacketBuffer& packet, size_t received,
+                   uint8_t (&status)[kTransferStatusBytes]);
+int DecodeDma(PacketBuffer& packet, size_t received);
 
 }  // namespace kivo::remote

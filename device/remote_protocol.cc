@@ -1,15 +1,20 @@
 #include "device/remote_protocol.h"
 
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 namespace kivo::remote {
 namespace {
 
 // One row per message type: its version-1 sentence and, from type 4 on, the identifier that
-// versions 2 and up use. Types 22 and 23 exist from version 3 on and have no sentence.
+// versions 2 and up use. Types 22 and 23 exist from version 3 on, types 24-29 from version 4 on;
+// they have no sentence.
 struct TagRow {
   const char* sentence;
   const char* identifier;
@@ -42,6 +47,12 @@ const TagRow kTags[kMessageTypeCount] = {
     {"Auto-circulation has been controlled.", "ACCtrlR"},
     {nullptr, "GetBIQ"},
     {nullptr, "GetBIR"},
+    {nullptr, "ACInitQ"},
+    {nullptr, "ACInitR"},
+    {nullptr, "ACXferQ"},
+    {nullptr, "ACXferR"},
+    {nullptr, "DmaQ"},
+    {nullptr, "DmaR"},
 };
 
 // Offsets in the bitfile information record of the words that travel converted, and the text
@@ -81,8 +92,19 @@ const char* MessageTag(int32_t version, uint32_t type) {
   const TagRow& row = kTags[type];
   if (version == 1) return row.sentence;
   if (version == 2 && type >= kMsgGetBIQ) return nullptr;
+  if (version < kFrameVersion && type >= kMsgACInitQ) return nullptr;
   return row.identifier ? row.identifier : row.sentence;
 }
+
+bool CarriesData(uint32_t type) { return type >= kMsgACXferQ && type <= kMsgDmaR; }
+
+bool LargePayloadAllowed(int32_t version, uint32_t headerType, uint32_t payload) {
+  // Versions 4 and up give every message its own header type.
+  return version >= kFrameVersion && CarriesData(headerType) &&
+         payload <= kMaxPayload + kMaxFrameData;
+}
+
+int ExchangeLimitMs(size_t dataBytes) { return 2000 + static_cast<int>(dataBytes / 4096); }
 
 uint32_t HeaderType(int32_t version, uint32_t type) {
   if (version == 1 && (type == kMsgACCtrlQ || type == kMsgACCtrlR)) return type - 12;
@@ -148,6 +170,53 @@ size_t BeginPacket(PacketBuffer& packet, int32_t version, uint32_t type, size_t 
   std::memcpy(&packet.bytes[kHeaderSize], tag, tagBytes);
   body = Body(&packet.bytes[kHeaderSize + tagBytes], bodyBytes);
   return kHeaderSize + payload;
+}
+
+size_t BeginDataPacket(PacketBuffer& packet, int32_t version, uint32_t type, size_t bodyBytes,
+                       size_t dataBytes, Body& body) {
+  if (!CarriesData(type) || dataBytes > kMaxFrameData) return 0;
+  const size_t size = BeginPacket(packet, version, type, bodyBytes, body);
+  if (size != 0) AddPayload(packet, dataBytes);
+  return size;
+}
+
+void AddPayload(PacketBuffer& packet, size_t dataBytes) {
+  StoreWord(&packet.bytes[8], LoadWord(&packet.bytes[8]) + static_cast<uint32_t>(dataBytes));
+}
+
+bool SendPacket(int socket, const PacketBuffer& packet, size_t size, const void* data,
+                size_t dataBytes, int limitMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+  iovec parts[2] = {{const_cast<uint8_t*>(packet.bytes.data()), size},
+                    {const_cast<void*>(data), data ? dataBytes : 0}};
+  size_t first = 0;  // the first part not yet wholly sent
+  while (first < 2) {
+    if (parts[first].iov_len == 0) {
+      ++first;
+      continue;
+    }
+    msghdr message{};
+    message.msg_iov = &parts[first];
+    message.msg_iovlen = 2 - first;
+    const ssize_t sent = sendmsg(socket, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      pollfd fd{socket, POLLOUT, 0};
+      if (left.count() <= 0 || poll(&fd, 1, static_cast<int>(left.count())) < 0) return false;
+      continue;
+    }
+    if (sent <= 0) return false;
+    for (auto done = static_cast<size_t>(sent); done > 0 && first < 2;) {
+      const size_t step = std::min(done, parts[first].iov_len);
+      parts[first].iov_base = static_cast<uint8_t*>(parts[first].iov_base) + step;
+      parts[first].iov_len -= step;
+      done -= step;
+      if (parts[first].iov_len == 0) ++first;
+    }
+  }
+  return true;
 }
 
 bool SendPacket(int socket, const PacketBuffer& packet, size_t size) {
@@ -228,6 +297,16 @@ void GetAutoCirculateStatus(const Body& body, uint8_t (&record)[kAutoCirculateSt
         break;
     }
   }
+}
+
+void PutHostWords(Body& body, size_t firstWord, const void* record, size_t count) {
+  const auto* from = static_cast<const uint8_t*>(record);
+  for (size_t i = 0; i < count; ++i) body.SetWord(firstWord + i, HostWord(from + 4 * i));
+}
+
+void GetHostWords(const Body& body, size_t firstWord, void* record, size_t count) {
+  auto* into = static_cast<uint8_t*>(record);
+  for (size_t i = 0; i < count; ++i) PutHostWord(into + 4 * i, body.Word(firstWord + i));
 }
 
 RegisterInfo GetElement(const Body& body, size_t index) {

@@ -20,8 +20,14 @@ inline constexpr uint16_t kPort = 7474;
 inline constexpr size_t kHeaderSize = 64;
 inline constexpr size_t kMaxPayload = 8192;
 inline constexpr size_t kMaxPacket = kHeaderSize + kMaxPayload;
-// The version every open request carries; also the newest version spoken here.
+// The version every open request carries.
 inline constexpr int32_t kOpenRequestVersion = 3;
+// The newest version spoken here: the first with the frame-moving messages (types 24-29).
+inline constexpr int32_t kFrameVersion = 4;
+inline constexpr int32_t kNewestVersion = kFrameVersion;
+// The largest data block a transfer message carries: a whole frame of every card of the
+// device table fits.
+inline constexpr size_t kMaxFrameData = size_t{64} << 20;
 
 // Message types; requests are even, their responses the next odd number.
 enum RemoteMessageType : uint32_t {
@@ -49,18 +55,34 @@ enum RemoteMessageType : uint32_t {
   kMsgACCtrlR = 21,
   kMsgGetBIQ = 22,  // version 3 and up
   kMsgGetBIR = 23,
+  kMsgACInitQ = 24,  // version 4 and up: auto-circulate ring set-up (command 0)
+  kMsgACInitR = 25,
+  kMsgACXferQ = 26,  // one auto-circulate transfer (commands 8, 11, 12), with data
+  kMsgACXferR = 27,
+  kMsgDmaQ = 28,  // one DMA transfer either way, with data
+  kMsgDmaR = 29,
 };
-inline constexpr uint32_t kMessageTypeCount = 24;
+inline constexpr uint32_t kMessageTypeCount = 30;
 
 // The tag of message `type` under protocol `version`: version 1 speaks sentences, version 2
-// identifiers from type 4 on, every other number is version 2 plus types 22 and 23. nullptr when
-// the type does not exist in that version.
+// identifiers from type 4 on, version 4 and up identifiers of types 0-29, every other number is
+// version 2 plus types 22 and 23. nullptr when the type does not exist in that version.
 const char* MessageTag(int32_t version, uint32_t type);
 // The type number the header carries for `type`: under version 1 the auto-circulate control
 // messages travel as 8 and 9 and are told apart by their tags.
 uint32_t HeaderType(int32_t version, uint32_t type);
 // The message that a received header type and tag name under `version`; false when none does.
 bool IdentifyMessage(int32_t version, uint32_t headerType, const char* tag, uint32_t& type);
+
+// True for the messages that may carry a data block after their fixed body.
+bool CarriesData(uint32_t type);
+// Whether a header of `version`, header type `headerType` and payload length `payload` may
+// announce more than kMaxPayload: a transfer request or response that speaks version 4 or
+// later, with at most kMaxFrameData bytes of data.
+bool LargePayloadAllowed(int32_t version, uint32_t headerType, uint32_t payload);
+// The longest an exchange that moves `dataBytes` of frame data may take: 2 seconds, plus one
+// millisecond per 4 KiB (a link slower than 4 MiB/s times out). At most about 18.4 seconds.
+int ExchangeLimitMs(size_t dataBytes);
 
 // Big-endian words in a byte buffer.
 uint32_t LoadWord(const uint8_t* at);
@@ -103,9 +125,22 @@ class Body {
 // `version` or the payload would exceed kMaxPayload.
 size_t BeginPacket(PacketBuffer& packet, int32_t version, uint32_t type, size_t bodyBytes,
                    Body& body);
+// Lays out a message that carries `dataBytes` of data after its body: as BeginPacket, with the
+// data counted in the header's payload length. Returns the size of the packet without the data
+// (the data is sent from the caller's memory, see SendPacket), or 0 when the type carries no
+// data, does not exist under `version`, or the data exceeds kMaxFrameData.
+size_t BeginDataPacket(PacketBuffer& packet, int32_t version, uint32_t type, size_t bodyBytes,
+                       size_t dataBytes, Body& body);
+// Adds `dataBytes` to the payload length of a laid-out packet (a reply whose data is known only
+// after its body was laid out).
+void AddPayload(PacketBuffer& packet, size_t dataBytes);
 // Sends the first `size` bytes of `packet` on a connected socket, repeating until all are gone;
 // false on a send error. A peer that has gone raises no signal.
 bool SendPacket(int socket, const PacketBuffer& packet, size_t size);
+// Sends the first `size` bytes of `packet` and then `dataBytes` at `data` in one stream, without
+// copying the data; false on a send error or when it is not all gone within `limitMs`.
+bool SendPacket(int socket, const PacketBuffer& packet, size_t size, const void* data,
+                size_t dataBytes, int limitMs);
 // The body of a received packet whose tag is `tag`: it starts after the tag and its zero byte.
 Body BodyAfterTag(PacketBuffer& packet, const char* tag);
 
@@ -135,6 +170,25 @@ inline constexpr size_t kBuildValue1 = 2, kBuildValue2 = 3, kBuildText = 4;
 inline constexpr size_t kDriverVersion = 2;
 // ProbeR.
 inline constexpr size_t kProbeVersion = 0;
+// ACInitQ: the request fields command 0 uses; the eight flag bytes travel as they are in words
+// 6 and 7. The multi-channel form is the same request with a count above 1. ACInitR: handle, ok.
+inline constexpr size_t kInitChannel = 1, kInitFirstFrame = 2, kInitLastFrame = 3,
+                        kInitAudioSystem = 4, kInitCount = 5, kInitFlags = 6;
+// ACXferQ: the command (8, 11 or 12), the description's channel word, buffer size and data
+// size, the length of the data block (the video bytes of an output frame; 0 for an input
+// channel), then the routing table (129 words; commands 11 and 12) and the 36 extra bytes as
+// they are (command 12).
+inline constexpr size_t kXferCommand = 1, kXferChannel = 2, kXferBufferSize = 3,
+                        kXferDataSize = 4, kXferDataLength = 5, kXferRouting = 6,
+                        kXferExtra = 135;
+// DmaQ: engine, direction (1 towards the host, 0 towards the card), frame, offset in the frame,
+// bytes, final flag, and the length of the data block (the bytes towards the card; else 0).
+inline constexpr size_t kDmaEngine = 1, kDmaToHost = 2, kDmaFrame = 3, kDmaOffset = 4,
+                        kDmaBytes = 5, kDmaFinal = 6, kDmaDataLength = 7;
+// ACXferR and DmaR: handle, ok, the length of the data block (the captured frame's bytes of an
+// input transfer; the bytes read of a DMA towards the host; else 0). ACXferR carries the 160-byte
+// transfer status in words 3-42.
+inline constexpr size_t kReplyDataLength = 2, kXferStatus = 3;
 }  // namespace word
 
 // Body sizes in bytes, for requests (as the client sends them) and for the responses kivod sends.
@@ -153,6 +207,14 @@ inline constexpr size_t kDriverVersionBodyBytes = 12;
 inline constexpr size_t kStatusReplyBodyBytes = 8;  // handle and ok
 inline constexpr size_t kMultiElementBytes = 16;
 inline constexpr size_t MultiReadBodyBytes(size_t count) { return 16 + kMultiElementBytes * count; }
+inline constexpr size_t kRoutingTableBytes = 516;  // a count word and 32 entries of four words
+inline constexpr size_t kTransferExtraBytes = 36;
+inline constexpr size_t kTransferStatusBytes = 160;
+inline constexpr size_t kACInitBodyBytes = 32;
+inline constexpr size_t kACXferQBodyBytes = 24 + kRoutingTableBytes + kTransferExtraBytes;  // 576
+inline constexpr size_t kACXferRBodyBytes = 12 + kTransferStatusBytes;                       // 172
+inline constexpr size_t kDmaQBodyBytes = 32;
+inline constexpr size_t kDmaRBodyBytes = 12;
 
 // The auto-circulate status record that command 4 answers: channel, state, first and last
 // frame, further status words and six flag bytes.
@@ -177,6 +239,10 @@ void GetBitfileRecord(const Body& body, BitfileInformation& info);
 // GetACR: the status record's fields in words 3-25.
 void PutAutoCirculateStatus(Body& body, const uint8_t (&record)[kAutoCirculateStatusBytes]);
 void GetAutoCirculateStatus(const Body& body, uint8_t (&record)[kAutoCirculateStatusBytes]);
+// `count` host-order words at `record` into body words `firstWord` on, and back: the transfer
+// status of ACXferR and the routing table of ACXferQ travel so.
+void PutHostWords(Body& body, size_t firstWord, const void* record, size_t count);
+void GetHostWords(const Body& body, size_t firstWord, void* record, size_t count);
 // ReadMQ/ReadMR element `index`.
 RegisterInfo GetElement(const Body& body, size_t index);
 void PutElement(Body& body, size_t index, const RegisterInfo& element);

@@ -207,6 +207,11 @@ bool CKIVOWinDriverInterface::ClearVirtualRegister10054() {
 bool CKIVOWinDriverInterface::DmaTransfer(uint32_t engine, bool toHost, uint32_t frame,
                                           uint32_t* buffer, uint32_t offset, uint32_t bytes,
                                           bool finalFlag) {
+  if (IsRemote()) {
+    if (DmaTransferRemote(engine, toHost, frame, buffer, offset, bytes, finalFlag)) return true;
+    DisplayError("DmaTransfer failed");
+    return false;
+  }
   DmaTransferRecord record{};
   InitRecordHeader(record.header, kRecordDmaTransfer, toHost ? kDirectionGet : kDirectionSet);
   uintptr_t address = reinterpret_cast<uintptr_t>(buffer);

@@ -42,5 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   BuildInformation build{};
   DecodeBuildInformation(received(), size, build);
   DecodeTestPattern(received(), size);
+  DecodeAutoCirculateInit(received(), size);
+  uint8_t transferStatus[kTransferStatusBytes] = {};
+  DecodeTransfer(received(), size, transferStatus);
+  DecodeDma(received(), size);
   return 0;
 }

@@ -11,10 +11,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kivo::remote;
-  if (size > kMaxPacket) return 0;  // the connection refuses larger packets before decoding
+  // The connection refuses larger packets before decoding, but for transfer requests.
+  if (size > kMaxPacket) return 0;
   std::vector<uint8_t> packet(data, data + size);
   volatile uint32_t sink = 0;
-  for (int32_t serverVersion = 1; serverVersion <= kOpenRequestVersion; ++serverVersion) {
+  for (int32_t serverVersion = 1; serverVersion <= kNewestVersion; ++serverVersion) {
     kivod::Request request;
     std::string reason;
     if (!kivod::DecodeRequest(packet.data(), packet.size(), serverVersion, request, reason))

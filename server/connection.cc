@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "device/remote_protocol.h"
+#include "server/byte_buffer.h"
 #include "server/log.h"
 #include "server/session.h"
 
@@ -35,15 +36,33 @@ void ConfigureSocket(int socket) {
   setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 }
 
+// The payload a packet header announces, or nothing when this server refuses that size: only
+// a transfer request of a version that has one may exceed kMaxPayload.
+bool PayloadAccepted(const uint8_t* header, int32_t serverVersion, uint32_t& payload) {
+  payload = kivo::remote::LoadWord(header + 8);
+  return payload <= kMaxPayload ||
+         (serverVersion >= kivo::remote::kFrameVersion &&
+          kivo::remote::LargePayloadAllowed(static_cast<int32_t>(kivo::remote::LoadWord(header)),
+                                            kivo::remote::LoadWord(header + 4), payload));
+}
+
+// How long a client may take to deliver a packet of `payload` bytes once begun.
+Clock::duration CompletionLimit(uint32_t payload) {
+  return std::chrono::seconds(kPacketCompletionSeconds) +
+         std::chrono::milliseconds(kivo::remote::ExchangeLimitMs(payload) - 2000);
+}
+
 }  // namespace
 
 void ServeConnection(int socket, int clientId, int32_t serverVersion, int idleSeconds,
                      const std::atomic<bool>& stop) {
   ConfigureSocket(socket);
   Session session(serverVersion, clientId);
-  auto in = std::make_unique<PacketBuffer>();
+  // Received bytes: one packet's worth, grown for a request with frame data and released when
+  // the connection falls quiet. Reply data (a captured frame, DMA towards the host) likewise.
+  ByteBuffer in(kMaxPacket);
+  ByteBuffer replyData(0);
   auto reply = std::make_unique<PacketBuffer>();
-  uint8_t* const buffer = in->bytes.data();
   size_t have = 0;
   Clock::time_point packetStart{};
   // When the connection began or last had a request answered.
@@ -51,35 +70,42 @@ void ServeConnection(int socket, int clientId, int32_t serverVersion, int idleSe
 
   while (!stop.load(std::memory_order_relaxed)) {
     // Answer every complete packet in the buffer; a client may send the next request early.
+    uint32_t payload = 0;
     while (have >= kHeaderSize) {
-      const uint32_t payload = kivo::remote::LoadWord(buffer + 8);
-      if (payload > kMaxPayload) {
+      if (!PayloadAccepted(in.data(), serverVersion, payload)) {
         Log("client %d: refused packet: payload length %u exceeds %zu; closing the connection",
             clientId, payload, kMaxPayload);
         return;
       }
       const size_t total = kHeaderSize + payload;
+      in.Grow(total, have);
       if (have < total) break;
-      const size_t replySize = session.Answer(buffer, total, *reply);
+      size_t replyDataBytes = 0;
+      const size_t replySize = session.Answer(in.data(), total, *reply, replyData, replyDataBytes);
       if (replySize == 0) return;
-      if (!kivo::remote::SendPacket(socket, *reply, replySize)) {
+      if (!kivo::remote::SendPacket(socket, *reply, replySize, replyData.data(), replyDataBytes,
+                                    kivo::remote::ExchangeLimitMs(replyDataBytes) + 3000)) {
         Log("client %d: the reply could not be sent; closing the connection", clientId);
         return;
       }
-      std::memmove(buffer, buffer + total, have - total);
+      std::memmove(in.data(), in.data() + total, have - total);
       have -= total;
       packetStart = lastAnswer = Clock::now();
     }
 
-    const ssize_t got = recv(socket, buffer + have, kMaxPacket - have, 0);
+    const ssize_t got = recv(socket, in.data() + have, in.size() - have, 0);
     if (got == 0) return;
     if (got < 0) {
       if (errno == EINTR) continue;
       if (errno != EAGAIN && errno != EWOULDBLOCK) return;
+      // Quiet: frame-sized buffers go back until the next transfer needs them.
+      if (have < kMaxPacket) in.Release(have);
+      replyData.Release(0);
       const auto now = Clock::now();
-      if (have > 0 && now - packetStart > std::chrono::seconds(kPacketCompletionSeconds)) {
+      if (have > 0 && now - packetStart > CompletionLimit(have >= kHeaderSize ? payload : 0)) {
         Log("client %d: refused packet: incomplete after %d s; closing the connection", clientId,
-            kPacketCompletionSeconds);
+            static_cast<int>(
+                std::chrono::duration_cast<std::chrono::seconds>(now - packetStart).count()));
         return;
       }
       if (now - lastAnswer >= std::chrono::seconds(idleSeconds)) {

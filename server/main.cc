@@ -28,8 +28,8 @@ int main(int argc, char** argv) {
       ->check(CLI::ValidIPV4)
       ->capture_default_str();
   app.add_option("--protocol-version", options.protocolVersion,
-                 "Protocol version to answer open requests with")
-      ->check(CLI::IsMember({1, 2, 3}))
+                 "Protocol version to answer open requests with (1-3 move no frames)")
+      ->check(CLI::IsMember({1, 2, 3, 4}))
       ->capture_default_str();
   app.add_option("--max-clients", options.maxClients, "Clients served at once")
       ->check(CLI::Range(1, 256))

@@ -7,10 +7,12 @@ namespace {
 
 using namespace kivo::remote;
 
-// The body bytes each request type needs at least.
+// The body bytes each request type needs at least; a request with a data block has exactly its
+// fixed body and the data its length word names.
 struct BodyRule {
   uint32_t type;
   size_t minimumBytes;
+  size_t dataLengthWord = 0;  // 0: no data block
 };
 
 constexpr BodyRule kBodyRules[] = {
@@ -26,6 +28,9 @@ constexpr BodyRule kBodyRules[] = {
     {kMsgGetDVQ, kProbeBodyBytes},
     {kMsgACCtrlQ, kACCtrlBodyBytes},
     {kMsgGetBIQ, kGetBIQBodyBytes},
+    {kMsgACInitQ, kACInitBodyBytes},
+    {kMsgACXferQ, kACXferQBodyBytes, word::kXferDataLength},
+    {kMsgDmaQ, kDmaQBodyBytes, word::kDmaDataLength},
 };
 
 const BodyRule* FindBodyRule(uint32_t type) {
@@ -45,8 +50,13 @@ bool DecodeRequest(uint8_t* packet, size_t size, int32_t serverVersion, Request&
   const int32_t version = static_cast<int32_t>(LoadWord(packet));
   const uint32_t headerType = LoadWord(packet + 4);
   const uint32_t payload = LoadWord(packet + 8);
-  if (payload > kMaxPayload || payload != size - kHeaderSize) {
+  if (payload != size - kHeaderSize) {
     reason = "payload length " + std::to_string(payload) + " does not match the packet";
+    return false;
+  }
+  if (payload > kMaxPayload && !LargePayloadAllowed(version, headerType, payload)) {
+    reason = "payload length " + std::to_string(payload) + " exceeds " +
+             std::to_string(kMaxPayload);
     return false;
   }
   const uint8_t* tag = packet + kHeaderSize;
@@ -73,7 +83,20 @@ bool DecodeRequest(uint8_t* packet, size_t size, int32_t serverVersion, Request&
              " needs " + std::to_string(rule->minimumBytes);
     return false;
   }
-  kivo::remote::Body body(packet + bodyOffset, bodyBytes);
+  size_t fixedBytes = bodyBytes;
+  if (rule->dataLengthWord != 0) {
+    fixedBytes = rule->minimumBytes;
+    const uint32_t dataLength =
+        kivo::remote::Body(packet + bodyOffset, fixedBytes).Word(rule->dataLengthWord);
+    if (dataLength != bodyBytes - fixedBytes) {
+      reason = "data length word " + std::to_string(dataLength) + " disagrees with the " +
+               std::to_string(bodyBytes - fixedBytes) + " data bytes the packet carries";
+      return false;
+    }
+    request.data = packet + bodyOffset + fixedBytes;
+    request.dataBytes = dataLength;
+  }
+  kivo::remote::Body body(packet + bodyOffset, fixedBytes);
   if (type == kMsgReadMQ) {
     const uint32_t count = body.Word(word::kMultiCount);
     if (count > (bodyBytes - MultiReadBodyBytes(0)) / kMultiElementBytes) {

@@ -2,7 +2,9 @@
 // kivod's first look at a packet: is it a complete, well-formed request that this server
 // answers? Everything a handler later reads is checked here: the payload length, the tag and
 // its terminating zero, the message type under the request's protocol version, the body size
-// the type needs, and the element count of a multiple read against the elements it carries.
+// the type needs, the element count of a multiple read against the elements it carries, and
+// the data length word of a transfer request against the data its payload carries. Only a
+// transfer request (ACXferQ, DmaQ) may exceed kMaxPayload.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +17,9 @@ namespace kivod {
 struct Request {
   int32_t version = 0;      // the header's version word; the reply speaks the same version
   uint32_t type = 0;        // the message type (a request: even)
-  kivo::remote::Body body;  // exactly the body bytes the packet carries
+  kivo::remote::Body body;  // exactly the body bytes the packet carries, without a data block
+  const uint8_t* data = nullptr;  // the data block of a transfer request (inside the packet)
+  size_t dataBytes = 0;
 };
 
 // Decodes the `size` bytes of one packet (header and payload). Requests a server of

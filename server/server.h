@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "device/remote_protocol.h"
 #include "server/peer_filter.h"
 
 namespace kivod {
 
 struct ServerOptions {
   std::string listenAddress = "127.0.0.1";
-  int32_t protocolVersion = 3;
+  int32_t protocolVersion = kivo::remote::kNewestVersion;
   int maxClients = 64;
   int idleTimeoutSeconds = 300;
   // Peers served; empty serves every peer that reaches the address (a warning at start when

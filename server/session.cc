@@ -1,6 +1,7 @@
 // kivod's answers: one handler per request type, found in a table. A handler performs the
-// request on the device the handle names and fills the reply's fields; the table row says how
-// large the reply body is and where its ok word sits.
+// request on the device the handle names and fills the reply's fields (and the reply's data
+// block, for a captured frame or a DMA towards the host); the table row says how large the
+// reply body is and where its ok word sits.
 
 #include "server/session.h"
 
@@ -8,18 +9,32 @@
 #include <cstring>
 #include <vector>
 
+#include "hardware/autocirculate_records.h"
+#include "hardware/device_caps.h"
+#include "hardware/device_table.h"
 #include "server/log.h"
 #include "server/request_decode.h"
 
 namespace kivod {
 namespace {
 
+using namespace kivo;
 using namespace kivo::remote;
 
-// Performs a request on `device`; fills the reply's fields and answers the ok word.
-using DeviceHandler = bool (*)(CKIVOTestPattern& device, const Body& request, Body& reply);
+// The data blocks of an exchange: the request's (inside the packet) and the reply's, which a
+// handler grows and fills on success.
+struct DataBlocks {
+  const uint8_t* in;
+  size_t inBytes;
+  ByteBuffer& out;
+  size_t outBytes = 0;
+};
 
-bool ReadOne(CKIVOTestPattern& device, const Body& request, Body& reply) {
+// Performs a request on `device`; fills the reply's fields and answers the ok word.
+using DeviceHandler = bool (*)(CKIVOTestPattern& device, const Body& request, Body& reply,
+                               DataBlocks& data);
+
+bool ReadOne(CKIVOTestPattern& device, const Body& request, Body& reply, DataBlocks&) {
   uint32_t value = 0;
   const bool ok = device.ReadRegister(request.Word(word::kRegNumber), &value,
                                       request.Word(word::kRegMask), request.Word(word::kRegShift));
@@ -27,12 +42,12 @@ bool ReadOne(CKIVOTestPattern& device, const Body& request, Body& reply) {
   return ok;
 }
 
-bool WriteOne(CKIVOTestPattern& device, const Body& request, Body&) {
+bool WriteOne(CKIVOTestPattern& device, const Body& request, Body&, DataBlocks&) {
   return device.WriteRegister(request.Word(word::kRegNumber), request.Word(word::kRegValue),
                               request.Word(word::kRegMask), request.Word(word::kRegShift));
 }
 
-bool ReadMany(CKIVOTestPattern& device, const Body& request, Body& reply) {
+bool ReadMany(CKIVOTestPattern& device, const Body& request, Body& reply, DataBlocks&) {
   // The decoder checked that the packet carries every announced element.
   const uint32_t count = request.Word(word::kMultiCount);
   std::vector<RegisterInfo> elements(count);
@@ -44,7 +59,7 @@ bool ReadMany(CKIVOTestPattern& device, const Body& request, Body& reply) {
   return ok;
 }
 
-bool AutoCirculateStatus(CKIVOTestPattern& device, const Body& request, Body& reply) {
+bool AutoCirculateStatus(CKIVOTestPattern& device, const Body& request, Body& reply, DataBlocks&) {
   uint8_t status[kAutoCirculateStatusBytes] = {};
   const uint32_t channel = request.Word(word::kAcChannel);
   std::memcpy(status, &channel, sizeof channel);
@@ -57,7 +72,7 @@ bool AutoCirculateStatus(CKIVOTestPattern& device, const Body& request, Body& re
   return true;
 }
 
-bool AutoCirculateControl(CKIVOTestPattern& device, const Body& request, Body&) {
+bool AutoCirculateControl(CKIVOTestPattern& device, const Body& request, Body&, DataBlocks&) {
   AutoCirculateRequest command{};
   command.command = request.Word(word::kAcCommand);
   command.channel = request.Word(word::kAcChannel);
@@ -70,7 +85,7 @@ bool AutoCirculateControl(CKIVOTestPattern& device, const Body& request, Body&) 
   return device.AutoCirculate(command);
 }
 
-bool WaitInterrupt(CKIVOTestPattern& device, const Body& request, Body&) {
+bool WaitInterrupt(CKIVOTestPattern& device, const Body& request, Body&, DataBlocks&) {
   const uint32_t type = request.Word(word::kWaitType);
   if (type >= kNumInterruptTypes) return false;
   const auto interrupt = static_cast<InterruptType>(type);
@@ -83,7 +98,7 @@ bool WaitInterrupt(CKIVOTestPattern& device, const Body& request, Body&) {
                                  std::min(request.Word(word::kWaitTimeout), kMaxInterruptWaitMs));
 }
 
-bool BitfileInfo(CKIVOTestPattern& device, const Body& request, Body& reply) {
+bool BitfileInfo(CKIVOTestPattern& device, const Body& request, Body& reply, DataBlocks&) {
   BitfileInformation info{};
   GetBitfileSelector(request, info);
   if (!device.DriverGetBitFileInformation(info, request.Word(word::kBitfileType))) return false;
@@ -91,7 +106,7 @@ bool BitfileInfo(CKIVOTestPattern& device, const Body& request, Body& reply) {
   return true;
 }
 
-bool BuildInfo(CKIVOTestPattern& device, const Body&, Body& reply) {
+bool BuildInfo(CKIVOTestPattern& device, const Body&, Body& reply, DataBlocks&) {
   BuildInformation info{};
   if (!device.DriverGetBuildInformation(info)) return false;
   reply.SetWord(word::kBuildValue1, info.value1);
@@ -101,7 +116,7 @@ bool BuildInfo(CKIVOTestPattern& device, const Body&, Body& reply) {
   return true;
 }
 
-bool DriverVersion(CKIVOTestPattern& device, const Body&, Body& reply) {
+bool DriverVersion(CKIVOTestPattern& device, const Body&, Body& reply, DataBlocks&) {
   uint32_t version = 0;
   if (!device.GetDriverVersion(version)) return false;
   reply.SetWord(word::kDriverVersion, version);
@@ -110,7 +125,7 @@ bool DriverVersion(CKIVOTestPattern& device, const Body&, Body& reply) {
 
 // Renders and delivers a test pattern on the device with the client's settings. Settings the
 // device does not have (a channel above 8, an unknown format or pattern) are refused.
-bool TestPattern(CKIVOTestPattern& device, const Body& request, Body&) {
+bool TestPattern(CKIVOTestPattern& device, const Body& request, Body&, DataBlocks&) {
   const uint32_t channel = request.Word(word::kPatternSetting1);
   const uint32_t format = request.Word(word::kPatternSetting2);
   const uint32_t number = request.Word(word::kPatternNumber);
@@ -123,6 +138,97 @@ bool TestPattern(CKIVOTestPattern& device, const Body& request, Body&) {
   device.SetUseDMA(request.Word(word::kPatternSetting4) != 0);
   device.SetClientBuffer(nullptr);
   return device.DownloadTestPattern(static_cast<uint16_t>(number));
+}
+
+// Engine 0 only locks host memory: a lock of kivod's memory means nothing to a client.
+constexpr uint32_t kLockEngine = 0;
+
+// The frame memory of the served card: its frame units, or up to its memory top (where
+// top-down transfers reach), whichever is more. The card's driver checks each transfer against
+// the frames of the format programmed; this bound is checked before any buffer is made.
+uint64_t FrameMemoryBytes(CKIVOTestPattern& device) {
+  const auto id = static_cast<uint32_t>(device.GetDeviceID());
+  return std::max<uint64_t>(uint64_t{DeviceCountFrameUnits(id)} * DeviceFrameUnitSize(id),
+                            DeviceMemoryTop(id));
+}
+
+bool AutoCirculateInit(CKIVOTestPattern& device, const Body& request, Body&, DataBlocks&) {
+  AutoCirculateRequest command{};
+  command.command = kAcInit;
+  command.channel = request.Word(word::kInitChannel);
+  command.value1 = request.Word(word::kInitFirstFrame);
+  command.value2 = request.Word(word::kInitLastFrame);
+  command.value3 = request.Word(word::kInitAudioSystem);
+  command.count = request.Word(word::kInitCount);
+  std::memcpy(command.flags, request.Bytes(word::kInitFlags * 4, sizeof command.flags),
+              sizeof command.flags);
+  return device.AutoCirculate(command);
+}
+
+// One transfer of the ring of the channel the request names: an output frame from the
+// request's data block, or an input frame into the reply's, at most the client's buffer size.
+bool AutoCirculateTransfer(CKIVOTestPattern& device, const Body& request, Body& reply,
+                           DataBlocks& data) {
+  const uint32_t command = request.Word(word::kXferCommand);
+  const uint32_t channel = request.Word(word::kXferChannel);
+  AcChannelPlace place{};
+  if ((command != kAcTransfer && command != kAcTransferWithRouting &&
+       command != kAcTransferWithRoutingEx) ||
+      !AcChannelPlaceOf(channel, place))
+    return false;
+  const uint64_t limit = std::min<uint64_t>(kMaxFrameData, FrameMemoryBytes(device));
+  const uint8_t* buffer = data.in;
+  size_t bufferSize = data.inBytes;
+  if (place.input) {
+    bufferSize = request.Word(word::kXferBufferSize);
+    if (data.inBytes != 0 || bufferSize == 0 || bufferSize > limit) return false;
+    data.out.Grow(bufferSize, 0);
+    buffer = data.out.data();
+  } else if (bufferSize == 0 || bufferSize > limit) {
+    return false;
+  }
+  AutoCirculateTransferDescription d = DescribeVideoTransfer(
+      channel, buffer, static_cast<uint32_t>(bufferSize),
+      place.input ? 0 : static_cast<uint32_t>(bufferSize));
+  AutoCirculateTransferStatus status{};
+  uint32_t routing[kRoutingTableBytes / 4] = {};
+  GetHostWords(request, word::kXferRouting, routing, std::size(routing));
+  uint8_t extra[kTransferExtraBytes] = {};
+  std::memcpy(extra, request.Bytes(word::kXferExtra * 4, sizeof extra), sizeof extra);
+  const bool ok =
+      command == kAcTransfer ? device.TransferAutoCirculate(&d, &status)
+      : command == kAcTransferWithRouting
+          ? device.TransferAutoCirculateWithRouting(&d, &status, routing)
+          : device.TransferAutoCirculateWithRoutingEx(&d, &status, routing, extra);
+  if (!ok || (place.input && status.bytes > bufferSize)) return false;
+  if (place.input) data.outBytes = status.bytes;
+  PutHostWords(reply, word::kXferStatus, &status, sizeof status / 4);
+  return true;
+}
+
+// One DMA transfer: towards the card from the request's data block, towards the host into the
+// reply's. Ranges past the card's frame memory are refused before a buffer is made.
+bool Dma(CKIVOTestPattern& device, const Body& request, Body&, DataBlocks& data) {
+  const uint32_t engine = request.Word(word::kDmaEngine);
+  const uint32_t toHost = request.Word(word::kDmaToHost);
+  const uint32_t frame = request.Word(word::kDmaFrame);
+  const uint32_t offset = request.Word(word::kDmaOffset);
+  const uint32_t bytes = request.Word(word::kDmaBytes);
+  const auto id = static_cast<uint32_t>(device.GetDeviceID());
+  if (engine == kLockEngine || toHost > 1 || bytes > kMaxFrameData ||
+      frame >= DeviceCountFrameUnits(id) || uint64_t{offset} + bytes > FrameMemoryBytes(device) ||
+      data.inBytes != (toHost ? 0 : bytes))
+    return false;
+  uint8_t* buffer = const_cast<uint8_t*>(data.in);  // read only, towards the card
+  if (toHost) {
+    data.out.Grow(bytes, 0);
+    buffer = data.out.data();
+  }
+  if (!device.DmaTransfer(engine, toHost == 1, frame, reinterpret_cast<uint32_t*>(buffer), offset,
+                          bytes, request.Word(word::kDmaFinal) != 0))
+    return false;
+  if (toHost) data.outBytes = bytes;
+  return true;
 }
 
 struct RequestRow {
@@ -143,6 +249,9 @@ const RequestRow kRequestTable[] = {
     {kMsgGetDVQ, kDriverVersionBodyBytes, word::kOk, DriverVersion},
     {kMsgACCtrlQ, kStatusReplyBodyBytes, word::kOk, AutoCirculateControl},
     {kMsgGetBIQ, kGetBIRBodyBytes, word::kOk, BuildInfo},
+    {kMsgACInitQ, kStatusReplyBodyBytes, word::kOk, AutoCirculateInit},
+    {kMsgACXferQ, kACXferRBodyBytes, word::kOk, AutoCirculateTransfer},
+    {kMsgDmaQ, kDmaRBodyBytes, word::kOk, Dma},
 };
 
 const RequestRow* FindRow(uint32_t request) {
@@ -158,7 +267,9 @@ Session::Session(int32_t serverVersion, int clientId)
 
 Session::~Session() = default;
 
-size_t Session::Answer(uint8_t* packet, size_t size, PacketBuffer& reply) {
+size_t Session::Answer(uint8_t* packet, size_t size, PacketBuffer& reply, ByteBuffer& replyData,
+                       size_t& replyDataBytes) {
+  replyDataBytes = 0;
   Request request;
   std::string reason;
   if (!DecodeRequest(packet, size, serverVersion_, request, reason)) {
@@ -191,7 +302,13 @@ size_t Session::Answer(uint8_t* packet, size_t size, PacketBuffer& reply) {
     return replySize;
   }
   body.SetWord(word::kHandle, static_cast<uint32_t>(handle));
-  body.SetWord(row->okWord, row->handler(*device->second, request.body, body) ? 1 : 0);
+  DataBlocks data{request.data, request.dataBytes, replyData};
+  body.SetWord(row->okWord, row->handler(*device->second, request.body, body, data) ? 1 : 0);
+  if (data.outBytes != 0) {
+    body.SetWord(word::kReplyDataLength, static_cast<uint32_t>(data.outBytes));
+    AddPayload(reply, data.outBytes);
+    replyDataBytes = data.outBytes;
+  }
   return replySize;
 }
 

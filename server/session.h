@@ -10,6 +10,7 @@
 #include <string>
 
 #include "device/remote_protocol.h"
+#include "server/byte_buffer.h"
 #include "server/log.h"
 #include "signals/test_pattern.h"
 
@@ -30,8 +31,11 @@ class Session {
   Session& operator=(const Session&) = delete;
 
   // Answers the request in the `size` bytes of `packet`: fills `reply` and returns its size, or
-  // returns 0 when the packet is refused (logged) and the connection must close.
-  size_t Answer(uint8_t* packet, size_t size, kivo::remote::PacketBuffer& reply);
+  // returns 0 when the packet is refused (logged) and the connection must close. A reply with a
+  // data block (a captured frame, a DMA towards the host) has its `replyDataBytes` bytes in
+  // `replyData`, grown as needed; they follow the reply on the wire.
+  size_t Answer(uint8_t* packet, size_t size, kivo::remote::PacketBuffer& reply,
+                ByteBuffer& replyData, size_t& replyDataBytes);
 
   size_t OpenDeviceCount() const { return devices_.size(); }
 
