@@ -657,7 +657,7 @@ int DecodeAutoCirculateStatus(PacketBuffer& packet, size_t received,
     std::fputs("Autocirculate GET failed on remote side.\n", stdout);
     return kResultAutoCirculateStatusFailed;
   }
-  GetAutoCirculateStatus(body, status);
+  GetAutoCirculateStatus(body, packet.ReadHeader().version, status);
   return result;
 }
 

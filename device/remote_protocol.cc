@@ -67,6 +67,7 @@ struct StatusRow {
   size_t bodyWord;
   size_t recordOffset;
   StatusField field;
+  int32_t sinceVersion = 1;  // the first version whose responses are read for it
 };
 constexpr StatusRow kStatusRows[] = {
     {3, 0, StatusField::kWord},   {4, 4, StatusField::kWord},   {5, 8, StatusField::kWord},
@@ -75,6 +76,7 @@ constexpr StatusRow kStatusRows[] = {
     {16, 56, StatusField::kWord}, {17, 60, StatusField::kWord}, {18, 64, StatusField::kWord},
     {19, 69, StatusField::kFlag}, {20, 70, StatusField::kFlag}, {22, 71, StatusField::kFlag},
     {23, 72, StatusField::kFlag}, {24, 73, StatusField::kFlag}, {25, 74, StatusField::kFlag},
+    {21, 20, StatusField::kWord, kFrameVersion},
 };
 
 uint32_t HostWord(const uint8_t* at) {
@@ -282,8 +284,10 @@ void PutAutoCirculateStatus(Body& body, const uint8_t (&record)[kAutoCirculateSt
   }
 }
 
-void GetAutoCirculateStatus(const Body& body, uint8_t (&record)[kAutoCirculateStatusBytes]) {
+void GetAutoCirculateStatus(const Body& body, int32_t version,
+                            uint8_t (&record)[kAutoCirculateStatusBytes]) {
   for (const StatusRow& row : kStatusRows) {
+    if (version < row.sinceVersion) continue;
     switch (row.field) {
       case StatusField::kWord:
         PutHostWord(record + row.recordOffset, body.Word(row.bodyWord));

@@ -236,9 +236,12 @@ void GetBitfileSelector(const Body& body, BitfileInformation& info);
 // the caller's record is left as it was.
 void PutBitfileRecord(Body& body, const BitfileInformation& info);
 void GetBitfileRecord(const Body& body, BitfileInformation& info);
-// GetACR: the status record's fields in words 3-25.
+// GetACR: the status record's fields in words 3-25. Word 21, which the older versions leave
+// unset, carries the frames processed (record bytes 20-23): kivod always fills it, and a
+// response is read for it from version 4 on.
 void PutAutoCirculateStatus(Body& body, const uint8_t (&record)[kAutoCirculateStatusBytes]);
-void GetAutoCirculateStatus(const Body& body, uint8_t (&record)[kAutoCirculateStatusBytes]);
+void GetAutoCirculateStatus(const Body& body, int32_t version,
+                            uint8_t (&record)[kAutoCirculateStatusBytes]);
 // `count` host-order words at `record` into body words `firstWord` on, and back: the transfer
 // status of ACXferR and the routing table of ACXferQ travel so.
 void PutHostWords(Body& body, size_t firstWord, const void* record, size_t count);

@@ -2,6 +2,7 @@
 
 #include "gstreamer/channel_ring.h"
 
+#include "device/remote_protocol.h"
 #include "gstreamer/kivo_caps.h"
 #include "hardware/crosspoint_types.h"
 #include "hardware/register_tables.h"
@@ -100,18 +101,25 @@ bool ChannelRing::Program(KIVOVideoFormat format, KIVOFrameBufferFormat fbFormat
     return false;
   }
   acChannel_ = output ? kAcOutputChannels[channel_] : kAcInputChannels[channel_];
+  if (card_.IsRemote() && card_.GetRemoteProtocolVersion() < remote::kFrameVersion) {
+    error = "the card on " + std::string(card_.GetHostName()) +
+            " cannot circulate frames: its server speaks protocol version " +
+            std::to_string(card_.GetRemoteProtocolVersion()) +
+            ", which has no ring set-up or frame transfer (version " +
+            std::to_string(remote::kFrameVersion) + " has)";
+    return false;
+  }
   ringSet_ = output ? card_.AutoCirculateInitOutput(channel_, ringFrames, 8, 0, 1)
                     : card_.AutoCirculateInitInput(channel_, ringFrames, 8, 0, 1);
   if (!ringSet_) {
-    error = card_.IsRemote()
-                ? "the card on " + std::string(card_.GetHostName()) +
-                      " cannot circulate frames: its server offers no ring set-up or frame "
-                      "transfer"
-                : "cannot set up a ring of " + std::to_string(ringFrames) + " frames on " + name +
-                      " (busy, or not enough free frames)";
+    error = "cannot set up a ring of " + std::to_string(ringFrames) + " frames on " + name +
+            (card_.IsRemote() ? " of the card on " + std::string(card_.GetHostName()) : "") +
+            " (busy, or not enough free frames)";
     return false;
   }
   if (output) Prefault(format, fbFormat);
+  // A served card's verticals are waited for by its server, which subscribes for each wait.
+  if (card_.IsRemote()) return true;
   subscribed_ =
       output ? card_.EnableOutputInterrupt(channel_) && card_.SubscribeOutputVerticalEvent(channel_)
              : card_.EnableInputInterrupt(channel_) && card_.SubscribeInputVerticalEvent(channel_);

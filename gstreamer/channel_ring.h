@@ -34,7 +34,8 @@ class ChannelRing {
   KIVOVideoFormat DetectedFormat();
 
   // Programs the channel's direction, video format and frame-buffer format and sets up a ring
-  // of `ringFrames` (2-255) frames. False with a message in `error` when the card refuses.
+  // of `ringFrames` (2-255) frames. False with a message in `error` when the card refuses, or
+  // when it is served by a kivod whose protocol version moves no frames (before 4).
   bool Program(KIVOVideoFormat format, KIVOFrameBufferFormat fbFormat, uint32_t ringFrames,
                std::string& error);
   // Starts the ring at the next vertical (once; later calls answer true).
@@ -61,11 +62,12 @@ class ChannelRing {
 
  private:
   ChannelRing(uint32_t board, const std::string& host, uint32_t channel, Direction direction);
-  // Writes every frame of a new output ring once (zeros, never on air: the ring plays only
-  // frames put into it), so the first frames played do not wait for frame memory that was
-  // never written before (the simulated card's image allocates it on first write).
   // True when the card has the channel.
   bool HasChannel();
+  // Writes every frame of a new output ring once (zeros, never on air: the ring plays only
+  // frames put into it), so the first frames played do not wait for frame memory that was
+  // never written before (the simulated card's image allocates it on first write). A served
+  // card is written through its server alike.
   void Prefault(KIVOVideoFormat format, KIVOFrameBufferFormat fbFormat);
 
   CKIVOCard card_;

@@ -1,6 +1,7 @@
 // kivosink and kivosrc in real gst-launch-1.0 pipelines on the simulated card: what
 // gst-inspect-1.0 lists, 60 frames played out, a capture of the routed channel that equals the
-// played frames, the same elements through kivod, and the refusals on the bus.
+// played frames, the same through kivod, a server too old to move frames, and the refusals on
+// the bus.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -216,8 +217,52 @@ TEST_F(GstElements, SourceTakesTheFormatDetectedOnItsRoutedInput) {
   EXPECT_EQ(format, KIVO_FORMAT_720p_5994);
 }
 
-TEST_F(GstElements, ThroughKivodTheFormatArrivesAndTheMissingTransferIsAnError) {
+TEST_F(GstElements, ThroughKivodTheSinkPlaysEveryFrame) {
   Kivod server(kFileOctet);
+  const CommandResult r = Launch("videotestsrc num-buffers=60 ! " + kHdCaps +
+                                 " ! kivosink channel=1 host=" + server.address());
+  ASSERT_EQ(r.status, 0) << r.out << server.Log();
+  EXPECT_NE(r.out.find("kivosink-stats, received=(uint)60, played=(uint)60, dropped=(uint)0;"),
+            std::string::npos)
+      << r.out;
+  KIVOVideoFormat format{};
+  ASSERT_TRUE(CKIVOCard(0).GetVideoFormat(format, 0));
+  EXPECT_EQ(format, KIVO_FORMAT_1080p_2997);  // programmed on the served card
+}
+
+TEST_F(GstElements, ThroughKivodTheSourceRecordsThePlayedFrames) {
+  {
+    CKIVOCard card(0);
+    ASSERT_TRUE(card.WriteRegister(140, 8, 0xFF));  // frame buffer 2 takes frame buffer 1 (YUV)
+  }
+  Kivod server(kFileOctet);
+  const std::string host = " host=" + server.address();
+  const Background play = LaunchInBackground(
+      "videotestsrc num-buffers=150 pattern=smpte horizontal-speed=4 ! " + kSdCaps +
+          " ! tee name=t ! queue ! kivosink channel=1" + host +
+          " t. ! queue ! filesink location=" + File("played.raw"),
+      "play");
+  CKIVOCard card(0);
+  uint32_t first = 0, frame = 0;
+  card.GetOutputFrame(0, first);
+  for (int i = 0; i < 1000 && !play.Done() && card.GetOutputFrame(0, frame) && frame == first; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_NE(frame, first) << "nothing went on air: " << ReadFile(play.out) << server.Log();
+
+  const CommandResult capture = Launch("kivosrc channel=2 num-buffers=30" + host + " ! " +
+                                       kSdCaps + " ! filesink location=" + File("captured.raw"));
+  ASSERT_EQ(capture.status, 0) << capture.out << server.Log();
+  ASSERT_EQ(play.Wait(), 0) << ReadFile(play.out);
+
+  const std::vector<int> places = PlacesOf(FrameHashes(File("captured.raw"), kSdFrameBytes),
+                                           FrameHashes(File("played.raw"), kSdFrameBytes));
+  ASSERT_EQ(places.size(), 30u);
+  ASSERT_GE(places[0], 0);
+  for (size_t i = 1; i < places.size(); ++i) EXPECT_EQ(places[i], places[0] + int(i)) << i;
+}
+
+TEST_F(GstElements, ThroughAVersion3ServerTheFormatArrivesAndTheMissingTransferIsAnError) {
+  Kivod server(kFileOctet, {"--protocol-version", "3"});
   struct Case {
     std::string pipeline;
     uint32_t channel;  // 0-based
@@ -232,8 +277,9 @@ TEST_F(GstElements, ThroughKivodTheFormatArrivesAndTheMissingTransferIsAnError) 
     SCOPED_TRACE(c.pipeline);
     const CommandResult r = Launch(c.pipeline);
     EXPECT_NE(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find("cannot circulate frames: its server offers no ring set-up or frame "
-                         "transfer"),
+    EXPECT_NE(r.out.find("the card on " + server.address() +
+                         " cannot circulate frames: its server speaks protocol version 3, which "
+                         "has no ring set-up or frame transfer (version 4 has)"),
               std::string::npos)
         << r.out << server.Log();
     KIVOVideoFormat format{};
