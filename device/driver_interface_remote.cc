@@ -45,9 +45,8 @@ bool CKIVODriverInterface::AutoCirculate(AutoCirculateRequest& request) {
 bool CKIVODriverInterface::DmaTransferRemote(uint32_t engine, bool toHost, uint32_t frame,
                                              uint32_t* buffer, uint32_t offset, uint32_t bytes,
                                              bool finalFlag) {
-  return Checked(kivo::remote::DmaTransfer({_sockfd, _remoteHandle, _remoteProtocolVersion},
-                                           engine, toHost, frame, buffer, offset, bytes,
-                                           finalFlag)) == 0;
+  return Checked(kivo::remote::DmaTransfer({_sockfd, _remoteHandle, _remoteProtocolVersion}, engine,
+                                           toHost, frame, buffer, offset, bytes, finalFlag)) == 0;
 }
 
 bool CKIVODriverInterface::DriverGetBitFileInformation(BitfileInformation& info,

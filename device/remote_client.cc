@@ -111,10 +111,9 @@ constexpr ResponseRule kPatternRule{kMsgDLTPR,
                                     kStatusReplyBodyBytes,
                                     kTestPatternBodyBytes};
 
-constexpr ResponseRule kInitRule{kMsgACInitR,           kResultBadAutoCirculateResponse,
-                                 kResultShortResponse,  word::kHandle,
-                                 kWriteHandleText,      kStatusReplyBodyBytes,
-                                 kStatusReplyBodyBytes};
+constexpr ResponseRule kInitRule{
+    kMsgACInitR,      kResultBadAutoCirculateResponse, kResultShortResponse, word::kHandle,
+    kWriteHandleText, kStatusReplyBodyBytes,           kStatusReplyBodyBytes};
 // The fixed bodies of the two answers with data; their data blocks are sized apart.
 constexpr ResponseRule kTransferRule{kMsgACXferR,          kResultBadAutoCirculateResponse,
                                      kResultShortResponse, word::kHandle,
@@ -316,8 +315,8 @@ int DataExchange(const Link& link, uint32_t requestType, size_t bodyBytes, const
   const int limitMs = ExchangeLimitMs(outBytes + inCapacity);
   if (!SendPacket(link.socket, packet, size, out, outBytes, limitMs)) return kResultSendFailed;
   size_t received = 0, dataBytes = 0;
-  const int result = ReceiveDataAnswer(link.socket, packet, rule, limitMs, in, inCapacity,
-                                       received, dataBytes);
+  const int result =
+      ReceiveDataAnswer(link.socket, packet, rule, limitMs, in, inCapacity, received, dataBytes);
   if (result != kResultOk) return result;
   return decode(packet, received, dataBytes);
 }
@@ -351,8 +350,8 @@ int TransferAutoCirculate(const Link& link, AutoCirculateRequest& request) {
         body.SetWord(word::kHandle, static_cast<uint32_t>(link.handle));
         body.SetWord(word::kXferCommand, request.command);
         body.SetWord(word::kXferChannel, d.channel);
-        body.SetWord(word::kXferBufferSize, static_cast<uint32_t>(place.input ? inCapacity
-                                                                              : d.videoBufferSize));
+        body.SetWord(word::kXferBufferSize,
+                     static_cast<uint32_t>(place.input ? inCapacity : d.videoBufferSize));
         body.SetWord(word::kXferDataSize, d.videoDataSize);
         body.SetWord(word::kXferDataLength, static_cast<uint32_t>(outBytes));
         if (request.command != kAcTransfer && request.pointer3)
@@ -610,8 +609,7 @@ int DecodeAutoCirculateInit(PacketBuffer& packet, size_t received) {
   return DecodeOkOnly(packet, received, kInitRule, kResultAutoCirculateFailed, nullptr);
 }
 
-int DecodeTransfer(PacketBuffer& packet, size_t received,
-                   uint8_t (&status)[kTransferStatusBytes]) {
+int DecodeTransfer(PacketBuffer& packet, size_t received, uint8_t (&status)[kTransferStatusBytes]) {
   Body body;
   const int result = CheckResponse(packet, received, kTransferRule, body);
   if (result < 0) return result;

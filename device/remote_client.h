@@ -126,8 +126,7 @@ int DecodeBuildInformation(PacketBuffer& packet, size_t received, BuildInformati
 int DecodeTestPattern(PacketBuffer& packet, size_t received);
 int DecodeAutoCirculateInit(PacketBuffer& packet, size_t received);
 // The fixed part of a transfer or DMA answer (its data block was received apart).
-int DecodeTransfer(PacketBuffer& packet, size_t received,
-                   uint8_t (&status)[kTransferStatusBytes]);
+int DecodeTransfer(PacketBuffer& packet, size_t received, uint8_t (&status)[kTransferStatusBytes]);
 int DecodeDma(PacketBuffer& packet, size_t received);
 
 }  // namespace kivo::remote

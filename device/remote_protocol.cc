@@ -70,12 +70,24 @@ struct StatusRow {
   int32_t sinceVersion = 1;  // the first version whose responses are read for it
 };
 constexpr StatusRow kStatusRows[] = {
-    {3, 0, StatusField::kWord},   {4, 4, StatusField::kWord},   {5, 8, StatusField::kWord},
-    {6, 12, StatusField::kWord},  {7, 16, StatusField::kWord},  {8, 24, StatusField::kWide},
-    {10, 32, StatusField::kWide}, {12, 40, StatusField::kWide}, {14, 48, StatusField::kWide},
-    {16, 56, StatusField::kWord}, {17, 60, StatusField::kWord}, {18, 64, StatusField::kWord},
-    {19, 69, StatusField::kFlag}, {20, 70, StatusField::kFlag}, {22, 71, StatusField::kFlag},
-    {23, 72, StatusField::kFlag}, {24, 73, StatusField::kFlag}, {25, 74, StatusField::kFlag},
+    {3, 0, StatusField::kWord},
+    {4, 4, StatusField::kWord},
+    {5, 8, StatusField::kWord},
+    {6, 12, StatusField::kWord},
+    {7, 16, StatusField::kWord},
+    {8, 24, StatusField::kWide},
+    {10, 32, StatusField::kWide},
+    {12, 40, StatusField::kWide},
+    {14, 48, StatusField::kWide},
+    {16, 56, StatusField::kWord},
+    {17, 60, StatusField::kWord},
+    {18, 64, StatusField::kWord},
+    {19, 69, StatusField::kFlag},
+    {20, 70, StatusField::kFlag},
+    {22, 71, StatusField::kFlag},
+    {23, 72, StatusField::kFlag},
+    {24, 73, StatusField::kFlag},
+    {25, 74, StatusField::kFlag},
     {21, 20, StatusField::kWord, kFrameVersion},
 };
 

@@ -178,9 +178,8 @@ inline constexpr size_t kInitChannel = 1, kInitFirstFrame = 2, kInitLastFrame = 
 // size, the length of the data block (the video bytes of an output frame; 0 for an input
 // channel), then the routing table (129 words; commands 11 and 12) and the 36 extra bytes as
 // they are (command 12).
-inline constexpr size_t kXferCommand = 1, kXferChannel = 2, kXferBufferSize = 3,
-                        kXferDataSize = 4, kXferDataLength = 5, kXferRouting = 6,
-                        kXferExtra = 135;
+inline constexpr size_t kXferCommand = 1, kXferChannel = 2, kXferBufferSize = 3, kXferDataSize = 4,
+                        kXferDataLength = 5, kXferRouting = 6, kXferExtra = 135;
 // DmaQ: engine, direction (1 towards the host, 0 towards the card), frame, offset in the frame,
 // bytes, final flag, and the length of the data block (the bytes towards the card; else 0).
 inline constexpr size_t kDmaEngine = 1, kDmaToHost = 2, kDmaFrame = 3, kDmaOffset = 4,
@@ -212,7 +211,7 @@ inline constexpr size_t kTransferExtraBytes = 36;
 inline constexpr size_t kTransferStatusBytes = 160;
 inline constexpr size_t kACInitBodyBytes = 32;
 inline constexpr size_t kACXferQBodyBytes = 24 + kRoutingTableBytes + kTransferExtraBytes;  // 576
-inline constexpr size_t kACXferRBodyBytes = 12 + kTransferStatusBytes;                       // 172
+inline constexpr size_t kACXferRBodyBytes = 12 + kTransferStatusBytes;                      // 172
 inline constexpr size_t kDmaQBodyBytes = 32;
 inline constexpr size_t kDmaRBodyBytes = 12;
 

@@ -55,8 +55,8 @@ bool DecodeRequest(uint8_t* packet, size_t size, int32_t serverVersion, Request&
     return false;
   }
   if (payload > kMaxPayload && !LargePayloadAllowed(version, headerType, payload)) {
-    reason = "payload length " + std::to_string(payload) + " exceeds " +
-             std::to_string(kMaxPayload);
+    reason =
+        "payload length " + std::to_string(payload) + " exceeds " + std::to_string(kMaxPayload);
     return false;
   }
   const uint8_t* tag = packet + kHeaderSize;

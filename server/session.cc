@@ -187,19 +187,18 @@ bool AutoCirculateTransfer(CKIVOTestPattern& device, const Body& request, Body& 
   } else if (bufferSize == 0 || bufferSize > limit) {
     return false;
   }
-  AutoCirculateTransferDescription d = DescribeVideoTransfer(
-      channel, buffer, static_cast<uint32_t>(bufferSize),
-      place.input ? 0 : static_cast<uint32_t>(bufferSize));
+  AutoCirculateTransferDescription d =
+      DescribeVideoTransfer(channel, buffer, static_cast<uint32_t>(bufferSize),
+                            place.input ? 0 : static_cast<uint32_t>(bufferSize));
   AutoCirculateTransferStatus status{};
   uint32_t routing[kRoutingTableBytes / 4] = {};
   GetHostWords(request, word::kXferRouting, routing, std::size(routing));
   uint8_t extra[kTransferExtraBytes] = {};
   std::memcpy(extra, request.Bytes(word::kXferExtra * 4, sizeof extra), sizeof extra);
-  const bool ok =
-      command == kAcTransfer ? device.TransferAutoCirculate(&d, &status)
-      : command == kAcTransferWithRouting
-          ? device.TransferAutoCirculateWithRouting(&d, &status, routing)
-          : device.TransferAutoCirculateWithRoutingEx(&d, &status, routing, extra);
+  const bool ok = command == kAcTransfer ? device.TransferAutoCirculate(&d, &status)
+                  : command == kAcTransferWithRouting
+                      ? device.TransferAutoCirculateWithRouting(&d, &status, routing)
+                      : device.TransferAutoCirculateWithRoutingEx(&d, &status, routing, extra);
   if (!ok || (place.input && status.bytes > bufferSize)) return false;
   if (place.input) data.outBytes = status.bytes;
   PutHostWords(reply, word::kXferStatus, &status, sizeof status / 4);
@@ -331,8 +330,8 @@ size_t Session::AnswerOpen(const Body& request, PacketBuffer& reply) {
   } else if (devices_.size() >= kMaxDevicesPerSession) {
     refusals_("refused open: %zu devices already open", devices_.size());
   } else {
-    auto device =
-        std::make_unique<CKIVOTestPattern>(static_cast<uint16_t>(board), false, 0, false, nullptr, 0);
+    auto device = std::make_unique<CKIVOTestPattern>(static_cast<uint16_t>(board), false, 0, false,
+                                                     nullptr, 0);
     if (device->IsOpen()) {
       handle = nextHandle_;
       nextHandle_ = nextHandle_ == INT32_MAX ? 1 : nextHandle_ + 1;

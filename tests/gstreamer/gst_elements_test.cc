@@ -237,11 +237,11 @@ TEST_F(GstElements, ThroughKivodTheSourceRecordsThePlayedFrames) {
   }
   Kivod server(kFileOctet);
   const std::string host = " host=" + server.address();
-  const Background play = LaunchInBackground(
-      "videotestsrc num-buffers=150 pattern=smpte horizontal-speed=4 ! " + kSdCaps +
-          " ! tee name=t ! queue ! kivosink channel=1" + host +
-          " t. ! queue ! filesink location=" + File("played.raw"),
-      "play");
+  const Background play =
+      LaunchInBackground("videotestsrc num-buffers=150 pattern=smpte horizontal-speed=4 ! " +
+                             kSdCaps + " ! tee name=t ! queue ! kivosink channel=1" + host +
+                             " t. ! queue ! filesink location=" + File("played.raw"),
+                         "play");
   CKIVOCard card(0);
   uint32_t first = 0, frame = 0;
   card.GetOutputFrame(0, first);
@@ -249,8 +249,8 @@ TEST_F(GstElements, ThroughKivodTheSourceRecordsThePlayedFrames) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_NE(frame, first) << "nothing went on air: " << ReadFile(play.out) << server.Log();
 
-  const CommandResult capture = Launch("kivosrc channel=2 num-buffers=30" + host + " ! " +
-                                       kSdCaps + " ! filesink location=" + File("captured.raw"));
+  const CommandResult capture = Launch("kivosrc channel=2 num-buffers=30" + host + " ! " + kSdCaps +
+                                       " ! filesink location=" + File("captured.raw"));
   ASSERT_EQ(capture.status, 0) << capture.out << server.Log();
   ASSERT_EQ(play.Wait(), 0) << ReadFile(play.out);
 

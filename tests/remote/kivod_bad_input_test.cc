@@ -23,55 +23,6 @@ using namespace kivo::remote;
 
 constexpr int kFileOctet = 13;
 
-// A raw TCP connection to the server.
-class RawClient {
- public:
-  // Connects from `source` when given (a loopback address), else from the kernel's choice.
-  explicit RawClient(const std::string& address, const char* source = nullptr) {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (source) {
-      sockaddr_in from{};
-      from.sin_family = AF_INET;
-      inet_pton(AF_INET, source, &from.sin_addr);
-      EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&from), sizeof from), 0);
-    }
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_port = htons(kPort);
-    inet_pton(AF_INET, address.c_str(), &at.sin_addr);
-    EXPECT_EQ(connect(fd_, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
-  }
-  ~RawClient() { close(fd_); }
-  void Send(const std::vector<uint8_t>& bytes) {
-    ASSERT_EQ(send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL),
-              static_cast<ssize_t>(bytes.size()));
-  }
-  // True when the server closed the connection within `seconds` (nothing else arriving).
-  bool ClosedByServer(int seconds = 10) {
-    for (int i = 0; i < seconds * 10; ++i) {
-      pollfd p{fd_, POLLIN, 0};
-      if (poll(&p, 1, 100) > 0) {
-        uint8_t byte;
-        return recv(fd_, &byte, 1, 0) == 0;
-      }
-    }
-    return false;
-  }
-  int fd() const { return fd_; }
-
- private:
-  int fd_ = -1;
-};
-
-std::vector<uint8_t> Packet(int32_t version, uint32_t type, size_t bodyBytes,
-                            const std::vector<std::pair<size_t, uint32_t>>& words) {
-  PacketBuffer packet;
-  Body body;
-  const size_t size = BeginPacket(packet, version, type, bodyBytes, body);
-  for (const auto& [index, value] : words) body.SetWord(index, value);
-  return {packet.bytes.begin(), packet.bytes.begin() + size};
-}
-
 class KivodBadInput : public SimCardTest {
  protected:
   void SetUp() override {

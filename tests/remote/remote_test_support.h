@@ -9,10 +9,14 @@
 // the same suite at the same time), the next attempt is tried. Cases may thus run in parallel
 // under ctest -j.
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -169,6 +173,77 @@ class RemoteCard : public CKIVOCard {
   kivo::remote::Link link() const { return {_sockfd, _remoteHandle, _remoteProtocolVersion}; }
   int socket() const { return _sockfd; }
 };
+
+// A raw TCP connection to a server, for bytes no client would send.
+class RawClient {
+ public:
+  // Connects from `source` when given (a loopback address), else from the kernel's choice.
+  explicit RawClient(const std::string& address, const char* source = nullptr) {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (source) {
+      sockaddr_in from{};
+      from.sin_family = AF_INET;
+      inet_pton(AF_INET, source, &from.sin_addr);
+      EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&from), sizeof from), 0);
+    }
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(remote::kPort);
+    inet_pton(AF_INET, address.c_str(), &at.sin_addr);
+    EXPECT_EQ(connect(fd_, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  }
+  ~RawClient() { close(fd_); }
+  RawClient(const RawClient&) = delete;
+  RawClient& operator=(const RawClient&) = delete;
+  void Send(const std::vector<uint8_t>& bytes) {
+    ASSERT_EQ(send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(bytes.size()));
+  }
+  // Receives exactly `count` bytes within `seconds`; fewer when the server closes or is silent.
+  std::vector<uint8_t> Receive(size_t count, int seconds = 5) {
+    std::vector<uint8_t> bytes(count);
+    size_t got = 0;
+    for (int i = 0; i < seconds * 10 && got < count; ++i) {
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) continue;
+      const ssize_t more = recv(fd_, bytes.data() + got, count - got, 0);
+      if (more <= 0) break;
+      got += static_cast<size_t>(more);
+    }
+    bytes.resize(got);
+    return bytes;
+  }
+  // True when the server closed the connection within `seconds` (nothing else arriving).
+  bool ClosedByServer(int seconds = 10) {
+    for (int i = 0; i < seconds * 10; ++i) {
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, 100) > 0) {
+        uint8_t byte;
+        return recv(fd_, &byte, 1, 0) == 0;
+      }
+    }
+    return false;
+  }
+  int fd() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+};
+
+// A request packet of `type` under `version` with body words set from `words`, followed by
+// `data` (counted in the payload length).
+inline std::vector<uint8_t> Packet(int32_t version, uint32_t type, size_t bodyBytes,
+                                   const std::vector<std::pair<size_t, uint32_t>>& words,
+                                   const std::vector<uint8_t>& data = {}) {
+  remote::PacketBuffer packet;
+  remote::Body body;
+  const size_t size = remote::BeginPacket(packet, version, type, bodyBytes, body);
+  for (const auto& [index, value] : words) body.SetWord(index, value);
+  if (!data.empty()) remote::AddPayload(packet, data.size());
+  std::vector<uint8_t> bytes(packet.bytes.begin(), packet.bytes.begin() + size);
+  bytes.insert(bytes.end(), data.begin(), data.end());
+  return bytes;
+}
 
 // Counts the lines of `text` that contain `needle`.
 inline int CountLines(const std::string& text, const std::string& needle) {

@@ -1,8 +1,9 @@
 #pragma once
 // A misbehaving device server for tests, in-process on a loopback address of the running test
 // case (see remote_test_support.h) at port 7474. Each request it receives goes to the test's
-// script, which answers with bytes to send (late, split in two, or cut short), a close, or
-// silence. Requests the script leaves to
+// script, which answers with bytes to send (late, split in two or in many pieces, or cut short),
+// a close, or silence. Transfer requests may carry frame data beyond kMaxPayload. Requests the
+// script leaves to
 // the server get a well-formed answer: open gives handle 5 under version 3, a register read
 // gives the register number as the value, a write succeeds. The server thread stops by itself
 // when the object is destroyed; every wait in it is bounded.
@@ -28,16 +29,19 @@
 namespace kivo::testing {
 
 // What the server does with one request: send `bytes` (after `delayMs`; when `splitAt` is
-// non-zero, its first `splitAt` bytes, then the rest `gapMs` later), close, or stay silent.
+// non-zero, its first `splitAt` bytes, then the rest `gapMs` later; when `pieceBytes` is
+// non-zero, pieces of that many bytes, `gapMs` apart), close, or stay silent.
 struct ScriptAction {
   enum Kind { kReply, kClose, kSilent } kind = kReply;
   std::vector<uint8_t> bytes;
   int delayMs = 0;
   size_t splitAt = 0;
   int gapMs = 0;
+  size_t pieceBytes = 0;
 };
 
-// A received request: its header and its body (after the tag it carries).
+// A received request: its header and its body (after the tag it carries; a transfer request's
+// data block follows its fixed body).
 struct ScriptRequest {
   remote::Header header;
   std::string tag;
@@ -133,6 +137,15 @@ class ScriptedServer {
 
   bool Perform(int fd, const ScriptAction& action) {
     if (!Pause(action.delayMs)) return false;
+    if (action.pieceBytes) {
+      for (size_t at = 0; at < action.bytes.size(); at += action.pieceBytes) {
+        if (at > 0 && !Pause(action.gapMs)) return false;
+        if (!SendAll(fd, action.bytes.data() + at,
+                     std::min(action.pieceBytes, action.bytes.size() - at)))
+          return false;
+      }
+      return true;
+    }
     const size_t first =
         action.splitAt ? std::min(action.splitAt, action.bytes.size()) : action.bytes.size();
     if (!SendAll(fd, action.bytes.data(), first)) return false;
@@ -189,8 +202,12 @@ class ScriptedServer {
       if (!ReceiveExactly(fd, packet.bytes.data(), remote::kHeaderSize)) return;
       ScriptRequest request;
       request.header = packet.ReadHeader();
-      if (request.header.payloadLength > remote::kMaxPayload) return;
-      uint8_t* payload = &packet.bytes[remote::kHeaderSize];
+      if (request.header.payloadLength > remote::kMaxPayload &&
+          !remote::LargePayloadAllowed(request.header.version, request.header.type,
+                                       request.header.payloadLength))
+        return;
+      std::vector<uint8_t> bytes(request.header.payloadLength + 1);  // a zero ends the tag
+      uint8_t* payload = bytes.data();
       if (!ReceiveExactly(fd, payload, request.header.payloadLength)) return;
       request.tag = reinterpret_cast<const char*>(payload);
       const size_t bodyStart =
