@@ -58,8 +58,8 @@ void ServeConnection(int socket, int clientId, int32_t serverVersion, int idleSe
                      const std::atomic<bool>& stop) {
   ConfigureSocket(socket);
   Session session(serverVersion, clientId);
-  // Received bytes: one packet's worth, grown for a request with frame data and released when
-  // the connection falls quiet. Reply data (a captured frame, DMA towards the host) likewise.
+  // Received bytes: one packet's worth, grown for a request with frame data while it is
+  // answered. Reply data (a captured frame, DMA towards the host) likewise.
   ByteBuffer in(kMaxPacket);
   ByteBuffer replyData(0);
   auto reply = std::make_unique<PacketBuffer>();
@@ -90,6 +90,9 @@ void ServeConnection(int socket, int clientId, int32_t serverVersion, int idleSe
       }
       std::memmove(in.data(), in.data() + total, have - total);
       have -= total;
+      // A frame-sized buffer lives for one packet: a connection holds at most one at a time.
+      replyData.Release(0);
+      if (have <= kMaxPacket) in.Release(have);
       packetStart = lastAnswer = Clock::now();
     }
 
@@ -98,9 +101,6 @@ void ServeConnection(int socket, int clientId, int32_t serverVersion, int idleSe
     if (got < 0) {
       if (errno == EINTR) continue;
       if (errno != EAGAIN && errno != EWOULDBLOCK) return;
-      // Quiet: frame-sized buffers go back until the next transfer needs them.
-      if (have < kMaxPacket) in.Release(have);
-      replyData.Release(0);
       const auto now = Clock::now();
       if (have > 0 && now - packetStart > CompletionLimit(have >= kHeaderSize ? payload : 0)) {
         Log("client %d: refused packet: incomplete after %d s; closing the connection", clientId,

@@ -94,10 +94,14 @@ TEST_F(PatternE2E, DownloadThroughKivodReadsBackTheSame) {
                                        " pattern '100% ColorBars' --no-dma --format ARGB 2>&1"));
   ASSERT_EQ(r.status, 0) << r.out << server.Log();
   EXPECT_NE(r.out.find("ColorBars"), std::string::npos);
-  // The served card is this test's simulated card: read it back here.
+  // The served card is this test's simulated card: read it back here, and through the server.
   r = RunCommand(Kivoctl("frame save " + File("remote.png") + " 2>&1"));
   ASSERT_EQ(r.status, 0) << r.out;
   ExpectColourBars(ReadPng(File("remote.png")));
+  r = RunCommand(
+      Kivoctl("--host " + server.address() + " frame save " + File("through.png") + " 2>&1"));
+  ASSERT_EQ(r.status, 0) << r.out << server.Log();
+  ExpectColourBars(ReadPng(File("through.png")));
 
   // A pattern the server refuses reports the failure.
   r = RunCommand(
