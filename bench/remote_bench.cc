@@ -1,7 +1,9 @@
 // Remote register access through the whole path (CKIVOCard -> remote client -> TCP -> kivod's
 // serving loop -> the served simulated card), beside its floor: a bare TCP ping-pong of the
 // same request and response sizes on loopback. Also the per-register cost of a 510-element
-// multiple read. kivod's serving loop and the ping-pong peer run on threads of this program.
+// multiple read, and a 1080p UYVY frame written and read by DMA through kivod beside a local
+// memcpy of the same bytes. kivod's serving loop and the ping-pong peer run on threads of this
+// program.
 
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
@@ -153,6 +155,48 @@ void BM_LoopbackPingPong(benchmark::State& state) {
   close(listener);
 }
 BENCHMARK(BM_LoopbackPingPong)->UseRealTime();
+
+// A 1080p 4:2:2 8-bit frame.
+constexpr uint32_t kHdFrameBytes = 1920 * 1080 * 2;
+
+// One frame by DMA through kivod, towards the card (write) or the host (read).
+void RemoteFrame(benchmark::State& state, bool toHost) {
+  CKIVOCard card(0, false, 0, Server().host());
+  if (!card.IsOpen() || !card.SetVideoFormat(KIVO_FORMAT_1080p_2997) ||
+      !card.SetFrameBufferFormat(0, KIVO_FBF_8BIT_YCBCR))
+    return state.SkipWithError("no kivod");
+  std::vector<uint32_t> frame(kHdFrameBytes / 4, 0x80108010);
+  for (auto _ : state) {
+    const bool ok = toHost ? card.DmaReadFrame(1, 1, frame.data(), kHdFrameBytes, true)
+                           : card.DmaWriteFrame(1, 1, frame.data(), kHdFrameBytes, true);
+    if (!ok) return state.SkipWithError("the transfer failed");
+    benchmark::DoNotOptimize(frame.data());
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetBytesProcessed(state.iterations() * int64_t{kHdFrameBytes});
+}
+void BM_RemoteFrameWrite1080(benchmark::State& state) { RemoteFrame(state, false); }
+void BM_RemoteFrameRead1080(benchmark::State& state) { RemoteFrame(state, true); }
+BENCHMARK(BM_RemoteFrameWrite1080)->UseRealTime();
+BENCHMARK(BM_RemoteFrameRead1080)->UseRealTime();
+
+// The floor: the same bytes copied once in this process.
+void BM_FrameMemcpy1080(benchmark::State& state) {
+  std::vector<uint8_t> from(kHdFrameBytes, 0x80), to(kHdFrameBytes);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), kHdFrameBytes);
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetBytesProcessed(state.iterations() * int64_t{kHdFrameBytes});
+}
+BENCHMARK(BM_FrameMemcpy1080)->UseRealTime();
+
+KIVO_BENCH_PEER("BM_RemoteFrameWrite1080/real_time", "BM_FrameMemcpy1080/real_time",
+                "1080p UYVY frames written by DMA through kivod per local memcpy of the frame");
+KIVO_BENCH_PEER("BM_RemoteFrameRead1080/real_time", "BM_FrameMemcpy1080/real_time",
+                "1080p UYVY frames read by DMA through kivod per local memcpy of the frame");
 
 KIVO_BENCH_PEER("BM_RemoteRegisterRead/real_time", "BM_LoopbackPingPong/real_time",
                 "remote register reads per bare TCP round trip of the same sizes (goal: 0.9)");

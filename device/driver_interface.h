@@ -53,6 +53,8 @@ class CKIVODriverInterface {
                                  RegisterInfo* registerInfos);
   virtual bool ClearVirtualRegister10054() = 0;
 
+  // Moves `bytes` between `buffer` and frame `frame` at `offset` on DMA engine `engine`. On a
+  // remote card the bytes cross through the server (protocol version 4 and later).
   virtual bool DmaTransfer(uint32_t engine, bool toHost, uint32_t frame, uint32_t* buffer,
                            uint32_t offset, uint32_t bytes, bool finalFlag) = 0;
   // Unlocks every buffer locked with DmaBufferLock.

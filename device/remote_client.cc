@@ -620,8 +620,7 @@ int DecodeTransfer(PacketBuffer& packet, size_t received, uint8_t (&status)[kTra
 
 int DmaTransfer(const Link& link, uint32_t engine, bool toHost, uint32_t frame, uint32_t* buffer,
                 uint32_t offset, uint32_t bytes, bool finalFlag) {
-  constexpr uint32_t kLockEngine = 0;
-  if (engine == kLockEngine || bytes > kMaxFrameData || (!buffer && bytes != 0))
+  if (engine == kDmaLockEngine || bytes > kMaxFrameData || (!buffer && bytes != 0))
     return kResultNotBuilt;
   auto* data = reinterpret_cast<uint8_t*>(buffer);
   return DataExchange(

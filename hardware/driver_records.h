@@ -76,6 +76,10 @@ struct InterruptEnableRecord {
 };
 static_assert(sizeof(InterruptEnableRecord) == 32);
 
+// The DMA engine that moves no data: it locks host memory (direction 1) and unlocks it
+// (direction 2, 0 bytes). The other engines move data.
+constexpr uint32_t kDmaLockEngine = 0;
+
 // Kind 5: one DMA transfer; direction 1 card to host, 2 host to card.
 struct DmaTransferRecord {
   DriverRecordHeader header;

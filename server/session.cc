@@ -140,9 +140,6 @@ bool TestPattern(CKIVOTestPattern& device, const Body& request, Body&, DataBlock
   return device.DownloadTestPattern(static_cast<uint16_t>(number));
 }
 
-// Engine 0 only locks host memory: a lock of kivod's memory means nothing to a client.
-constexpr uint32_t kLockEngine = 0;
-
 // The frame memory of the served card: its frame units, or up to its memory top (where
 // top-down transfers reach), whichever is more. The card's driver checks each transfer against
 // the frames of the format programmed; this bound is checked before any buffer is made.
@@ -214,7 +211,8 @@ bool Dma(CKIVOTestPattern& device, const Body& request, Body&, DataBlocks& data)
   const uint32_t offset = request.Word(word::kDmaOffset);
   const uint32_t bytes = request.Word(word::kDmaBytes);
   const auto id = static_cast<uint32_t>(device.GetDeviceID());
-  if (engine == kLockEngine || toHost > 1 || bytes > kMaxFrameData ||
+  // The lock engine would lock kivod's memory, which means nothing to a client.
+  if (engine == kDmaLockEngine || toHost > 1 || bytes > kMaxFrameData ||
       frame >= DeviceCountFrameUnits(id) || uint64_t{offset} + bytes > FrameMemoryBytes(device) ||
       data.inBytes != (toHost ? 0 : bytes))
     return false;

@@ -12,7 +12,6 @@
 namespace kivo::sim {
 namespace {
 
-constexpr uint32_t kLockEngine = 0;
 // The engines that move data.
 constexpr uint32_t kDataEngines[] = {1, 2, 3, 4, 7};
 
@@ -113,8 +112,8 @@ bool HandleDmaTransfer(SimHandle& handle, platform::IoctlBuffer& io) {
   const auto& record = *static_cast<const DmaTransferRecord*>(io.data);
   const uintptr_t host = io.hostAddress;
   if (static_cast<uint32_t>(host) != record.hostBuffer) return false;
-  const bool ok =
-      record.engine == kLockEngine ? ServeLock(record, host) : ServeTransfer(handle, record, host);
+  const bool ok = record.engine == kDmaLockEngine ? ServeLock(record, host)
+                                                  : ServeTransfer(handle, record, host);
   if (ok) io.bytesReturned = sizeof record;
   return ok;
 }
