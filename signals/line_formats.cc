@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "signals/rgb_line_kernel.h"
 #include "signals/ycbcr10.h"
 
 namespace kivo::signals {
@@ -48,19 +49,14 @@ uint32_t Load32(const uint8_t* p, bool bigEndian) {
 KIVO_VECTOR_CLONES void PackWords10(const Row& row, const uint16_t* s, uint8_t* out,
                                     uint32_t pixels, bool) {
   const uint32_t n = YCbCr10Words(pixels);
-  if (!row.bigEndian && reinterpret_cast<uintptr_t>(out) % 4 == 0) {
-    PackYCbCr10(s, reinterpret_cast<uint32_t*>(out), pixels);
-    return;
-  }
-  uint32_t words[YCbCr10Words(kMaxLinePixels)];
+  uint32_t local[YCbCr10Words(kMaxLinePixels)];
+  const bool aligned = reinterpret_cast<uintptr_t>(out) % 4 == 0;
+  uint32_t* words = aligned ? reinterpret_cast<uint32_t*>(out) : local;
   PackYCbCr10(s, words, pixels);
-  if (!row.bigEndian) {
-    std::memcpy(out, words, n * 4);
-    return;
-  }
-  // The samples move up by two bits and the word is stored big-endian.
-  for (uint32_t i = 0; i < n; ++i) words[i] = __builtin_bswap32(words[i] << 2);
-  std::memcpy(out, words, n * 4);
+  // Big-endian: the samples move up by two bits and the word is stored byte-swapped.
+  if (row.bigEndian)
+    for (uint32_t i = 0; i < n; ++i) words[i] = __builtin_bswap32(words[i] << 2);
+  if (!aligned) std::memcpy(out, words, n * 4);
 }
 
 void UnpackWords10(const Row& row, const uint8_t* in, uint32_t pixels, DecodedLine& line) {
@@ -93,7 +89,9 @@ void UnpackBytes8(const Row& row, const uint8_t* in, uint32_t pixels, DecodedLin
   uint32_t i = 0;
   for (; i + 4 <= count; i += 4)
     for (uint32_t k = 0; k < 4; ++k) s[i + row.order[k]] = static_cast<uint16_t>(in[i + k] << 2);
-  for (; i < count; ++i) s[i] = static_cast<uint16_t>(in[i] << 2);
+  // An odd pixel count ends on half a group: its two bytes keep the group's order.
+  for (uint32_t k = 0; i + k < count; ++k)
+    s[i + row.order[k]] = static_cast<uint16_t>(in[i + k] << 2);
 }
 
 // One word per pixel: luma in bits 0-9, the pixel's chroma sample (Cb on even, Cr on odd
@@ -118,12 +116,16 @@ void UnpackYCbCrA(const Row&, const uint8_t* in, uint32_t pixels, DecodedLine& l
 
 KIVO_VECTOR_CLONES void PackRgb8(const Row& row, const uint16_t* s, uint8_t* out, uint32_t pixels,
                                  bool sd) {
-  RgbPlanes p;
-  ConvertLineToRgbPlanes(s, pixels, sd, 8, p);
   // The byte of each component (blue, green, red; alpha is 0).
   uint32_t shift[3] = {};
   for (uint32_t k = 0; k < row.bytesPerPixel; ++k)
     if (row.order[k] < 3) shift[row.order[k]] = 8 * k;
+  const RgbLineLayout layout{RgbStore::kBytes8, static_cast<uint8_t>(row.bytesPerPixel),
+                             static_cast<uint8_t>(shift[2] / 8), static_cast<uint8_t>(shift[1] / 8),
+                             static_cast<uint8_t>(shift[0] / 8)};
+  if (PackRgbLineFast(layout, s, out, pixels, sd)) return;
+  RgbPlanes p;
+  ConvertLineToRgbPlanes(s, pixels, sd, 8, p);
   uint32_t words[kMaxLinePixels];
   for (uint32_t x = 0; x < pixels; ++x)
     words[x] =
@@ -153,9 +155,12 @@ void UnpackRgb8(const Row& row, const uint8_t* in, uint32_t pixels, DecodedLine&
 
 KIVO_VECTOR_CLONES void PackRgbWord10(const Row& row, const uint16_t* s, uint8_t* out,
                                       uint32_t pixels, bool sd) {
+  const uint8_t sr = row.order[0], sg = row.order[1], sb = row.order[2];
+  const RgbLineLayout layout{row.bigEndian ? RgbStore::kWord10Swapped : RgbStore::kWord10, 4, sr,
+                             sg, sb};
+  if (PackRgbLineFast(layout, s, out, pixels, sd)) return;
   RgbPlanes p;
   ConvertLineToRgbPlanes(s, pixels, sd, 10, p);
-  const uint32_t sr = row.order[0], sg = row.order[1], sb = row.order[2];
   uint32_t words[kMaxLinePixels];
   for (uint32_t x = 0; x < pixels; ++x)
     words[x] = uint32_t(p.r[x]) << sr | uint32_t(p.g[x]) << sg | uint32_t(p.b[x]) << sb;
@@ -175,6 +180,7 @@ void UnpackRgbWord10(const Row& row, const uint8_t* in, uint32_t pixels, Decoded
 // Four bytes: the top 8 bits of blue, green and red, then their low 2 bits.
 KIVO_VECTOR_CLONES void PackRgbPacked10(const Row&, const uint16_t* s, uint8_t* out,
                                         uint32_t pixels, bool sd) {
+  if (PackRgbLineFast({RgbStore::kPacked10, 4, 0, 0, 0}, s, out, pixels, sd)) return;
   RgbPlanes p;
   ConvertLineToRgbPlanes(s, pixels, sd, 10, p);
   uint32_t words[kMaxLinePixels];
@@ -198,6 +204,7 @@ void UnpackRgbPacked10(const Row&, const uint8_t* in, uint32_t pixels, DecodedLi
 // Three 16-bit values red, green, blue per pixel, each a 10-bit code in the top bits.
 KIVO_VECTOR_CLONES void PackRgb48(const Row&, const uint16_t* s, uint8_t* out, uint32_t pixels,
                                   bool sd) {
+  if (PackRgbLineFast({RgbStore::kRgb48, 6, 0, 0, 0}, s, out, pixels, sd)) return;
   RgbPlanes p;
   ConvertLineToRgbPlanes(s, pixels, sd, 10, p);
   uint16_t values[3 * kMaxLinePixels];

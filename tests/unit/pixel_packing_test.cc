@@ -157,10 +157,17 @@ TEST(Resample, SameWidthCopiesWithClampAndShrinkKeepsFlatLevels) {
 
 // ---- PackSampleLine rows on known pixels --------------------------------------------------------
 
+// The packed line; a packer that writes past the line's bytes fails the test.
 std::vector<uint8_t> PackOf(KIVOFrameBufferFormat format, const std::vector<uint16_t>& samples,
                             uint32_t pixels, bool sd = false) {
-  std::vector<uint8_t> out(PackedLineBytes(format, pixels));
+  constexpr size_t kGuard = 64;
+  const size_t bytes = PackedLineBytes(format, pixels);
+  std::vector<uint8_t> out(bytes + kGuard, 0x5A);
   EXPECT_TRUE(PackSampleLine(format, samples.data(), out.data(), pixels, sd));
+  EXPECT_EQ(std::vector<uint8_t>(out.begin() + bytes, out.end()),
+            std::vector<uint8_t>(kGuard, 0x5A))
+      << "format " << format << " wrote past a line of " << pixels << " pixels";
+  out.resize(bytes);
   return out;
 }
 
@@ -222,20 +229,23 @@ TEST(PackLine, UnsupportedFormatsWriteNothing) {
 // ---- Decoding inverts packing
 // ---------------------------------------------------------------------
 
+// Lengths around the packers' blocks of 16 pixels and the ends of the line they handle apart.
 TEST(PackLine, DecodeOfPackReturnsTheLineForEveryFormat) {
   std::mt19937 random(1234);
   std::uniform_int_distribution<int> code(0, 1023);
-  for (uint32_t pixels : {1920u, 1280u, 720u, 6u, 2048u}) {
+  for (uint32_t pixels :
+       {1920u, 1280u, 720u, 6u, 2048u, 1u, 2u, 3u, 17u, 18u, 19u, 21u, 22u, 23u, 37u, 1919u}) {
+    const bool sd = pixels % 3 == 0;
     std::vector<uint16_t> samples(2 * pixels);
     for (auto& s : samples) s = static_cast<uint16_t>(code(random));
     Rgb8Record rgb8[kMaxLinePixels];
     Rgb10Record rgb10[kMaxLinePixels];
-    ConvertLineToRgb8(samples.data(), rgb8, pixels, false);
-    ConvertLineToRgb10(samples.data(), rgb10, pixels, false);
+    ConvertLineToRgb8(samples.data(), rgb8, pixels, sd);
+    ConvertLineToRgb10(samples.data(), rgb10, pixels, sd);
     for (uint32_t f = 0; f < KIVO_FBF_UNKNOWN; ++f) {
       const auto format = static_cast<KIVOFrameBufferFormat>(f);
       if (!FormatPacksLines(format)) continue;
-      const auto packed = PackOf(format, samples, pixels);
+      const auto packed = PackOf(format, samples, pixels, sd);
       DecodedLine line;
       ASSERT_TRUE(UnpackFrameLine(format, packed.data(), pixels, line));
       SCOPED_TRACE("format " + std::to_string(f) + " at " + std::to_string(pixels));
@@ -256,6 +266,35 @@ TEST(PackLine, DecodeOfPackReturnsTheLineForEveryFormat) {
             line.depth == 8 ? Rgb{rgb8[x].r, rgb8[x].g, rgb8[x].b}
                             : Rgb{rgb10[x].r << shift, rgb10[x].g << shift, rgb10[x].b << shift};
         ASSERT_EQ((Rgb{p.r, p.g, p.b}), expected) << x;
+      }
+    }
+  }
+}
+
+// Every luma with every chroma code, as red takes Cr and blue takes Cb: a rounding or clamping
+// step of the RGB packers that differs from the pixel conversion anywhere shows.
+TEST(PackLine, RgbPackersMatchTheConversionForEveryLumaAndChroma) {
+  constexpr uint32_t kPixels = 1024;
+  std::vector<uint16_t> samples(2 * kPixels);
+  Rgb8Record rgb8[kPixels];
+  Rgb10Record rgb10[kPixels];
+  for (bool sd : {false, true}) {
+    for (uint16_t c = 0; c < 1024; ++c) {
+      for (uint32_t x = 0; x < kPixels; ++x) {
+        samples[2 * x] = x % 2 ? static_cast<uint16_t>(1023 - c) : c;  // Cb, Cr
+        samples[2 * x + 1] = static_cast<uint16_t>(x);
+      }
+      ConvertLineToRgb8(samples.data(), rgb8, kPixels, sd);
+      ConvertLineToRgb10(samples.data(), rgb10, kPixels, sd);
+      const auto argb = PackOf(KIVO_FBF_ARGB, samples, kPixels, sd);
+      const auto rgb = PackOf(KIVO_FBF_10BIT_RGB, samples, kPixels, sd);
+      for (uint32_t x = 0; x < kPixels; ++x) {
+        ASSERT_EQ(std::memcmp(&argb[4 * x], &rgb8[x], 3), 0)
+            << "8-bit, chroma " << c << ", luma " << x;
+        uint32_t word;
+        std::memcpy(&word, &rgb[4 * x], 4);
+        ASSERT_EQ(word, uint32_t{rgb10[x].r} | rgb10[x].g << 10 | uint32_t{rgb10[x].b} << 20)
+            << "10-bit, chroma " << c << ", luma " << x;
       }
     }
   }
