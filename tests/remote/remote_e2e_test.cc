@@ -36,7 +36,7 @@ TEST_F(RemoteCardTest, OpensReadsAndWritesFieldsOnTheServedCard) {
   RemoteCard card(0, false, 0, server.host());
   ASSERT_TRUE(card.IsOpen());
   EXPECT_TRUE(card.IsRemote());
-  EXPECT_EQ(card.GetRemoteProtocolVersion(), 3);
+  EXPECT_EQ(card.GetRemoteProtocolVersion(), 4);  // kivod speaks the newest version
   EXPECT_STREQ(card.GetHostName(), server.host());
   EXPECT_EQ(static_cast<uint32_t>(card.GetDeviceID()), kPellinTempest);
 
