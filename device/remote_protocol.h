@@ -25,8 +25,8 @@ inline constexpr int32_t kOpenRequestVersion = 3;
 // The newest version spoken here: the first with the frame-moving messages (types 24-29).
 inline constexpr int32_t kFrameVersion = 4;
 inline constexpr int32_t kNewestVersion = kFrameVersion;
-// The largest data block a transfer message carries: a whole frame of every card of the
-// device table fits.
+// The largest data block a transfer message carries: the largest frame buffer of the device
+// table (eight frame units of 8 MB).
 inline constexpr size_t kMaxFrameData = size_t{64} << 20;
 
 // Message types; requests are even, their responses the next odd number.
