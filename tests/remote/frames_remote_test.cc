@@ -324,6 +324,13 @@ class KivodFrames : public SimCardTest {
   std::unique_ptr<RemoteCard> card_;
 };
 
+// The ok word of a DmaR answer to a raw request (header, "DmaR" and its zero, body).
+uint32_t RawDmaOk(RawClient& raw) {
+  const std::vector<uint8_t> answer = raw.Receive(kHeaderSize + 5 + kDmaRBodyBytes);
+  if (answer.size() != kHeaderSize + 5 + kDmaRBodyBytes) return 99;
+  return LoadWord(&answer[kHeaderSize + 5 + 4 * word::kOk]);
+}
+
 TEST_F(KivodFrames, DmaWriteThenReadGivesTheSameBytes) {
   ASSERT_TRUE(card_->SetVideoFormat(KIVO_FORMAT_1080p_2997));
   ASSERT_TRUE(card_->SetFrameBufferFormat(0, KIVO_FBF_8BIT_YCBCR));
@@ -378,13 +385,6 @@ TEST_F(KivodFrames, TransfersPastTheFrameMemoryFailAndMoveNothing) {
   EXPECT_TRUE(card_->ReadRegister(50, &id));  // the connection still serves
 }
 
-// The ok word of a DmaR answer to a raw request (header, "DmaR" and its zero, body).
-uint32_t RawDmaOk(RawClient& raw) {
-  const std::vector<uint8_t> answer = raw.Receive(kHeaderSize + 5 + kDmaRBodyBytes);
-  if (answer.size() != kHeaderSize + 5 + kDmaRBodyBytes) return 99;
-  return LoadWord(&answer[kHeaderSize + 5 + 4 * word::kOk]);
-}
-
 TEST_F(KivodFrames, UnknownHandlesAndTheLockEngineAreAnsweredWithFailure) {
   RawClient raw(server_->address());
   Link link{raw.fd(), 4711, kFrameVersion};
@@ -411,6 +411,33 @@ TEST_F(KivodFrames, UnknownHandlesAndTheLockEngineAreAnsweredWithFailure) {
                    {word::kDmaToHost, 1},
                    {word::kDmaBytes, 4096}}));
   EXPECT_EQ(RawDmaOk(raw), 1u);
+}
+
+TEST_F(KivodFrames, ATransferRequestArrivingInPiecesIsAnswered) {
+  RawClient raw(server_->address());
+  int32_t handle = -1, version = 0;
+  ASSERT_EQ(OpenBoard(raw.fd(), 0, 256, handle, version), kResultOk);
+  const std::vector<uint8_t> data = Bytes(kDataBytes, 8);
+  const std::vector<uint8_t> request = Packet(kFrameVersion, kMsgDmaQ, kDmaQBodyBytes,
+                                              {{word::kHandle, static_cast<uint32_t>(handle)},
+                                               {word::kDmaEngine, 1},
+                                               {word::kDmaFrame, 1},
+                                               {word::kDmaOffset, 64},
+                                               {word::kDmaBytes, kDataBytes},
+                                               {word::kDmaDataLength, kDataBytes}},
+                                              data);
+  // Inside the header, inside the body, inside the data block.
+  size_t at = 0;
+  for (size_t end : {size_t{40}, kHeaderSize + 20, kHeaderSize + 5000, request.size()}) {
+    raw.Send({request.begin() + at, request.begin() + end});
+    at = end;
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  }
+  EXPECT_EQ(RawDmaOk(raw), 1u);
+  CKIVOCard local(0);
+  std::vector<uint32_t> here(kDataBytes / 4);
+  ASSERT_TRUE(local.DmaRead(1, 1, here.data(), 64, kDataBytes, true));
+  EXPECT_EQ(std::memcmp(here.data(), data.data(), kDataBytes), 0);
 }
 
 TEST_F(KivodFrames, RequestsWhoseDataDoesNotAddUpCloseThatClientOnly) {
