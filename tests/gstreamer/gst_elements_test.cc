@@ -216,6 +216,47 @@ TEST_F(GstElements, SourceTakesTheFormatDetectedOnItsRoutedInput) {
   EXPECT_EQ(format, KIVO_FORMAT_720p_5994);
 }
 
+// 2K rasters and the 2K segmented-frame format (caps say progressive) reach the card whole: the
+// frame left on air is one of the frames played.
+TEST_F(GstElements, TwoKAndSegmentedFrameRastersPlayWhole) {
+  struct Case {
+    std::string caps;
+    size_t frameBytes;
+    KIVOVideoFormat format;
+  };
+  const Case cases[] = {
+      {"video/x-raw,format=UYVY,width=2048,height=1080,framerate=24/1", 2048 * 1080 * 2,
+       KIVO_FORMAT_1080p_2K_2400},
+      // v210 lines of 2048 pixels are 5504 bytes long on the card and in GStreamer.
+      {"video/x-raw,format=v210,width=2048,height=1556,framerate=24000/1001", 5504 * 1556,
+       KIVO_FORMAT_1556psf_2K_2398},
+      {"video/x-raw,format=BGRA,width=2048,height=1080,framerate=25/1", 2048 * 1080 * 4,
+       KIVO_FORMAT_1080p_2K_25},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caps);
+    const CommandResult r = Launch("videotestsrc num-buffers=6 pattern=smpte ! " + c.caps +
+                                   " ! tee name=t ! queue ! kivosink channel=1 t. ! queue ! "
+                                   "filesink location=" +
+                                   File("played.raw"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("played=(uint)6, dropped=(uint)0;"), std::string::npos) << r.out;
+    CKIVOCard card(0);
+    KIVOVideoFormat format{};
+    ASSERT_TRUE(card.GetVideoFormat(format, 0));
+    EXPECT_EQ(format, c.format);
+    uint32_t frame = 0;
+    ASSERT_TRUE(card.GetOutputFrame(0, frame));
+    std::vector<uint32_t> onAir(c.frameBytes / 4);
+    ASSERT_TRUE(
+        card.DmaReadFrame(1, frame, onAir.data(), static_cast<uint32_t>(c.frameBytes), true));
+    const std::vector<size_t> played = FrameHashes(File("played.raw"), c.frameBytes);
+    ASSERT_EQ(played.size(), 6u);
+    const std::string onAirBytes(reinterpret_cast<const char*>(onAir.data()), c.frameBytes);
+    EXPECT_GE(PlacesOf({std::hash<std::string>{}(onAirBytes)}, played)[0], 0);
+  }
+}
+
 TEST_F(GstElements, ThroughKivodTheFormatArrivesAndTheMissingTransferIsAnError) {
   Kivod server(kFileOctet);
   struct Case {
