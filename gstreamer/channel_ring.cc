@@ -12,14 +12,25 @@ namespace kivo::gst {
 namespace {
 
 constexpr uint32_t kPrefaultDmaEngine = 1;
-// The input crosspoint of each frame-buffer channel, and the crosspoint source of each SDI input.
+// The input crosspoint of each frame-buffer channel.
 constexpr KIVOInputCrosspointID kFrameBufferInputs[8] = {
     KIVO_XptFrameBuffer1Input, KIVO_XptFrameBuffer2Input, KIVO_XptFrameBuffer3Input,
     KIVO_XptFrameBuffer4Input, KIVO_XptFrameBuffer5Input, KIVO_XptFrameBuffer6Input,
     KIVO_XptFrameBuffer7Input, KIVO_XptFrameBuffer8Input};
-constexpr KIVOOutputCrosspointID kSdiInputSources[8] = {
-    KIVO_XptSDIIn1, KIVO_XptSDIIn2, KIVO_XptSDIIn3, KIVO_XptSDIIn4,
-    KIVO_XptSDIIn5, KIVO_XptSDIIn6, KIVO_XptSDIIn7, KIVO_XptSDIIn8};
+
+// The crosspoint sources that carry an input's picture, and the input whose format they carry.
+struct InputSourceRow {
+  KIVOOutputCrosspointID source;
+  KIVOInputSource input;
+};
+constexpr InputSourceRow kInputSources[] = {
+    {KIVO_XptSDIIn1, KIVO_INPUTSOURCE_SDI1},     {KIVO_XptSDIIn2, KIVO_INPUTSOURCE_SDI2},
+    {KIVO_XptSDIIn3, KIVO_INPUTSOURCE_SDI3},     {KIVO_XptSDIIn4, KIVO_INPUTSOURCE_SDI4},
+    {KIVO_XptSDIIn5, KIVO_INPUTSOURCE_SDI5},     {KIVO_XptSDIIn6, KIVO_INPUTSOURCE_SDI6},
+    {KIVO_XptSDIIn7, KIVO_INPUTSOURCE_SDI7},     {KIVO_XptSDIIn8, KIVO_INPUTSOURCE_SDI8},
+    {KIVO_XptHDMIIn, KIVO_INPUTSOURCE_HDMI},     {KIVO_XptHDMIInRGB, KIVO_INPUTSOURCE_HDMI},
+    {KIVO_XptAnalogIn, KIVO_INPUTSOURCE_ANALOG},
+};
 
 }  // namespace
 
@@ -68,8 +79,8 @@ KIVOVideoFormat ChannelRing::VideoFormat() {
 KIVOVideoFormat ChannelRing::DetectedFormat() {
   uint32_t source = 0;
   if (!card_.ReadSourceOf(kFrameBufferInputs[channel_], source)) return KIVO_FORMAT_UNKNOWN;
-  for (uint32_t input = 0; input < 8; ++input)
-    if (kSdiInputSources[input] == source) return card_.GetSDIInputVideoFormat(input);
+  for (const InputSourceRow& row : kInputSources)
+    if (row.source == source) return card_.GetInputVideoFormat(row.input);
   return KIVO_FORMAT_UNKNOWN;
 }
 

@@ -29,8 +29,8 @@ class ChannelRing {
   // The video and frame-buffer format the channel is programmed with (0 / 26 when none).
   KIVOVideoFormat VideoFormat();
   KIVOFrameBufferFormat FrameBufferFormat();
-  // The format of the signal on the SDI input the channel's crosspoint routes to it; 0 when it
-  // routes no SDI input or that input has no signal.
+  // The format of the signal on the input (SDI, HDMI or analog) the channel's crosspoint routes
+  // to it; 0 when it routes no input or that input has no signal.
   KIVOVideoFormat DetectedFormat();
 
   // Programs the channel's direction, video format and frame-buffer format and sets up a ring

@@ -5,6 +5,7 @@
 #include "hardware/device_caps.h"
 #include "video/format_descriptor.h"
 #include "video/video_format_table.h"
+#include "video/video_names.h"
 
 namespace kivo::gst {
 namespace {
@@ -41,6 +42,23 @@ constexpr PictureFormatRow kPictureFormats[] = {
     {KIVO_FORMAT_1080p_5000_A, 1920, 1080, 50, 1, false},
     {KIVO_FORMAT_1080p_5994_A, 1920, 1080, 60000, 1001, false},
     {KIVO_FORMAT_1080p_6000_A, 1920, 1080, 60, 1, false},
+    {KIVO_FORMAT_1080p_2K_2398, 2048, 1080, 24000, 1001, false},
+    {KIVO_FORMAT_1080p_2K_2400, 2048, 1080, 24, 1, false},
+    {KIVO_FORMAT_1080p_2K_25, 2048, 1080, 25, 1, false},
+    {KIVO_FORMAT_2048x1080p_2997, 2048, 1080, 30000, 1001, false},
+    {KIVO_FORMAT_2048x1080p_3000, 2048, 1080, 30, 1, false},
+    {KIVO_FORMAT_2048x1080p_4795_A, 2048, 1080, 48000, 1001, false},
+    {KIVO_FORMAT_2048x1080p_4800_A, 2048, 1080, 48, 1, false},
+    {KIVO_FORMAT_2048x1080p_5000_A, 2048, 1080, 50, 1, false},
+    {KIVO_FORMAT_2048x1080p_5994_A, 2048, 1080, 60000, 1001, false},
+    {KIVO_FORMAT_2048x1080p_6000_A, 2048, 1080, 60, 1, false},
+    // Segmented frames carry progressive pictures: only the rasters that no progressive format
+    // has (SD stays interlaced, as SD pictures are).
+    {KIVO_FORMAT_1556psf_2K_1498, 2048, 1556, 15000, 1001, false},
+    {KIVO_FORMAT_1556psf_2K_1500, 2048, 1556, 15, 1, false},
+    {KIVO_FORMAT_1556psf_2K_2398, 2048, 1556, 24000, 1001, false},
+    {KIVO_FORMAT_1556psf_2K_2400, 2048, 1556, 24, 1, false},
+    {KIVO_FORMAT_1556psf_2K_2500, 2048, 1556, 25, 1, false},
 };
 
 // The structure of one video format with the given list of format names.
@@ -134,8 +152,11 @@ GstCaps* TemplateCaps() {
 }
 
 CardRaster CardRasterOf(KIVOVideoFormat format, KIVOFrameBufferFormat fbFormat) {
-  const KIVOFormatDescriptor d =
-      GetFormatDescriptor(GetStandardForFormat(format), fbFormat, false, false, false);
+  // The 2048-pixel 1080-line formats share their standard with the 1920-pixel ones.
+  const KIVOStandard standard = GetStandardForFormat(format);
+  const bool wide2048 = standard != KIVO_STANDARD_2K &&
+                        GetFrameGeometryRaster(GetFrameGeometryForFormat(format)).width == 2048;
+  const KIVOFormatDescriptor d = GetFormatDescriptor(standard, fbFormat, false, wide2048, false);
   if (d.numLines <= 0 || d.linePitch <= 0) return {};
   return {static_cast<uint32_t>(d.linePitch) * 4, static_cast<uint32_t>(d.numLines)};
 }

@@ -201,20 +201,83 @@ TEST_F(GstElements, SourceStampsEachFrameWithItsCaptureTime) {
 }
 
 TEST_F(GstElements, SourceTakesTheFormatDetectedOnItsRoutedInput) {
-  ASSERT_EQ(RunCommand(Kivoctl("sim input sdi1 '720p 59.94' 2>&1")).status, 0);
-  {
-    CKIVOCard card(0);
-    ASSERT_TRUE(card.Connect(KIVO_XptFrameBuffer2Input, KIVO_XptSDIIn1));
-    card.SetVideoFormat(KIVO_FORMAT_525_5994, false, false, 1);
+  struct Case {
+    uint32_t board;
+    const char* input;  // on the simulated card
+    const char* signal;
+    KIVOOutputCrosspointID source;
+    const char* caps;  // what the source negotiates
+    KIVOVideoFormat format;
+  };
+  // Board 0 is the default model; board 1 a model with an HDMI input.
+  ASSERT_EQ(RunCommand(Kivoctl("sim create 2>&1")).status, 0);
+  ASSERT_EQ(RunCommand(Kivoctl("sim create --device TarsaEdge 2>&1")).status, 0);
+  const Case cases[] = {
+      {0, "sdi1", "720p 59.94", KIVO_XptSDIIn1,
+       "width=(int)1280, height=(int)720, framerate=(fraction)60000/1001", KIVO_FORMAT_720p_5994},
+      {1, "hdmi", "1080i 50.00", KIVO_XptHDMIIn,
+       "width=(int)1920, height=(int)1080, framerate=(fraction)25/1", KIVO_FORMAT_1080i_5000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    const std::string board = " --board " + std::to_string(c.board);
+    ASSERT_EQ(RunCommand(Kivoctl("sim input" + board + " " + c.input + " '" + c.signal + "' 2>&1"))
+                  .status,
+              0);
+    {
+      CKIVOCard card(static_cast<uint16_t>(c.board));
+      ASSERT_TRUE(card.Connect(KIVO_XptFrameBuffer2Input, c.source));
+      card.SetVideoFormat(KIVO_FORMAT_525_5994, false, false, 1);
+    }
+    const CommandResult r = Launch("kivosrc board=" + std::to_string(c.board) +
+                                   " channel=2 num-buffers=2 ! fakesink -v");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find(c.caps), std::string::npos) << r.out;
+    KIVOVideoFormat format{};
+    ASSERT_TRUE(CKIVOCard(static_cast<uint16_t>(c.board)).GetVideoFormat(format, 1));
+    EXPECT_EQ(format, c.format);
   }
-  const CommandResult r = Launch("kivosrc channel=2 num-buffers=2 ! fakesink -v");
-  ASSERT_EQ(r.status, 0) << r.out;
-  EXPECT_NE(r.out.find("width=(int)1280, height=(int)720, framerate=(fraction)60000/1001"),
-            std::string::npos)
-      << r.out;
-  KIVOVideoFormat format{};
-  ASSERT_TRUE(CKIVOCard(0).GetVideoFormat(format, 1));
-  EXPECT_EQ(format, KIVO_FORMAT_720p_5994);
+}
+
+// 2K rasters and the 2K segmented-frame format (caps say progressive) reach the card whole: the
+// frame left on air is one of the frames played.
+TEST_F(GstElements, TwoKAndSegmentedFrameRastersPlayWhole) {
+  struct Case {
+    std::string caps;
+    size_t frameBytes;
+    KIVOVideoFormat format;
+  };
+  const Case cases[] = {
+      {"video/x-raw,format=UYVY,width=2048,height=1080,framerate=24/1", 2048 * 1080 * 2,
+       KIVO_FORMAT_1080p_2K_2400},
+      // v210 lines of 2048 pixels are 5504 bytes long on the card and in GStreamer.
+      {"video/x-raw,format=v210,width=2048,height=1556,framerate=24000/1001", 5504 * 1556,
+       KIVO_FORMAT_1556psf_2K_2398},
+      {"video/x-raw,format=BGRA,width=2048,height=1080,framerate=25/1", 2048 * 1080 * 4,
+       KIVO_FORMAT_1080p_2K_25},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caps);
+    const CommandResult r = Launch("videotestsrc num-buffers=6 pattern=smpte ! " + c.caps +
+                                   " ! tee name=t ! queue ! kivosink channel=1 t. ! queue ! "
+                                   "filesink location=" +
+                                   File("played.raw"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("played=(uint)6, dropped=(uint)0;"), std::string::npos) << r.out;
+    CKIVOCard card(0);
+    KIVOVideoFormat format{};
+    ASSERT_TRUE(card.GetVideoFormat(format, 0));
+    EXPECT_EQ(format, c.format);
+    uint32_t frame = 0;
+    ASSERT_TRUE(card.GetOutputFrame(0, frame));
+    std::vector<uint32_t> onAir(c.frameBytes / 4);
+    ASSERT_TRUE(
+        card.DmaReadFrame(1, frame, onAir.data(), static_cast<uint32_t>(c.frameBytes), true));
+    const std::vector<size_t> played = FrameHashes(File("played.raw"), c.frameBytes);
+    ASSERT_EQ(played.size(), 6u);
+    const std::string onAirBytes(reinterpret_cast<const char*>(onAir.data()), c.frameBytes);
+    EXPECT_GE(PlacesOf({std::hash<std::string>{}(onAirBytes)}, played)[0], 0);
+  }
 }
 
 TEST_F(GstElements, ThroughKivodTheSinkPlaysEveryFrame) {
