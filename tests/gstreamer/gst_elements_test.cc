@@ -83,6 +83,8 @@ class GstElements : public SimCardTest {
     EXPECT_EQ(std::system(command.c_str()), 0);
     return b;
   }
+  void PlayAndRecordThroughTheLoopback(const std::string& host,
+                                       const std::function<std::string()>& serverLog);
 };
 
 // The hash of each whole frame of `bytes` bytes in a file.
@@ -102,6 +104,40 @@ std::vector<int> PlacesOf(const std::vector<size_t>& captured, const std::vector
   std::vector<int> places;
   for (size_t h : captured) places.push_back(place.count(h) ? place[h] : -1);
   return places;
+}
+
+// Plays 150 moving frames on channel 1 (kept in a file as they go to the card) and records 30
+// on channel 2, which the card's loopback feeds with channel 1's output; `host` is empty or the
+// elements' host property. Each recorded frame is a played one, consecutive: none skipped, none
+// repeated. `serverLog` tells what a server said when something fails.
+void GstElements::PlayAndRecordThroughTheLoopback(const std::string& host,
+                                                  const std::function<std::string()>& serverLog) {
+  {
+    CKIVOCard card(0);
+    ASSERT_TRUE(card.WriteRegister(140, 8, 0xFF));  // frame buffer 2 takes frame buffer 1 (YUV)
+  }
+  const Background play =
+      LaunchInBackground("videotestsrc num-buffers=150 pattern=smpte horizontal-speed=4 ! " +
+                             kSdCaps + " ! tee name=t ! queue ! kivosink channel=1" + host +
+                             " t. ! queue ! filesink location=" + File("played.raw"),
+                         "play");
+  CKIVOCard card(0);
+  uint32_t first = 0, frame = 0;
+  card.GetOutputFrame(0, first);
+  for (int i = 0; i < 1000 && !play.Done() && card.GetOutputFrame(0, frame) && frame == first; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_NE(frame, first) << "nothing went on air: " << ReadFile(play.out) << serverLog();
+
+  const CommandResult capture = Launch("kivosrc channel=2 num-buffers=30" + host + " ! " + kSdCaps +
+                                       " ! filesink location=" + File("captured.raw"));
+  ASSERT_EQ(capture.status, 0) << capture.out << serverLog();
+  ASSERT_EQ(play.Wait(), 0) << ReadFile(play.out);
+
+  const std::vector<int> places = PlacesOf(FrameHashes(File("captured.raw"), kSdFrameBytes),
+                                           FrameHashes(File("played.raw"), kSdFrameBytes));
+  ASSERT_EQ(places.size(), 30u);
+  ASSERT_GE(places[0], 0);
+  for (size_t i = 1; i < places.size(); ++i) EXPECT_EQ(places[i], places[0] + int(i)) << i;
 }
 
 TEST_F(GstElements, InspectListsPadsAndProperties) {
@@ -154,34 +190,7 @@ TEST_F(GstElements, SinkPlaysEveryFrameOnTime) {
 }
 
 TEST_F(GstElements, SourceRecordsThePlayedFramesThroughTheLoopback) {
-  {
-    CKIVOCard card(0);
-    ASSERT_TRUE(card.WriteRegister(140, 8, 0xFF));  // frame buffer 2 takes frame buffer 1 (YUV)
-  }
-  // 150 moving frames (5 s), kept in a file as they go to the card.
-  const Background play = LaunchInBackground(
-      "videotestsrc num-buffers=150 pattern=smpte horizontal-speed=4 ! " + kSdCaps +
-          " ! tee name=t ! queue ! kivosink channel=1 t. ! queue ! filesink location=" +
-          File("played.raw"),
-      "play");
-  CKIVOCard card(0);
-  uint32_t first = 0, frame = 0;
-  card.GetOutputFrame(0, first);
-  for (int i = 0; i < 1000 && !play.Done() && card.GetOutputFrame(0, frame) && frame == first; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_NE(frame, first) << "nothing went on air: " << ReadFile(play.out);
-
-  const CommandResult capture = Launch("kivosrc channel=2 num-buffers=30 ! " + kSdCaps +
-                                       " ! filesink location=" + File("captured.raw"));
-  ASSERT_EQ(capture.status, 0) << capture.out;
-  ASSERT_EQ(play.Wait(), 0) << ReadFile(play.out);
-
-  // 30 captured frames, each a played frame, consecutive: none skipped, none repeated.
-  const std::vector<int> places = PlacesOf(FrameHashes(File("captured.raw"), kSdFrameBytes),
-                                           FrameHashes(File("played.raw"), kSdFrameBytes));
-  ASSERT_EQ(places.size(), 30u);
-  ASSERT_GE(places[0], 0);
-  for (size_t i = 1; i < places.size(); ++i) EXPECT_EQ(places[i], places[0] + int(i)) << i;
+  PlayAndRecordThroughTheLoopback("", [] { return std::string(); });
 }
 
 TEST_F(GstElements, SourceStampsEachFrameWithItsCaptureTime) {
@@ -294,34 +303,8 @@ TEST_F(GstElements, ThroughKivodTheSinkPlaysEveryFrame) {
 }
 
 TEST_F(GstElements, ThroughKivodTheSourceRecordsThePlayedFrames) {
-  {
-    CKIVOCard card(0);
-    ASSERT_TRUE(card.WriteRegister(140, 8, 0xFF));  // frame buffer 2 takes frame buffer 1 (YUV)
-  }
   Kivod server(kFileOctet);
-  const std::string host = " host=" + server.address();
-  const Background play =
-      LaunchInBackground("videotestsrc num-buffers=150 pattern=smpte horizontal-speed=4 ! " +
-                             kSdCaps + " ! tee name=t ! queue ! kivosink channel=1" + host +
-                             " t. ! queue ! filesink location=" + File("played.raw"),
-                         "play");
-  CKIVOCard card(0);
-  uint32_t first = 0, frame = 0;
-  card.GetOutputFrame(0, first);
-  for (int i = 0; i < 1000 && !play.Done() && card.GetOutputFrame(0, frame) && frame == first; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_NE(frame, first) << "nothing went on air: " << ReadFile(play.out) << server.Log();
-
-  const CommandResult capture = Launch("kivosrc channel=2 num-buffers=30" + host + " ! " + kSdCaps +
-                                       " ! filesink location=" + File("captured.raw"));
-  ASSERT_EQ(capture.status, 0) << capture.out << server.Log();
-  ASSERT_EQ(play.Wait(), 0) << ReadFile(play.out);
-
-  const std::vector<int> places = PlacesOf(FrameHashes(File("captured.raw"), kSdFrameBytes),
-                                           FrameHashes(File("played.raw"), kSdFrameBytes));
-  ASSERT_EQ(places.size(), 30u);
-  ASSERT_GE(places[0], 0);
-  for (size_t i = 1; i < places.size(); ++i) EXPECT_EQ(places[i], places[0] + int(i)) << i;
+  PlayAndRecordThroughTheLoopback(" host=" + server.address(), [&] { return server.Log(); });
 }
 
 TEST_F(GstElements, ThroughAVersion3ServerTheFormatArrivesAndTheMissingTransferIsAnError) {

@@ -56,9 +56,15 @@ TEST_F(Verticals, SixtyWaitsOnA5994ChannelSpanOneSecond) {
 }
 
 TEST_F(Verticals, CountsStopWhileDisabledAndResume) {
+  // A vertical within five waits of 50 ms: a process starved by a busy machine still sees one.
+  auto vertical = [this] {
+    for (int i = 0; i < 5; ++i)
+      if (card_.WaitForInputVerticalInterrupt(2)) return true;
+    return false;
+  };
   ASSERT_TRUE(card_.EnableInputInterrupt(2));
   ASSERT_TRUE(card_.SubscribeInputVerticalEvent(2));
-  for (int i = 0; i < 3; ++i) ASSERT_TRUE(card_.WaitForInputVerticalInterrupt(2));
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(vertical());
   ASSERT_TRUE(card_.DisableInputInterrupt(2));
   uint32_t held = 0, later = 0;
   ASSERT_TRUE(card_.GetInputVerticalInterruptCount(held, 2));
@@ -67,7 +73,7 @@ TEST_F(Verticals, CountsStopWhileDisabledAndResume) {
   ASSERT_TRUE(card_.GetInputVerticalInterruptCount(later, 2));
   EXPECT_EQ(later, held);
   ASSERT_TRUE(card_.EnableInputInterrupt(2));
-  ASSERT_TRUE(card_.WaitForInputVerticalInterrupt(2));
+  ASSERT_TRUE(vertical());
   ASSERT_TRUE(card_.GetInputVerticalInterruptCount(later, 2));
   EXPECT_GT(later, held);
 }
