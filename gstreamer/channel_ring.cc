@@ -2,10 +2,10 @@
 
 #include "gstreamer/channel_ring.h"
 
+#include "card/channel/channel_verticals.h"
 #include "device/remote_protocol.h"
 #include "gstreamer/kivo_caps.h"
 #include "hardware/crosspoint_types.h"
-#include "hardware/register_tables.h"
 
 namespace kivo::gst {
 
@@ -53,7 +53,7 @@ std::unique_ptr<ChannelRing> ChannelRing::Open(uint32_t board, const std::string
     error = "cannot open " + where;
     return nullptr;
   }
-  if (!ring->HasChannel()) {
+  if (!CardHasChannel(ring->card_, ring->channel_)) {
     error = where + " has no channel " + std::to_string(channel);
     return nullptr;
   }
@@ -61,15 +61,6 @@ std::unique_ptr<ChannelRing> ChannelRing::Open(uint32_t board, const std::string
 }
 
 ChannelRing::~ChannelRing() { Stop(); }
-
-bool ChannelRing::HasChannel() {
-  // A served card counts no interrupts through its server: there the channel's control
-  // register tells.
-  uint32_t value = 0;
-  if (card_.IsRemote()) return card_.ReadRegister(kChannelControlRegs[channel_], value);
-  return direction_ == Direction::kOutput ? card_.GetOutputVerticalInterruptCount(value, channel_)
-                                          : card_.GetInputVerticalInterruptCount(value, channel_);
-}
 
 KIVOVideoFormat ChannelRing::VideoFormat() {
   KIVOVideoFormat format = KIVO_FORMAT_UNKNOWN;
@@ -129,11 +120,7 @@ bool ChannelRing::Program(KIVOVideoFormat format, KIVOFrameBufferFormat fbFormat
     return false;
   }
   if (output) Prefault(format, fbFormat);
-  // A served card's verticals are waited for by its server, which subscribes for each wait.
-  if (card_.IsRemote()) return true;
-  subscribed_ =
-      output ? card_.EnableOutputInterrupt(channel_) && card_.SubscribeOutputVerticalEvent(channel_)
-             : card_.EnableInputInterrupt(channel_) && card_.SubscribeInputVerticalEvent(channel_);
+  subscribed_ = SubscribeChannelVertical(card_, channel_, !output);
   if (!subscribed_) {
     error = "cannot subscribe to the vertical of " + name;
     Stop();
@@ -199,12 +186,7 @@ bool ChannelRing::ReadCounts(Counts& counts) {
 
 void ChannelRing::Stop() {
   if (ringSet_) card_.AutoCirculateStop(acChannel_);
-  if (subscribed_) {
-    if (direction_ == Direction::kOutput)
-      card_.UnsubscribeOutputVerticalEvent(channel_);
-    else
-      card_.UnsubscribeInputVerticalEvent(channel_);
-  }
+  if (subscribed_) UnsubscribeChannelVertical(card_, channel_, direction_ == Direction::kInput);
   ringSet_ = subscribed_ = started_ = false;
 }
 

@@ -62,8 +62,6 @@ class ChannelRing {
 
  private:
   ChannelRing(uint32_t board, const std::string& host, uint32_t channel, Direction direction);
-  // True when the card has the channel.
-  bool HasChannel();
   // Writes every frame of a new output ring once (zeros, never on air: the ring plays only
   // frames put into it), so the first frames played do not wait for frame memory that was
   // never written before (the simulated card's image allocates it on first write). A served

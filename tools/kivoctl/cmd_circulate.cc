@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "card/channel/channel_verticals.h"
 #include "tools/kivoctl/kivoctl.h"
 #include "video/format_descriptor.h"
 #include "video/video_format_table.h"
@@ -42,15 +43,9 @@ void RequireRing(uint32_t ring) {
   if (ring < 2 || ring > 255) throw CommandError("--ring must be 2-255");
 }
 
-uint32_t ChannelIndex(int channel) {
-  if (channel < 1 || channel > 8) throw CommandError("channel must be 1-8");
-  return static_cast<uint32_t>(channel - 1);
-}
-
 // Fails with a clear error when the card lacks the channel.
 void RequireChannel(CKIVOCard& card, uint32_t channel) {
-  uint32_t count = 0;
-  if (!card.GetOutputVerticalInterruptCount(count, channel))
+  if (!CardHasChannel(card, channel))
     throw CommandError("the card has no channel " + std::to_string(channel + 1));
 }
 
@@ -73,19 +68,11 @@ class VerticalSubscription {
  public:
   VerticalSubscription(CKIVOCard& card, uint32_t channel, bool input)
       : card_(card), channel_(channel), input_(input) {
-    const bool ok =
-        input ? card.EnableInputInterrupt(channel) && card.SubscribeInputVerticalEvent(channel)
-              : card.EnableOutputInterrupt(channel) && card.SubscribeOutputVerticalEvent(channel);
-    if (!ok)
+    if (!SubscribeChannelVertical(card, channel, input))
       throw CommandError("cannot subscribe to the vertical of channel " +
                          std::to_string(channel + 1));
   }
-  ~VerticalSubscription() {
-    if (input_)
-      card_.UnsubscribeInputVerticalEvent(channel_);
-    else
-      card_.UnsubscribeOutputVerticalEvent(channel_);
-  }
+  ~VerticalSubscription() { UnsubscribeChannelVertical(card_, channel_, input_); }
 
  private:
   CKIVOCard& card_;
@@ -94,7 +81,7 @@ class VerticalSubscription {
 };
 
 void RunWaitVertical(const GlobalOptions& options, int channelNumber, bool input, int count) {
-  const uint32_t channel = ChannelIndex(channelNumber);
+  const uint32_t channel = CheckedChannel(channelNumber);
   if (count < 1) throw CommandError("--count must be at least 1");
   auto card = OpenCard(options);
   RequireChannel(*card, channel);
@@ -148,7 +135,7 @@ struct PlayoutRequest {
 };
 
 void RunPlayout(const GlobalOptions& options, const PlayoutRequest& request) {
-  const uint32_t channel = ChannelIndex(request.channel);
+  const uint32_t channel = CheckedChannel(request.channel);
   RequireRing(request.ring);
   const KIVOVideoFormat format = ParseVideoFormat(request.format);
   const KIVOFrameBufferFormat fbFormat = ParseFrameBufferFormat(request.fbFormat);
@@ -228,7 +215,7 @@ struct CaptureRequest {
 };
 
 void RunCapture(const GlobalOptions& options, const CaptureRequest& request) {
-  const uint32_t channel = ChannelIndex(request.channel);
+  const uint32_t channel = CheckedChannel(request.channel);
   if (request.frames == 0) throw CommandError("--frames must be at least 1");
   RequireRing(request.ring);
   auto card = OpenCard(options);
@@ -289,7 +276,10 @@ void AddCirculateCommands(CLI::App& app, GlobalOptions& options) {
   playout->add_option("FILE", play.file, "Raw frames, back to back")->required();
   playout->add_option("--channel,-c", play.channel, "Channel 1-8")->capture_default_str();
   playout->add_option("--format", play.format, "Video format, e.g. \"525 59.94\"")->required();
-  playout->add_option("--fbformat", play.fbFormat, "Frame-buffer format, e.g. 2vuy")->required();
+  playout
+      ->add_option("--fbformat", play.fbFormat,
+                   "Frame-buffer format by name or number, e.g. 8BIT_YCBCR")
+      ->required();
   playout->add_flag("--loop", play.loop, "Start again at the end until Ctrl-C");
   playout->add_option("--ring", play.ring, "Frames in the ring")->capture_default_str();
   playout->callback([&options] { RunPlayout(options, play); });

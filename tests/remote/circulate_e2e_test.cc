@@ -1,6 +1,6 @@
-// kivoctl's playout and capture end to end: a 30-frame file played out of channel 1 while
-// channel 2 records what its crosspoint routes to it (frame buffer 1), and the refusals of
-// bad input.
+// kivoctl's playout and capture end to end, on the card here and through kivod: a 30-frame
+// file played out of channel 1 while channel 2 records what its crosspoint routes to it (frame
+// buffer 1), and the refusals of bad input.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -12,10 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/remote/remote_test_support.h"
 #include "tests/support/sim_dir.h"
 
 namespace {
 
+constexpr int kFileOctet = 33;                 // kivod's loopback addresses: 127.33.x.y
 constexpr size_t kFrameBytes = 720 * 2 * 486;  // "525 59.94" in 8-bit YCbCr (format 1)
 constexpr int kFrames = 30;
 
@@ -41,6 +43,7 @@ std::string ReadAll(const std::string& path) {
 class KivoctlCirculate : public kivo::testing::SimCardTest {
  protected:
   std::string Path(const char* name) { return sim_dir_.path() + "/" + name; }
+  void PlayAndCapture(const std::string& host);
   void WriteFrames(const std::string& path, size_t frames, size_t extraBytes = 0) {
     std::ofstream out(path, std::ios::binary);
     for (size_t i = 0; i < frames; ++i) out << std::string(kFrameBytes, char(i + 1));
@@ -48,27 +51,30 @@ class KivoctlCirculate : public kivo::testing::SimCardTest {
   }
 };
 
-TEST_F(KivoctlCirculate, CaptureRecordsThePlayedFramesInOrder) {
+// Plays 30 frames out of channel 1 while channel 2 records; `host` is empty or the global
+// option "--host ADDRESS " that sends every command through kivod.
+void KivoctlCirculate::PlayAndCapture(const std::string& host) {
   const std::string played = Path("played.raw"), captured = Path("captured.raw");
   WriteFrames(played, kFrames);
-  ASSERT_EQ(Kivoctl("format set \"525 59.94\""), 0);
-  ASSERT_EQ(Kivoctl("fbformat set 1 --channel 1"), 0);
-  ASSERT_EQ(Kivoctl("fbformat set 1 --channel 2"), 0);
-  ASSERT_EQ(Kivoctl("write 140 8 --mask 0xFF"), 0);  // frame buffer 2 takes FB 1 YUV
+  ASSERT_EQ(Kivoctl(host + "format set \"525 59.94\""), 0);
+  ASSERT_EQ(Kivoctl(host + "fbformat set 1 --channel 1"), 0);
+  ASSERT_EQ(Kivoctl(host + "fbformat set 1 --channel 2"), 0);
+  ASSERT_EQ(Kivoctl(host + "write 140 8 --mask 0xFF"), 0);  // frame buffer 2 takes FB 1 YUV
 
   // Capture for 4 s of frames, playout starting meanwhile.
   const std::string captureErr = Path("capture.err");
-  FILE* capture = popen(
-      (Tool() + " capture " + captured + " --channel 2 --frames 120 --ring 16 2>" + captureErr)
-          .c_str(),
-      "r");
+  FILE* capture = popen((Tool() + " " + host + "capture " + captured +
+                         " --channel 2 --frames 120 --ring 16 2>" + captureErr)
+                            .c_str(),
+                        "r");
   ASSERT_NE(capture, nullptr);
   // Playout starts once the capture ring runs (its first progress line).
   for (int i = 0; i < 200 && ReadAll(captureErr).find("captured") == std::string::npos; ++i)
     usleep(50000);
   const std::string playErr = Path("play.err");
-  EXPECT_EQ(
-      Kivoctl("playout " + played + " --channel 1 --format \"525 59.94\" --fbformat 1", playErr), 0)
+  EXPECT_EQ(Kivoctl(host + "playout " + played + " --channel 1 --format \"525 59.94\" --fbformat 1",
+                    playErr),
+            0)
       << ReadAll(playErr);
   const int captureStatus = pclose(capture);
   ASSERT_TRUE(WIFEXITED(captureStatus) && WEXITSTATUS(captureStatus) == 0) << ReadAll(captureErr);
@@ -88,6 +94,13 @@ TEST_F(KivoctlCirculate, CaptureRecordsThePlayedFramesInOrder) {
   ASSERT_NE(first, marks.end());
   ASSERT_GE(marks.end() - first, kFrames);
   for (int i = 0; i < kFrames; ++i) EXPECT_EQ(first[i], i + 1) << "capture " << i;
+}
+
+TEST_F(KivoctlCirculate, CaptureRecordsThePlayedFramesInOrder) { PlayAndCapture(""); }
+
+TEST_F(KivoctlCirculate, ThroughKivodCaptureRecordsThePlayedFramesInOrder) {
+  kivo::testing::Kivod server(kFileOctet);
+  PlayAndCapture("--host " + server.address() + " ");
 }
 
 TEST_F(KivoctlCirculate, BadInputIsOneClearError) {
