@@ -142,6 +142,11 @@ KIVO_AVX512 inline __m512i Or3(__m512i a, __m512i b, __m512i c) {
   return _mm512_ternarylogic_epi32(a, b, c, 0xFE);
 }
 
+// (a | b) & mask.
+KIVO_AVX512 inline __m512i Masked(__m512i a, __m512i b, uint32_t mask) {
+  return _mm512_ternarylogic_epi32(a, b, _mm512_set1_epi32(static_cast<int32_t>(mask)), 0xA8);
+}
+
 // Bytes Store16 writes after its sixteen pixels.
 constexpr uint32_t StoreSpill(RgbStore store, uint32_t pixelBytes) {
   return store == RgbStore::kBytes8 && pixelBytes == 3 ? 16 : 0;
@@ -164,14 +169,13 @@ KIVO_AVX512 inline void Store16(const Kernel& k, const Sums& s, uint8_t* out) {
                                  ? word
                                  : _mm512_shuffle_epi8(word, _mm512_load_si512(kTables.byteSwap)));
   } else if constexpr (kStore == RgbStore::kPacked10) {
+    // Each component's top 8 bits and low 2 bits come from two shifted copies of its code under
+    // one mask: blue to bits 0-7 and 24-25, green to 8-15 and 26-27, red to 16-23 and 28-29.
     const __m512i r = Code10(k, s.r), g = Code10(k, s.g), b = Code10(k, s.b);
-    const __m512i three = _mm512_set1_epi32(3);
-    const __m512i top = Or3(_mm512_srli_epi32(b, 2), _mm512_slli_epi32(_mm512_srli_epi32(g, 2), 8),
-                            _mm512_slli_epi32(_mm512_srli_epi32(r, 2), 16));
-    const __m512i low =
-        Or3(_mm512_and_si512(b, three), _mm512_slli_epi32(_mm512_and_si512(g, three), 2),
-            _mm512_slli_epi32(_mm512_and_si512(r, three), 4));
-    _mm512_storeu_si512(out, _mm512_or_si512(top, _mm512_slli_epi32(low, 24)));
+    _mm512_storeu_si512(
+        out, Or3(Masked(_mm512_srli_epi32(b, 2), _mm512_slli_epi32(b, 24), 0x030000FF),
+                 Masked(_mm512_slli_epi32(g, 6), _mm512_slli_epi32(g, 26), 0x0C00FF00),
+                 Masked(_mm512_slli_epi32(r, 14), _mm512_slli_epi32(r, 28), 0x30FF0000)));
   } else {
     const __m512i rg = _mm512_or_si512(_mm512_slli_epi32(Code10(k, s.r), 6),
                                        _mm512_slli_epi32(Code10(k, s.g), 22));
