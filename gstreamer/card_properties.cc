@@ -4,7 +4,7 @@
 
 namespace kivo::gst {
 
-void InstallCardProperties(GObjectClass* klass, guint defaultChannel, const char* channelText) {
+void InstallCardPropertySpecs(GObjectClass* klass, guint defaultChannel, const char* channelText) {
   const auto flags = static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS |
                                               GST_PARAM_MUTABLE_READY);
   g_object_class_install_property(

@@ -1,7 +1,6 @@
 #pragma once
-// The properties both elements share: board, host and channel. Each element keeps a
-// CardProperties, installs the three with InstallCardProperties and forwards its property
-// calls to SetCardProperty / GetCardProperty (property ids 1-3).
+// The properties both elements share: board, host and channel (property ids 1-3). Each element
+// keeps a CardProperties in its state and installs the three with InstallCardProperties.
 
 #include <gst/gst.h>
 
@@ -20,9 +19,24 @@ struct CardProperties {
 };
 
 // Installs board, host and channel (default `defaultChannel`) on the class.
-void InstallCardProperties(GObjectClass* klass, guint defaultChannel, const char* channelText);
+void InstallCardPropertySpecs(GObjectClass* klass, guint defaultChannel, const char* channelText);
 // Set / get one of the three; false for another id.
 bool SetCardProperty(CardProperties& properties, guint id, const GValue* value);
 bool GetCardProperty(CardProperties& properties, guint id, GValue* value);
+
+// Installs the three on the class of `Instance` (an element whose `state->properties` holds
+// them) with the class's property hooks, which warn of any other id.
+template <typename Instance>
+void InstallCardProperties(GObjectClass* klass, guint defaultChannel, const char* channelText) {
+  klass->set_property = [](GObject* object, guint id, const GValue* value, GParamSpec* param) {
+    if (!SetCardProperty(reinterpret_cast<Instance*>(object)->state->properties, id, value))
+      G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, param);
+  };
+  klass->get_property = [](GObject* object, guint id, GValue* value, GParamSpec* param) {
+    if (!GetCardProperty(reinterpret_cast<Instance*>(object)->state->properties, id, value))
+      G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, param);
+  };
+  InstallCardPropertySpecs(klass, defaultChannel, channelText);
+}
 
 }  // namespace kivo::gst

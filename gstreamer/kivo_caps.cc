@@ -151,6 +151,13 @@ GstCaps* TemplateCaps() {
   return caps;
 }
 
+void AddTemplatePad(GstElementClass* klass, const char* name, GstPadDirection direction) {
+  GstCaps* caps = TemplateCaps();
+  gst_element_class_add_pad_template(klass,
+                                     gst_pad_template_new(name, direction, GST_PAD_ALWAYS, caps));
+  gst_caps_unref(caps);
+}
+
 CardRaster CardRasterOf(KIVOVideoFormat format, KIVOFrameBufferFormat fbFormat) {
   // The 2048-pixel 1080-line formats share their standard with the 1920-pixel ones.
   const KIVOStandard standard = GetStandardForFormat(format);

@@ -46,6 +46,8 @@ GstCaps* DeviceCaps(uint32_t deviceId, std::optional<KIVOVideoFormat> first = st
                     std::optional<KIVOFrameBufferFormat> preferred = std::nullopt);
 // Caps of every row of both tables (the pad templates), in the same order. Caller owns the caps.
 GstCaps* TemplateCaps();
+// Adds the always-present pad `name` with the template caps to an element class.
+void AddTemplatePad(GstElementClass* klass, const char* name, GstPadDirection direction);
 
 // Bytes of one line of `fbFormat` on the card in the raster of `format`'s standard (0 when that
 // combination has no raster), and the number of lines.

@@ -185,16 +185,6 @@ gboolean UnlockStop(GstBaseSink* sink) {
   return TRUE;
 }
 
-void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* param) {
-  if (!SetCardProperty(KIVO_SINK(object)->state->properties, id, value))
-    G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, param);
-}
-
-void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* param) {
-  if (!GetCardProperty(KIVO_SINK(object)->state->properties, id, value))
-    G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, param);
-}
-
 void Finalize(GObject* object) {
   delete KIVO_SINK(object)->state;
   G_OBJECT_CLASS(kivo_sink_parent_class)->finalize(object);
@@ -204,19 +194,14 @@ void Finalize(GObject* object) {
 
 static void kivo_sink_class_init(KivoSinkClass* klass) {
   GObjectClass* object = G_OBJECT_CLASS(klass);
-  object->set_property = SetProperty;
-  object->get_property = GetProperty;
   object->finalize = Finalize;
-  InstallCardProperties(object, 1, "Channel 1-8 that plays the video out");
+  InstallCardProperties<KivoSink>(object, 1, "Channel 1-8 that plays the video out");
 
   GstElementClass* element = GST_ELEMENT_CLASS(klass);
   gst_element_class_set_static_metadata(element, "kivo card video sink", "Sink/Video/Hardware",
                                         "Plays raw video out of a channel of a kivo card",
                                         "kivo developers <kivo@localhost>");
-  GstCaps* caps = TemplateCaps();
-  gst_element_class_add_pad_template(
-      element, gst_pad_template_new("sink", GST_PAD_SINK, GST_PAD_ALWAYS, caps));
-  gst_caps_unref(caps);
+  AddTemplatePad(element, "sink", GST_PAD_SINK);
 
   GstBaseSinkClass* base = GST_BASE_SINK_CLASS(klass);
   base->start = Start;

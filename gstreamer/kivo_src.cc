@@ -200,16 +200,6 @@ gboolean UnlockStop(GstBaseSrc* src) {
   return TRUE;
 }
 
-void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* param) {
-  if (!SetCardProperty(KIVO_SRC(object)->state->properties, id, value))
-    G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, param);
-}
-
-void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* param) {
-  if (!GetCardProperty(KIVO_SRC(object)->state->properties, id, value))
-    G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, param);
-}
-
 void Finalize(GObject* object) {
   delete KIVO_SRC(object)->state;
   G_OBJECT_CLASS(kivo_src_parent_class)->finalize(object);
@@ -219,19 +209,14 @@ void Finalize(GObject* object) {
 
 static void kivo_src_class_init(KivoSrcClass* klass) {
   GObjectClass* object = G_OBJECT_CLASS(klass);
-  object->set_property = SetProperty;
-  object->get_property = GetProperty;
   object->finalize = Finalize;
-  InstallCardProperties(object, 2, "Channel 1-8 that captures the video");
+  InstallCardProperties<KivoSrc>(object, 2, "Channel 1-8 that captures the video");
 
   GstElementClass* element = GST_ELEMENT_CLASS(klass);
   gst_element_class_set_static_metadata(element, "kivo card video source", "Source/Video/Hardware",
                                         "Captures raw video from a channel of a kivo card",
                                         "kivo developers <kivo@localhost>");
-  GstCaps* caps = TemplateCaps();
-  gst_element_class_add_pad_template(
-      element, gst_pad_template_new("src", GST_PAD_SRC, GST_PAD_ALWAYS, caps));
-  gst_caps_unref(caps);
+  AddTemplatePad(element, "src", GST_PAD_SRC);
 
   GstBaseSrcClass* base = GST_BASE_SRC_CLASS(klass);
   base->start = Start;
