@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "bench/bench_peers.h"
-#include "card/card.h"
+#include "kivo/card/card.h"
 
 namespace {
 

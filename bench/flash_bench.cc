@@ -10,8 +10,8 @@
 #include <string>
 
 #include "bench/bench_peers.h"
-#include "card/card.h"
-#include "sim/sim_store.h"
+#include "kivo/card/card.h"
+#include "kivo/sim/sim_store.h"
 #include "tests/support/bitfile_builder.h"
 
 namespace {

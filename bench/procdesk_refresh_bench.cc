@@ -7,7 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_peers.h"
-#include "signals/lumo2_vid_proc.h"
+#include "kivo/signals/lumo2_vid_proc.h"
 
 namespace {
 

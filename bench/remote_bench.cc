@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "bench/bench_peers.h"
-#include "card/card.h"
-#include "device/remote_protocol.h"
+#include "kivo/card/card.h"
+#include "kivo/device/remote_protocol.h"
 #include "server/server.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "bench/bench_peers.h"
-#include "card/card.h"
-#include "hardware/crosspoint_widgets.h"
-#include "hardware/device_caps.h"
-#include "routing/signal_router.h"
+#include "kivo/card/card.h"
+#include "kivo/hardware/crosspoint_widgets.h"
+#include "kivo/hardware/device_caps.h"
+#include "kivo/routing/signal_router.h"
 
 namespace {
 

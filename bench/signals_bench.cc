@@ -21,9 +21,9 @@ extern "C" {
 #include <vector>
 
 #include "bench/bench_peers.h"
-#include "signals/line_formats.h"
-#include "signals/test_pattern.h"
-#include "signals/ycbcr10.h"
+#include "kivo/signals/line_formats.h"
+#include "kivo/signals/test_pattern.h"
+#include "kivo/signals/ycbcr10.h"
 
 namespace {
 

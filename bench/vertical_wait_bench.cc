@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "card/card.h"
-#include "sim/sim_engine.h"
-#include "sim/sim_store.h"
+#include "kivo/card/card.h"
+#include "kivo/sim/sim_engine.h"
+#include "kivo/sim/sim_store.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <set>
 #include <string>
 
-#include "card/card.h"
-#include "video/video_format_table.h"
-#include "video/video_names.h"
+#include <kivo/card/card.h>
+#include <kivo/video/video_format_table.h>
+#include <kivo/video/video_names.h>
 
 int main(int argc, char** argv) {
   const uint16_t board = argc > 1 ? static_cast<uint16_t>(std::atoi(argv[1])) : 0;

@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "card/card.h"
-#include "hardware/register_map.h"
+#include <kivo/card/card.h>
+#include <kivo/hardware/register_map.h>
 
 int main(int argc, char** argv) {
   const uint16_t board = argc > 1 ? static_cast<uint16_t>(std::atoi(argv[1])) : 0;

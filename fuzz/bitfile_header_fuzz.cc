@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "device/bitfile.h"
+#include "kivo/device/bitfile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The input becomes a file in memory, opened through its /proc path like any bitfile.

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "device/remote_client.h"
+#include "kivo/device/remote_client.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The decoders report server-side failures on standard output.

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "device/remote_protocol.h"
+#include "kivo/device/remote_protocol.h"
 #include "server/request_decode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -2,10 +2,10 @@
 
 #include "gstreamer/channel_ring.h"
 
-#include "card/channel/channel_verticals.h"
-#include "device/remote_protocol.h"
+#include "kivo/card/channel/channel_verticals.h"
+#include "kivo/device/remote_protocol.h"
 #include "gstreamer/kivo_caps.h"
-#include "hardware/crosspoint_types.h"
+#include "kivo/hardware/crosspoint_types.h"
 
 namespace kivo::gst {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "card/card.h"
+#include "kivo/card/card.h"
 
 namespace kivo::gst {
 

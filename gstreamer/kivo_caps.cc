@@ -2,10 +2,10 @@
 
 #include "gstreamer/kivo_caps.h"
 
-#include "hardware/device_caps.h"
-#include "video/format_descriptor.h"
-#include "video/video_format_table.h"
-#include "video/video_names.h"
+#include "kivo/hardware/device_caps.h"
+#include "kivo/video/format_descriptor.h"
+#include "kivo/video/video_format_table.h"
+#include "kivo/video/video_names.h"
 
 namespace kivo::gst {
 namespace {

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "video/video_types.h"
+#include "kivo/video/video_types.h"
 
 namespace kivo::gst {
 

@@ -12,7 +12,7 @@
 #include "gstreamer/element_errors.h"
 #include "gstreamer/frame_lines.h"
 #include "gstreamer/kivo_caps.h"
-#include "hardware/device_caps.h"
+#include "kivo/hardware/device_caps.h"
 
 using namespace kivo::gst;
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <utility>
 
-#include "hardware/device_table.h"
-#include "signals/lumo2_vid_proc.h"
+#include "kivo/hardware/device_table.h"
+#include "kivo/signals/lumo2_vid_proc.h"
 
 namespace procdesk {
 

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <memory>
 
-#include "device/remote_protocol.h"
+#include "kivo/device/remote_protocol.h"
 #include "server/byte_buffer.h"
 #include "server/log.h"
 #include "server/session.h"

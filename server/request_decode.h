@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "device/remote_protocol.h"
+#include "kivo/device/remote_protocol.h"
 
 namespace kivod {
 

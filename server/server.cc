@@ -13,7 +13,7 @@
 #include <memory>
 #include <thread>
 
-#include "device/remote_protocol.h"
+#include "kivo/device/remote_protocol.h"
 #include "server/connection.h"
 #include "server/log.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "device/remote_protocol.h"
+#include "kivo/device/remote_protocol.h"
 #include "server/peer_filter.h"
 
 namespace kivod {

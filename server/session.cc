@@ -9,9 +9,9 @@
 #include <cstring>
 #include <vector>
 
-#include "hardware/autocirculate_records.h"
-#include "hardware/device_caps.h"
-#include "hardware/device_table.h"
+#include "kivo/hardware/autocirculate_records.h"
+#include "kivo/hardware/device_caps.h"
+#include "kivo/hardware/device_table.h"
 #include "server/log.h"
 #include "server/request_decode.h"
 

@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
-#include "device/remote_protocol.h"
+#include "kivo/device/remote_protocol.h"
 #include "server/byte_buffer.h"
 #include "server/log.h"
-#include "signals/test_pattern.h"
+#include "kivo/signals/test_pattern.h"
 
 namespace kivod {
 

@@ -1,6 +1,6 @@
-#include "card/card.h"
+#include "kivo/card/card.h"
 
-#include "hardware/device_table.h"
+#include "kivo/hardware/device_table.h"
 
 CKIVOCard::CKIVOCard(uint16_t boardNumber, bool displayErrorMessage, uint16_t boardType,
                      const char* hostName) {

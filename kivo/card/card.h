@@ -10,20 +10,20 @@
 #include <string>
 #include <vector>
 
-#include "card/audio/audio_types.h"
-#include "card/channel/channel_types.h"
-#include "card/convert/convert_types.h"
-#include "card/csc/csc_types.h"
-#include "card/flash/flash_types.h"
-#include "card/format/format_types.h"
-#include "card/interfaces/interface_types.h"
-#include "card/timecode/timecode_types.h"
-#include "video/video_types.h"
-#include "card/vidproc/vidproc_types.h"
-#include "device/win_driver_interface.h"
-#include "hardware/driver_records.h"
-#include "hardware/autocirculate_records.h"
-#include "hardware/crosspoint_types.h"
+#include "kivo/card/audio/audio_types.h"
+#include "kivo/card/channel/channel_types.h"
+#include "kivo/card/convert/convert_types.h"
+#include "kivo/card/csc/csc_types.h"
+#include "kivo/card/flash/flash_types.h"
+#include "kivo/card/format/format_types.h"
+#include "kivo/card/interfaces/interface_types.h"
+#include "kivo/card/timecode/timecode_types.h"
+#include "kivo/video/video_types.h"
+#include "kivo/card/vidproc/vidproc_types.h"
+#include "kivo/device/win_driver_interface.h"
+#include "kivo/hardware/driver_records.h"
+#include "kivo/hardware/autocirculate_records.h"
+#include "kivo/hardware/crosspoint_types.h"
 
 class CKIVOSignalRouter;  // routing/signal_router.h
 
@@ -1957,7 +1957,7 @@ class CKIVOCard : public CKIVOWinDriverInterface {
 #define KIVO_SELECT_ACCESSOR(name, registerNum, byte) \
   virtual bool SetSourceOf##name(uint32_t output);    \
   virtual bool GetSourceOf##name(uint32_t* output);
-#include "card/routing/select_accessors.inc"
+#include "kivo/card/routing/select_accessors.inc"
 
   // Sets `output` to 0, then reads the input's source when its field is usable; false (without
   // an access) when it is not, or when the read fails.

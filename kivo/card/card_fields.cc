@@ -1,6 +1,6 @@
-#include "card/card_fields.h"
+#include "kivo/card/card_fields.h"
 
-#include "hardware/register_tables.h"
+#include "kivo/hardware/register_tables.h"
 
 std::optional<uint32_t> ChannelRegister(const uint32_t (&table)[9], uint32_t channel) {
   if (channel >= RegisterTableEntries(table)) return std::nullopt;

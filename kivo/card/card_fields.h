@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "card/card.h"
+#include "kivo/card/card.h"
 
 struct RegisterField {
   uint32_t mask;

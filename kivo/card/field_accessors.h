@@ -10,7 +10,7 @@
 //   Get##Name(bool&) read value != 0, storing only after a successful read.
 // KIVO_FLAG_GETTERS(Getter, field): the two getters of a read-only flag.
 
-#include "card/card_fields.h"
+#include "kivo/card/card_fields.h"
 
 #define KIVO_FIELD_GETTERS(Getter, Type, field)                           \
   bool CKIVOCard::Getter(Type* value) { return value && Getter(*value); } \

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "card/card.h"
-#include "hardware/driver_messages.h"
+#include "kivo/card/card.h"
+#include "kivo/hardware/driver_messages.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // CKIVOBitfile: opening a bitfile, decoding its header and reading its bytes.
 
-#include "device/bitfile.h"
+#include "kivo/device/bitfile.h"
 
 #include <sys/stat.h>
 
@@ -9,8 +9,8 @@
 #include <cstring>
 #include <limits>
 
-#include "hardware/bitfile_format.h"
-#include "hardware/design_names.h"
+#include "kivo/hardware/bitfile_format.h"
+#include "kivo/hardware/design_names.h"
 
 using namespace kivo;
 

@@ -3,9 +3,9 @@
 #include <map>
 #include <string>
 
-#include "device/bitfile.h"
-#include "hardware/design_names.h"
-#include "hardware/device_table.h"
+#include "kivo/device/bitfile.h"
+#include "kivo/hardware/design_names.h"
+#include "kivo/hardware/device_table.h"
 
 namespace {
 

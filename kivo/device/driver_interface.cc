@@ -2,9 +2,9 @@
 // multi-register loop, event bookkeeping, frame memory members and the flash header read.
 // The remote forms live in driver_interface_remote.cc.
 
-#include "device/driver_interface.h"
+#include "kivo/device/driver_interface.h"
 
-#include "hardware/device_table.h"
+#include "kivo/hardware/device_table.h"
 
 CKIVODriverInterface::CKIVODriverInterface() = default;
 

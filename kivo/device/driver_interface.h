@@ -15,8 +15,8 @@
 #include <span>
 #include <string>
 
-#include "hardware/driver_types.h"
-#include "platform/events.h"
+#include "kivo/hardware/driver_types.h"
+#include "kivo/platform/events.h"
 
 class CKIVODriverInterface {
  public:

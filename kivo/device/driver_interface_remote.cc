@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "device/driver_interface.h"
-#include "device/remote_client.h"
+#include "kivo/device/driver_interface.h"
+#include "kivo/device/remote_client.h"
 
 CKIVODriverInterface::~CKIVODriverInterface() {
   if (_sockfd != -1) close(_sockfd);

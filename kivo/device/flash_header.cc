@@ -1,11 +1,11 @@
-#include "device/flash_header.h"
+#include "kivo/device/flash_header.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 
-#include "device/driver_interface.h"
-#include "hardware/bitfile_format.h"
+#include "kivo/device/driver_interface.h"
+#include "kivo/hardware/bitfile_format.h"
 
 namespace kivo {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "hardware/driver_types.h"
+#include "kivo/hardware/driver_types.h"
 
 namespace kivo {
 

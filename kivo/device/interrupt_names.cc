@@ -1,7 +1,7 @@
 #include <map>
 #include <string>
 
-#include "hardware/driver_types.h"
+#include "kivo/hardware/driver_types.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The remote client's calls: building requests, the exchange on the socket, and the decoding of
 // each response.
 
-#include "device/remote_client.h"
+#include "kivo/device/remote_client.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -17,7 +17,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "hardware/autocirculate_records.h"
+#include "kivo/hardware/autocirculate_records.h"
 
 namespace kivo::remote {
 namespace {

@@ -16,8 +16,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "device/remote_protocol.h"
-#include "hardware/driver_types.h"
+#include "kivo/device/remote_protocol.h"
+#include "kivo/hardware/driver_types.h"
 
 namespace kivo::remote {
 

@@ -1,4 +1,4 @@
-#include "device/remote_protocol.h"
+#include "kivo/device/remote_protocol.h"
 
 #include <poll.h>
 #include <sys/socket.h>

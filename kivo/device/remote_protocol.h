@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "hardware/driver_types.h"
+#include "kivo/hardware/driver_types.h"
 
 namespace kivo::remote {
 

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "device/win_driver_interface.h"
-#include "hardware/autocirculate_records.h"
-#include "platform/error_box.h"
+#include "kivo/device/win_driver_interface.h"
+#include "kivo/hardware/autocirculate_records.h"
+#include "kivo/platform/error_box.h"
 
 using namespace kivo;
 

@@ -1,19 +1,19 @@
 // The local backend: open and close through the driver port, and the record exchanges of the
 // register, DMA, memory-map and interrupt operations.
 
-#include "device/win_driver_interface.h"
+#include "kivo/device/win_driver_interface.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
 
-#include "hardware/design_load.h"
-#include "hardware/design_names.h"
-#include "hardware/device_caps.h"
-#include "hardware/driver_records.h"
-#include "platform/error_box.h"
-#include "platform/sleep.h"
+#include "kivo/hardware/design_load.h"
+#include "kivo/hardware/design_names.h"
+#include "kivo/hardware/device_caps.h"
+#include "kivo/hardware/driver_records.h"
+#include "kivo/platform/error_box.h"
+#include "kivo/platform/sleep.h"
 
 using namespace kivo;
 

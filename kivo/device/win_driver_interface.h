@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "device/driver_interface.h"
-#include "platform/driver_port.h"
+#include "kivo/device/driver_interface.h"
+#include "kivo/platform/driver_port.h"
 
 class CKIVOWinDriverInterface : public CKIVODriverInterface {
  public:

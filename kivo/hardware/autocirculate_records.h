@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "hardware/driver_messages.h"
-#include "hardware/driver_records.h"
+#include "kivo/hardware/driver_messages.h"
+#include "kivo/hardware/driver_records.h"
 
 namespace kivo {
 

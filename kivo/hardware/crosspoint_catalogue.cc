@@ -1,4 +1,4 @@
-#include "hardware/crosspoint_catalogue.h"
+#include "kivo/hardware/crosspoint_catalogue.h"
 
 #include <algorithm>
 #include <array>
@@ -39,13 +39,13 @@ struct OutputRow {
 constexpr InputRow kInputs[] = {
 #define KIVO_XPT_INPUT(id, suffix, display, shortName, field) \
   {id, "KIVO_Xpt" #suffix, display, shortName, field},
-#include "hardware/crosspoint_inputs.inc"
+#include "kivo/hardware/crosspoint_inputs.inc"
 };
 
 constexpr OutputRow kOutputs[] = {
 #define KIVO_XPT_OUTPUT(id, suffix, display, shortName) \
   {id, "KIVO_Xpt" #suffix, display, shortName},
-#include "hardware/crosspoint_outputs.inc"
+#include "kivo/hardware/crosspoint_outputs.inc"
 };
 
 constexpr bool InputRowsFollowIDs() {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "hardware/crosspoint_types.h"
+#include "kivo/hardware/crosspoint_types.h"
 
 // The identifier ("KIVO_XptFrameBuffer1Input") or, with `display`, the display name ("FB 1").
 // Input -1 is "KIVO_INPUT_CROSSPOINT_INVALID" / "???"; 0 and undefined IDs give "".

@@ -1,10 +1,10 @@
-#include "hardware/crosspoint_presence.h"
+#include "kivo/hardware/crosspoint_presence.h"
 
 #include <algorithm>
 
-#include "hardware/crosspoint_catalogue.h"
-#include "hardware/crosspoint_widgets.h"
-#include "hardware/device_caps.h"
+#include "kivo/hardware/crosspoint_catalogue.h"
+#include "kivo/hardware/crosspoint_widgets.h"
+#include "kivo/hardware/device_caps.h"
 
 bool DeviceCanRouteInput(uint32_t deviceID, int32_t input) {
   return CrosspointIsRoutable(input) &&

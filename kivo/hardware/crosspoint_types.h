@@ -11,14 +11,14 @@ enum KIVOInputCrosspointID : int32_t {
   KIVO_INPUT_CROSSPOINT_INVALID = -1,
   KIVO_INPUT_CROSSPOINT_NONE = 0,
 #define KIVO_XPT_INPUT(id, suffix, display, shortName, field) KIVO_Xpt##suffix = id,
-#include "hardware/crosspoint_inputs.inc"
+#include "kivo/hardware/crosspoint_inputs.inc"
 };
 
 // Output crosspoint IDs (sources): 0-255, exactly the value a select field holds; 0 is black.
 // IDs without an enumerator are unassigned.
 enum KIVOOutputCrosspointID : uint32_t {
 #define KIVO_XPT_OUTPUT(id, suffix, display, shortName) KIVO_Xpt##suffix = id,
-#include "hardware/crosspoint_outputs.inc"
+#include "kivo/hardware/crosspoint_outputs.inc"
 };
 
 inline constexpr int32_t kFirstInputCrosspoint = 1;

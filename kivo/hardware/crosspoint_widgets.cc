@@ -1,4 +1,4 @@
-#include "hardware/crosspoint_widgets.h"
+#include "kivo/hardware/crosspoint_widgets.h"
 
 #include <algorithm>
 #include <initializer_list>

@@ -1,4 +1,4 @@
-#include "hardware/design_load.h"
+#include "kivo/hardware/design_load.h"
 
 namespace kivo {
 namespace {

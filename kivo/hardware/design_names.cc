@@ -1,6 +1,6 @@
-#include "hardware/design_names.h"
+#include "kivo/hardware/design_names.h"
 
-#include "hardware/device_table.h"
+#include "kivo/hardware/device_table.h"
 
 namespace kivo {
 namespace {

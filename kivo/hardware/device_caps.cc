@@ -1,6 +1,6 @@
-#include "hardware/device_caps.h"
+#include "kivo/hardware/device_caps.h"
 
-#include "hardware/crosspoint_widgets.h"
+#include "kivo/hardware/crosspoint_widgets.h"
 
 #include <initializer_list>
 #include <iterator>

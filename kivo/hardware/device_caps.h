@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <set>
 
-#include "video/video_types.h"
+#include "kivo/video/video_types.h"
 
 // Boolean capabilities.
 bool DeviceSupportsPerChannelFormats(uint32_t deviceID);       // each channel its own format

@@ -1,12 +1,12 @@
-#include "hardware/device_inputs.h"
+#include "kivo/hardware/device_inputs.h"
 
 #include <algorithm>
 #include <cctype>
 #include <iterator>
 #include <string>
 
-#include "hardware/device_caps.h"
-#include "hardware/device_table.h"
+#include "kivo/hardware/device_caps.h"
+#include "kivo/hardware/device_table.h"
 
 namespace {
 

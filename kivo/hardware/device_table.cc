@@ -1,4 +1,4 @@
-#include "hardware/device_table.h"
+#include "kivo/hardware/device_table.h"
 
 #include <strings.h>
 

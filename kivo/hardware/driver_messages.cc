@@ -1,4 +1,4 @@
-#include "hardware/driver_messages.h"
+#include "kivo/hardware/driver_messages.h"
 
 #include <cinttypes>
 #include <cstdio>

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "hardware/driver_types.h"
+#include "kivo/hardware/driver_types.h"
 
 // A four-character code as a 32-bit word whose most significant byte is the first character.
 constexpr uint32_t FourCC(const char (&code)[5]) {

@@ -1,9 +1,9 @@
-#include "hardware/input_status_layout.h"
+#include "kivo/hardware/input_status_layout.h"
 
 #include <iterator>
 
-#include "hardware/register_map.h"
-#include "hardware/register_tables.h"
+#include "kivo/hardware/register_map.h"
+#include "kivo/hardware/register_tables.h"
 
 namespace {
 

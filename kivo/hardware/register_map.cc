@@ -1,4 +1,4 @@
-#include "hardware/register_map.h"
+#include "kivo/hardware/register_map.h"
 
 #include <array>
 #include <string>
@@ -14,7 +14,7 @@ struct MainRegisterRow {
 constexpr MainRegisterRow kMainRegisters[] = {
 #define KIVO_REGISTER(number, name) {number, #name, true},
 #define KIVO_REGISTER_NAME_ONLY(number, text) {number, text, false},
-#include "hardware/register_list.inc"
+#include "kivo/hardware/register_list.inc"
 };
 
 constexpr bool RowsFollowRegisterNumbers() {

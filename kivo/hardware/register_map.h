@@ -13,7 +13,7 @@
 enum KIVORegisterNumber : uint32_t {
 #define KIVO_REGISTER(number, name) name = number,
 #define KIVO_REGISTER_NAME_ONLY(number, text)
-#include "hardware/register_list.inc"
+#include "kivo/hardware/register_list.inc"
 };
 
 constexpr uint32_t kNumMainRegisters = 512;

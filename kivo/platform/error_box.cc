@@ -1,4 +1,4 @@
-#include "platform/error_box.h"
+#include "kivo/platform/error_box.h"
 
 #include <atomic>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "platform/events.h"
+#include "kivo/platform/events.h"
 
 #include <chrono>
 #include <condition_variable>

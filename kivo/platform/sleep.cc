@@ -1,4 +1,4 @@
-#include "platform/sleep.h"
+#include "kivo/platform/sleep.h"
 
 #include <chrono>
 #include <thread>

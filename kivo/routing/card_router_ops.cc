@@ -7,12 +7,12 @@
 #include <set>
 #include <vector>
 
-#include "card/card.h"
-#include "hardware/crosspoint_catalogue.h"
-#include "hardware/crosspoint_presence.h"
-#include "hardware/crosspoint_widgets.h"
-#include "hardware/device_caps.h"
-#include "routing/signal_router.h"
+#include "kivo/card/card.h"
+#include "kivo/hardware/crosspoint_catalogue.h"
+#include "kivo/hardware/crosspoint_presence.h"
+#include "kivo/hardware/crosspoint_widgets.h"
+#include "kivo/hardware/device_caps.h"
+#include "kivo/routing/signal_router.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "hardware/crosspoint_catalogue.h"
-#include "routing/signal_router.h"
+#include "kivo/hardware/crosspoint_catalogue.h"
+#include "kivo/routing/signal_router.h"
 
 std::ostream& CKIVOSignalRouter::WriteSummary(std::ostream& stream, bool verbose) const {
   if (verbose) stream << ConnectionCount() << " routing entries:" << std::endl;

@@ -1,8 +1,8 @@
-#include "routing/signal_router.h"
+#include "kivo/routing/signal_router.h"
 
 #include <new>
 
-#include "hardware/crosspoint_catalogue.h"
+#include "kivo/hardware/crosspoint_catalogue.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "hardware/crosspoint_types.h"
-#include "hardware/driver_types.h"
+#include "kivo/hardware/crosspoint_types.h"
+#include "kivo/hardware/driver_types.h"
 
 class CKIVOSignalRouter {
  public:

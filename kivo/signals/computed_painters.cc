@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "signals/line_formats.h"
-#include "signals/pattern_canvas.h"
-#include "signals/ycbcr10.h"
+#include "kivo/signals/line_formats.h"
+#include "kivo/signals/pattern_canvas.h"
+#include "kivo/signals/ycbcr10.h"
 
 namespace kivo::signals {
 namespace {

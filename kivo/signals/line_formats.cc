@@ -1,12 +1,12 @@
 // The frame-buffer formats of a sample line: one table row per format, one packing and one
 // reading function per kind of layout.
 
-#include "signals/line_formats.h"
+#include "kivo/signals/line_formats.h"
 
 #include <cstring>
 
-#include "signals/rgb_line_kernel.h"
-#include "signals/ycbcr10.h"
+#include "kivo/signals/rgb_line_kernel.h"
+#include "kivo/signals/ycbcr10.h"
 
 namespace kivo::signals {
 namespace {

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "signals/ycbcr_rgb.h"
-#include "video/video_types.h"
+#include "kivo/signals/ycbcr_rgb.h"
+#include "kivo/video/video_types.h"
 
 namespace kivo::signals {
 

@@ -1,12 +1,12 @@
 // Rendering of part-described lines.
 
-#include "signals/line_shapes.h"
+#include "kivo/signals/line_shapes.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-#include "signals/ycbcr10.h"
+#include "kivo/signals/ycbcr10.h"
 
 namespace kivo::signals {
 namespace {

@@ -1,9 +1,9 @@
 // The per-processor shortcuts of CLumo2VidProc: one register access each, on control register
 // 9, 247, 485 or 488 for processor 1-4.
 
-#include "signals/lumo2_vid_proc.h"
+#include "kivo/signals/lumo2_vid_proc.h"
 
-#include "hardware/register_tables.h"
+#include "kivo/hardware/register_tables.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 // the device's processor count. SetMixer1Coefficient ... SetMixer4Coefficient are the card's own
 // operations, inherited unchanged.
 
-#include "signals/test_pattern.h"
+#include "kivo/signals/test_pattern.h"
 
 class CLumo2VidProc : public CKIVOTestPattern {
  public:

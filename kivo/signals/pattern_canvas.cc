@@ -1,13 +1,13 @@
 // The canvas the painters write a frame through, and the helpers every painter shares.
 
-#include "signals/pattern_canvas.h"
+#include "kivo/signals/pattern_canvas.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "signals/line_formats.h"
-#include "signals/ycbcr10.h"
+#include "kivo/signals/line_formats.h"
+#include "kivo/signals/ycbcr10.h"
 
 namespace kivo::signals {
 

@@ -8,8 +8,8 @@
 #include <functional>
 #include <vector>
 
-#include "signals/table_patterns.h"
-#include "video/video_types.h"
+#include "kivo/signals/table_patterns.h"
+#include "kivo/video/video_types.h"
 
 namespace kivo::signals {
 

@@ -6,11 +6,11 @@
 #include <set>
 #include <string>
 
-#include "hardware/device_caps.h"
-#include "signals/pattern_canvas.h"
-#include "signals/pattern_route.h"
-#include "signals/test_pattern.h"
-#include "video/format_descriptor.h"
+#include "kivo/hardware/device_caps.h"
+#include "kivo/signals/pattern_canvas.h"
+#include "kivo/signals/pattern_route.h"
+#include "kivo/signals/test_pattern.h"
+#include "kivo/video/format_descriptor.h"
 
 using namespace kivo::signals;
 

@@ -1,7 +1,7 @@
 // The test pattern's output route as a table: one row per format class, channel range and
 // dual-link setting, each a list of (input crosspoint, output crosspoint) connections.
 
-#include "signals/pattern_route.h"
+#include "kivo/signals/pattern_route.h"
 
 #include <array>
 

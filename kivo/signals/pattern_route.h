@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "routing/signal_router.h"
-#include "video/video_types.h"
+#include "kivo/routing/signal_router.h"
+#include "kivo/video/video_types.h"
 
 namespace kivo::signals {
 

@@ -1,11 +1,11 @@
 // Catmull-Rom line resampling in 16.16 fixed point.
 
-#include "signals/resample.h"
+#include "kivo/signals/resample.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "signals/ycbcr10.h"
+#include "kivo/signals/ycbcr10.h"
 
 namespace kivo::signals {
 namespace {

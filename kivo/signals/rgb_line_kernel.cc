@@ -3,13 +3,13 @@
 // fixed-point sums of red, green and blue with the rounding term and the code offsets folded
 // into one constant per component; a store function per layout shifts, clamps and lays them out.
 
-#include "signals/rgb_line_kernel.h"
+#include "kivo/signals/rgb_line_kernel.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-#include "signals/ycbcr_rgb.h"
+#include "kivo/signals/ycbcr_rgb.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>

@@ -1,7 +1,7 @@
-#include "signals/status.h"
+#include "kivo/signals/status.h"
 
-#include "hardware/device_table.h"
-#include "video/video_format_table.h"
+#include "kivo/hardware/device_table.h"
+#include "kivo/video/video_format_table.h"
 
 namespace {
 

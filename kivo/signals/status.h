@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "card/card.h"
+#include "kivo/card/card.h"
 
 class CKIVOStatus : public CKIVOCard {
  public:

@@ -3,10 +3,10 @@
 
 #include <algorithm>
 
-#include "signals/line_formats.h"
-#include "signals/pattern_canvas.h"
-#include "signals/resample.h"
-#include "signals/ycbcr10.h"
+#include "kivo/signals/line_formats.h"
+#include "kivo/signals/pattern_canvas.h"
+#include "kivo/signals/resample.h"
+#include "kivo/signals/ycbcr10.h"
 
 namespace kivo::signals {
 namespace {

@@ -1,14 +1,14 @@
 // The stored lines of the table patterns, generated from their levels and pixel ranges, and the
 // bands of lines each pattern and standard is made of.
 
-#include "signals/table_patterns.h"
+#include "kivo/signals/table_patterns.h"
 
 #include <array>
 #include <cmath>
 #include <vector>
 
-#include "signals/line_shapes.h"
-#include "signals/ycbcr10.h"
+#include "kivo/signals/line_shapes.h"
+#include "kivo/signals/ycbcr10.h"
 
 namespace kivo::signals {
 namespace {

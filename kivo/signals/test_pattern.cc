@@ -1,17 +1,17 @@
 // CKIVOTestPattern: settings, names, dispatch by name and number, the computed patterns' entry
 // points, the size queries and the signal generator.
 
-#include "signals/test_pattern.h"
+#include "kivo/signals/test_pattern.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-#include "device/remote_client.h"
-#include "signals/line_formats.h"
-#include "signals/pattern_canvas.h"
-#include "signals/ycbcr10.h"
-#include "video/format_descriptor.h"
+#include "kivo/device/remote_client.h"
+#include "kivo/signals/line_formats.h"
+#include "kivo/signals/pattern_canvas.h"
+#include "kivo/signals/ycbcr10.h"
+#include "kivo/video/format_descriptor.h"
 
 using namespace kivo::signals;
 

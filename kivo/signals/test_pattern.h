@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "signals/status.h"
-#include "signals/table_patterns.h"
+#include "kivo/signals/status.h"
+#include "kivo/signals/table_patterns.h"
 
 namespace kivo::signals {
 struct PatternCanvas;

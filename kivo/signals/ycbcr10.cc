@@ -1,6 +1,6 @@
 // Packing and unpacking of the 10-bit YCbCr word layout.
 
-#include "signals/ycbcr10.h"
+#include "kivo/signals/ycbcr10.h"
 
 #include <cstring>
 #include <initializer_list>

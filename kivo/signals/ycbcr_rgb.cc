@@ -1,7 +1,7 @@
 // Fixed-point YCbCr to RGB conversion. Lines are converted in planes of 32-bit integers, in
 // loops the compiler turns into vector code.
 
-#include "signals/ycbcr_rgb.h"
+#include "kivo/signals/ycbcr_rgb.h"
 
 #include <algorithm>
 #include <cstring>

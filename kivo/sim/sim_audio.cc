@@ -1,12 +1,12 @@
-#include "sim/sim_audio.h"
+#include "kivo/sim/sim_audio.h"
 
 #include <atomic>
 
-#include "hardware/audio_layout.h"
-#include "hardware/device_caps.h"
-#include "hardware/register_tables.h"
-#include "sim/sim_driver.h"
-#include "sim/sim_engine.h"
+#include "kivo/hardware/audio_layout.h"
+#include "kivo/hardware/device_caps.h"
+#include "kivo/hardware/register_tables.h"
+#include "kivo/sim/sim_driver.h"
+#include "kivo/sim/sim_engine.h"
 
 namespace kivo::sim {
 namespace {

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "sim/sim_image.h"
+#include "kivo/sim/sim_image.h"
 
 namespace kivo::sim {
 

@@ -7,13 +7,13 @@
 #include <optional>
 #include <vector>
 
-#include "hardware/autocirculate_records.h"
-#include "hardware/device_table.h"
-#include "hardware/driver_messages.h"
-#include "hardware/register_tables.h"
-#include "sim/sim_dma.h"
-#include "sim/sim_engine.h"
-#include "video/format_descriptor.h"
+#include "kivo/hardware/autocirculate_records.h"
+#include "kivo/hardware/device_table.h"
+#include "kivo/hardware/driver_messages.h"
+#include "kivo/hardware/register_tables.h"
+#include "kivo/sim/sim_dma.h"
+#include "kivo/sim/sim_engine.h"
+#include "kivo/video/format_descriptor.h"
 
 namespace kivo::sim {
 namespace {

@@ -1,17 +1,17 @@
-#include "sim/sim_design.h"
+#include "kivo/sim/sim_design.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 
-#include "hardware/design_load.h"
-#include "hardware/design_names.h"
-#include "hardware/device_caps.h"
-#include "hardware/driver_records.h"
-#include "hardware/driver_types.h"
-#include "platform/sleep.h"
-#include "sim/sim_driver.h"
-#include "sim/sim_inputs.h"
+#include "kivo/hardware/design_load.h"
+#include "kivo/hardware/design_names.h"
+#include "kivo/hardware/device_caps.h"
+#include "kivo/hardware/driver_records.h"
+#include "kivo/hardware/driver_types.h"
+#include "kivo/platform/sleep.h"
+#include "kivo/sim/sim_driver.h"
+#include "kivo/sim/sim_inputs.h"
 
 namespace kivo::sim {
 namespace {

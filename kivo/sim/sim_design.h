@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "platform/driver_port.h"
-#include "sim/sim_image.h"
+#include "kivo/platform/driver_port.h"
+#include "kivo/sim/sim_image.h"
 
 namespace kivo::sim {
 

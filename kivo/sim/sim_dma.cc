@@ -1,13 +1,13 @@
 // DMA transfers of the simulated card: the bounds-checked copy between host memory and frame
 // memory, and the handlers of the plain and the segmented transfer records.
 
-#include "sim/sim_dma.h"
+#include "kivo/sim/sim_dma.h"
 
 #include <atomic>
 #include <cstring>
 
-#include "hardware/device_table.h"
-#include "hardware/driver_records.h"
+#include "kivo/hardware/device_table.h"
+#include "kivo/hardware/driver_records.h"
 
 namespace kivo::sim {
 namespace {

@@ -21,9 +21,9 @@
 
 #include <cstdint>
 
-#include "platform/driver_port.h"
-#include "sim/sim_driver.h"
-#include "sim/sim_store.h"
+#include "kivo/platform/driver_port.h"
+#include "kivo/sim/sim_driver.h"
+#include "kivo/sim/sim_store.h"
 
 namespace kivo::sim {
 

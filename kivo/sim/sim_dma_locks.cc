@@ -3,7 +3,7 @@
 #include <map>
 #include <mutex>
 
-#include "sim/sim_dma.h"
+#include "kivo/sim/sim_dma.h"
 
 namespace kivo::sim {
 namespace {

@@ -1,5 +1,5 @@
-#include "sim/sim_driver.h"
-#include "sim/sim_engine.h"
+#include "kivo/sim/sim_driver.h"
+#include "kivo/sim/sim_engine.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/driver_port.h"
-#include "sim/sim_memory_map.h"
-#include "sim/sim_store.h"
+#include "kivo/platform/driver_port.h"
+#include "kivo/sim/sim_memory_map.h"
+#include "kivo/sim/sim_store.h"
 
 namespace kivo::sim {
 

@@ -1,8 +1,8 @@
-#include "platform/driver_port.h"
+#include "kivo/platform/driver_port.h"
 
 #include <atomic>
 
-#include "sim/sim_driver.h"
+#include "kivo/sim/sim_driver.h"
 
 namespace kivo::platform {
 namespace {

@@ -34,8 +34,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "sim/sim_driver.h"
-#include "sim/sim_image.h"
+#include "kivo/sim/sim_driver.h"
+#include "kivo/sim/sim_image.h"
 
 namespace kivo::sim {
 

@@ -1,6 +1,6 @@
 // The simulated configuration flash: command decoding, busy time, protection and the NOR array.
 
-#include "sim/sim_flash.h"
+#include "kivo/sim/sim_flash.h"
 
 #include <fcntl.h>
 #include <sched.h>
@@ -15,7 +15,7 @@
 #include <mutex>
 #include <string>
 
-#include "sim/sim_driver.h"
+#include "kivo/sim/sim_driver.h"
 
 namespace kivo::sim {
 namespace {

@@ -20,7 +20,7 @@
 
 #include <cstdint>
 
-#include "sim/sim_image.h"
+#include "kivo/sim/sim_image.h"
 
 namespace kivo::sim {
 

@@ -1,11 +1,11 @@
 // The frame size the simulated card's DMA addresses frames by: the card decodes it from its
 // own registers, as the hardware does.
 
-#include "hardware/device_caps.h"
-#include "hardware/device_table.h"
-#include "hardware/register_map.h"
-#include "sim/sim_dma.h"
-#include "video/video_format_lookup.h"
+#include "kivo/hardware/device_caps.h"
+#include "kivo/hardware/device_table.h"
+#include "kivo/hardware/register_map.h"
+#include "kivo/sim/sim_dma.h"
+#include "kivo/video/video_format_lookup.h"
 
 namespace kivo::sim {
 namespace {

@@ -1,12 +1,12 @@
-#include "sim/sim_inputs.h"
+#include "kivo/sim/sim_inputs.h"
 
 #include <algorithm>
 #include <iterator>
 
-#include "hardware/device_caps.h"
-#include "hardware/input_status_layout.h"
-#include "sim/sim_timecode.h"
-#include "video/video_format_table.h"
+#include "kivo/hardware/device_caps.h"
+#include "kivo/hardware/input_status_layout.h"
+#include "kivo/sim/sim_timecode.h"
+#include "kivo/video/video_format_table.h"
 
 namespace kivo::sim {
 namespace {

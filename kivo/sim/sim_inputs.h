@@ -16,9 +16,9 @@
 #include <cstdint>
 #include <string>
 
-#include "hardware/device_inputs.h"
-#include "sim/sim_image.h"
-#include "video/video_types.h"
+#include "kivo/hardware/device_inputs.h"
+#include "kivo/sim/sim_image.h"
+#include "kivo/video/video_types.h"
 
 namespace kivo::sim {
 

@@ -10,11 +10,11 @@
 #include <thread>
 #include <vector>
 
-#include "hardware/driver_records.h"
-#include "hardware/driver_types.h"
-#include "platform/events.h"
-#include "sim/sim_driver.h"
-#include "sim/sim_engine.h"
+#include "kivo/hardware/driver_records.h"
+#include "kivo/hardware/driver_types.h"
+#include "kivo/platform/events.h"
+#include "kivo/sim/sim_driver.h"
+#include "kivo/sim/sim_engine.h"
 
 namespace kivo::sim {
 namespace {

@@ -1,10 +1,10 @@
 // The simulated driver's dispatch table: one row per control code it serves.
 
-#include "hardware/driver_records.h"
-#include "sim/sim_design.h"
-#include "sim/sim_dma.h"
-#include "sim/sim_driver.h"
-#include "sim/sim_engine.h"
+#include "kivo/hardware/driver_records.h"
+#include "kivo/sim/sim_design.h"
+#include "kivo/sim/sim_dma.h"
+#include "kivo/sim/sim_driver.h"
+#include "kivo/sim/sim_engine.h"
 
 namespace kivo::sim {
 namespace {

@@ -1,8 +1,8 @@
-#include "sim/sim_lut.h"
+#include "kivo/sim/sim_lut.h"
 
 #include <optional>
 
-#include "hardware/device_caps.h"
+#include "kivo/hardware/device_caps.h"
 
 namespace kivo::sim {
 namespace {

@@ -2,7 +2,7 @@
 // auxiliary memory) into the caller's address space, or releases one it mapped. The full
 // address travels beside the record; the record's address field holds its low half.
 
-#include "sim/sim_memory_map.h"
+#include "kivo/sim/sim_memory_map.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -10,8 +10,8 @@
 
 #include <string>
 
-#include "hardware/driver_records.h"
-#include "sim/sim_driver.h"
+#include "kivo/hardware/driver_records.h"
+#include "kivo/sim/sim_driver.h"
 
 namespace kivo::sim {
 namespace {

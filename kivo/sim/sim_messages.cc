@@ -6,10 +6,10 @@
 #include <cstring>
 #include <iterator>
 
-#include "hardware/driver_messages.h"
-#include "hardware/driver_records.h"
-#include "sim/sim_driver.h"
-#include "sim/sim_engine.h"
+#include "kivo/hardware/driver_messages.h"
+#include "kivo/hardware/driver_records.h"
+#include "kivo/sim/sim_driver.h"
+#include "kivo/sim/sim_engine.h"
 
 namespace kivo::sim {
 namespace {

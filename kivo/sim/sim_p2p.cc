@@ -13,8 +13,8 @@
 
 #include <sys/stat.h>
 
-#include "hardware/driver_records.h"
-#include "sim/sim_dma.h"
+#include "kivo/hardware/driver_records.h"
+#include "kivo/sim/sim_dma.h"
 
 namespace kivo::sim {
 namespace {

@@ -2,15 +2,15 @@
 
 #include <cstring>
 
-#include "hardware/design_load.h"
-#include "hardware/driver_records.h"
-#include "sim/sim_audio.h"
-#include "sim/sim_design.h"
-#include "sim/sim_driver.h"
-#include "sim/sim_engine.h"
-#include "sim/sim_flash.h"
-#include "sim/sim_lut.h"
-#include "sim/sim_timecode.h"
+#include "kivo/hardware/design_load.h"
+#include "kivo/hardware/driver_records.h"
+#include "kivo/sim/sim_audio.h"
+#include "kivo/sim/sim_design.h"
+#include "kivo/sim/sim_driver.h"
+#include "kivo/sim/sim_engine.h"
+#include "kivo/sim/sim_flash.h"
+#include "kivo/sim/sim_lut.h"
+#include "kivo/sim/sim_timecode.h"
 
 namespace kivo::sim {
 namespace {

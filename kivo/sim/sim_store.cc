@@ -1,4 +1,4 @@
-#include "sim/sim_store.h"
+#include "kivo/sim/sim_store.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,14 +12,14 @@
 #include <map>
 #include <mutex>
 
-#include "hardware/device_caps.h"
-#include "hardware/device_table.h"
-#include "sim/sim_audio.h"
-#include "sim/sim_design.h"
-#include "sim/sim_engine.h"
-#include "sim/sim_flash.h"
-#include "sim/sim_inputs.h"
-#include "sim/sim_lut.h"
+#include "kivo/hardware/device_caps.h"
+#include "kivo/hardware/device_table.h"
+#include "kivo/sim/sim_audio.h"
+#include "kivo/sim/sim_design.h"
+#include "kivo/sim/sim_engine.h"
+#include "kivo/sim/sim_flash.h"
+#include "kivo/sim/sim_inputs.h"
+#include "kivo/sim/sim_lut.h"
 
 namespace kivo::sim {
 namespace {

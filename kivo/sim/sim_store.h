@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/sim_image.h"
+#include "kivo/sim/sim_image.h"
 
 namespace kivo::sim {
 

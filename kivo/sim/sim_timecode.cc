@@ -1,14 +1,14 @@
-#include "sim/sim_timecode.h"
+#include "kivo/sim/sim_timecode.h"
 
 #include <optional>
 
-#include "hardware/input_status_layout.h"
-#include "hardware/register_tables.h"
-#include "sim/sim_engine.h"
-#include "sim/sim_inputs.h"
-#include "video/rp188_timecode.h"
-#include "video/video_format_table.h"
-#include "video/vpid.h"
+#include "kivo/hardware/input_status_layout.h"
+#include "kivo/hardware/register_tables.h"
+#include "kivo/sim/sim_engine.h"
+#include "kivo/sim/sim_inputs.h"
+#include "kivo/video/rp188_timecode.h"
+#include "kivo/video/video_format_table.h"
+#include "kivo/video/vpid.h"
 
 namespace kivo::sim {
 namespace {

@@ -13,8 +13,8 @@
 
 #include <cstdint>
 
-#include "sim/sim_image.h"
-#include "video/video_types.h"
+#include "kivo/sim/sim_image.h"
+#include "kivo/video/video_types.h"
 
 namespace kivo::sim {
 

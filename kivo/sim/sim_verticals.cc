@@ -12,8 +12,8 @@
 #include <mutex>
 #include <string>
 
-#include "hardware/register_tables.h"
-#include "sim/sim_engine.h"
+#include "kivo/hardware/register_tables.h"
+#include "kivo/sim/sim_engine.h"
 
 namespace kivo::sim {
 

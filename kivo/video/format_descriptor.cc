@@ -1,4 +1,4 @@
-#include "video/format_descriptor.h"
+#include "kivo/video/format_descriptor.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // The raster descriptor of a frame buffer: how many lines, pixels and 32-bit words per line a
 // frame of a standard and pixel format has, with or without the vertical ancillary lines.
 
-#include "video/video_types.h"
+#include "kivo/video/video_types.h"
 
 // The descriptor of `format` frames in `standard`. With `vanc` the lines grow by the VANC lines
 // (the taller VANC area with `tallerVanc`) and firstActiveLine counts them; with `wide2048` the

@@ -1,4 +1,4 @@
-#include "video/rp188_timecode.h"
+#include "kivo/video/rp188_timecode.h"
 
 #include <cstdio>
 #include <iterator>

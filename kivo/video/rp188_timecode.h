@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "video/video_types.h"
+#include "kivo/video/video_types.h"
 
 // The single-bit flags of a timecode word, as bits of KIVOTimecode::flags.
 enum KIVOTimecodeFlag : uint32_t {

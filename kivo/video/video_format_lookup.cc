@@ -1,4 +1,4 @@
-#include "video/video_format_lookup.h"
+#include "kivo/video/video_format_lookup.h"
 
 #include <iterator>
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "video/video_types.h"
+#include "kivo/video/video_types.h"
 
 // The format that a channel's register fields describe. `smpte372` non-zero means dual link.
 // A null `format` answers false. Otherwise *format is set to 0 first, then to the matching

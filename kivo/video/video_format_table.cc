@@ -1,4 +1,4 @@
-#include "video/video_format_table.h"
+#include "kivo/video/video_format_table.h"
 
 #include <array>
 

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "video/video_types.h"
+#include "kivo/video/video_types.h"
 
 // "1080i 50.00"; empty for a value without a name.
 std::string_view GetVideoFormatName(KIVOVideoFormat format);

@@ -1,4 +1,4 @@
-#include "video/video_names.h"
+#include "kivo/video/video_names.h"
 
 namespace {
 

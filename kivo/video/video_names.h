@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "video/video_types.h"
+#include "kivo/video/video_types.h"
 
 // "1080i", "720p", "525", "625", "1080p", "2k"; empty for 6 and above.
 std::string_view GetStandardName(KIVOStandard standard);

@@ -1,9 +1,9 @@
-#include "video/vpid.h"
+#include "kivo/video/vpid.h"
 
 #include <cstdio>
 
-#include "video/video_format_table.h"
-#include "video/video_names.h"
+#include "kivo/video/video_format_table.h"
+#include "kivo/video/video_names.h"
 
 namespace {
 

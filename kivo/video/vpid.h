@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "video/video_types.h"
+#include "kivo/video/video_types.h"
 
 // The fields of a VPID word. Flags hold 0 or 1.
 struct KIVOVPID {

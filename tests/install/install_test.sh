@@ -22,7 +22,7 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log"
 pc_file=$(find "$prefix" -name kivo.pc)
 [ -n "$pc_file" ] || { echo "FAIL: no kivo.pc installed" >&2; exit 1; }
 libdir=$(dirname "$(dirname "$pc_file")")
-includedir=$prefix/include/kivo
+includedir=$prefix/include
 export PKG_CONFIG_PATH=$libdir/pkgconfig
 version=$(pkg-config --modversion kivo)
 
@@ -38,10 +38,10 @@ esac
 
 # ---- Headers: the public layers only, each compiling alone against the prefix.
 for internal in sim server tools; do
-  [ ! -e "$includedir/$internal" ] || fail "internal headers installed: include/kivo/$internal"
+  [ ! -e "$includedir/kivo/$internal" ] || fail "internal headers installed: include/kivo/$internal"
 done
-[ -f "$includedir/platform/driver_port.h" ] || fail "the driver port header is not installed"
-(cd "$includedir" && find . -name '*.h' | sed 's|^\./||' | sort) >"$work/headers"
+[ -f "$includedir/kivo/platform/driver_port.h" ] || fail "the driver port header is not installed"
+(cd "$includedir" && find kivo -name '*.h' | sort) >"$work/headers"
 [ -s "$work/headers" ] || fail "no headers installed"
 compile_alone() {
   # Run from an empty directory, so that only the installed prefix can answer an #include.
@@ -98,6 +98,24 @@ for example in open_card list_formats; do
   "$cxx" -std=c++20 $flags $(pkg-config --cflags kivo) "$prefix/share/doc/kivo/examples/$example.cc" \
     -o "$work/pc_$example" $(pkg-config --libs kivo) || fail "pkg-config build of $example"
 done
+
+# ---- A program with headers of its own named like the library's folders (platform/events.h,
+# video/video_format.h) builds against the installed library: only kivo/ joins its include path.
+mkdir -p "$work/outside/platform" "$work/outside/video"
+echo '#error "the library included the program'"'"'s own platform/events.h"' >"$work/outside/platform/events.h"
+echo '#error "the library included the program'"'"'s own video/video_format.h"' >"$work/outside/video/video_format.h"
+cat >"$work/outside/app.cc" <<'CC'
+#include <kivo/card/card.h>
+int main() { CKIVOCard card(0); return card.IsOpen() ? 0 : 1; }
+CC
+# shellcheck disable=SC2046,SC2086
+if (cd "$work/outside" && "$cxx" $flags -I. $(pkg-config --cflags kivo) app.cc -o app $(pkg-config --libs kivo)); then
+  mkdir -p "$work/sim-outside"
+  KIVO_SIM_DIR=$work/sim-outside LD_LIBRARY_PATH=$libdir "$work/outside/app" ||
+    fail "the program with its own platform/ and video/ headers cannot open a simulated card"
+else
+  fail "a program with its own platform/ and video/ headers does not build against kivo"
+fi
 
 # ---- Run them on a private simulated card; kivoctl, installed too, sees what they did.
 run_examples() {  # run_examples LABEL DIR PREFIX_OF_BINARIES

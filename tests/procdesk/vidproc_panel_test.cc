@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/error_box.h"
+#include "kivo/platform/error_box.h"
 #include "procdesk/command_line.h"
 #include "procdesk/panel_state.h"
-#include "sim/sim_store.h"
+#include "kivo/sim/sim_store.h"
 #include "tests/support/sim_dir.h"
 
 namespace {

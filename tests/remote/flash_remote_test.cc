@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "card/card.h"
-#include "sim/sim_flash.h"
+#include "kivo/card/card.h"
+#include "kivo/sim/sim_flash.h"
 #include "tests/remote/remote_test_support.h"
 #include "tests/support/bitfile_builder.h"
 #include "tests/support/sim_card.h"

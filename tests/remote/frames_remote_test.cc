@@ -7,9 +7,9 @@
 #include <cstring>
 #include <mutex>
 
-#include "device/remote_client.h"
-#include "hardware/autocirculate_records.h"
-#include "hardware/device_table.h"
+#include "kivo/device/remote_client.h"
+#include "kivo/hardware/autocirculate_records.h"
+#include "kivo/hardware/device_table.h"
 #include "tests/remote/remote_test_support.h"
 #include "tests/remote/scripted_server.h"
 #include "tests/support/sim_dir.h"

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <random>
 
-#include "device/remote_client.h"
+#include "kivo/device/remote_client.h"
 #include "tests/remote/remote_test_support.h"
 #include "tests/support/sim_dir.h"
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <thread>
 
-#include "device/remote_client.h"
+#include "kivo/device/remote_client.h"
 #include "tests/remote/remote_test_support.h"
 #include "tests/remote/scripted_server.h"
 

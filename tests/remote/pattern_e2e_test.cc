@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "signals/ycbcr_rgb.h"
+#include "kivo/signals/ycbcr_rgb.h"
 #include "tests/remote/remote_test_support.h"
 #include "tests/support/sim_card.h"
 

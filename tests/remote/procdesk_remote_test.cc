@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "card/card.h"
+#include "kivo/card/card.h"
 #include "procdesk/vidproc_panel.h"
 #include "tests/remote/remote_test_support.h"
 #include "tests/support/sim_dir.h"

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "card/card.h"
-#include "device/remote_client.h"
+#include "kivo/card/card.h"
+#include "kivo/device/remote_client.h"
 #include "tests/remote/remote_test_support.h"
 #include "tests/support/sim_dir.h"
 

@@ -28,8 +28,8 @@
 #include <thread>
 #include <vector>
 
-#include "card/card.h"
-#include "device/remote_client.h"
+#include "kivo/card/card.h"
+#include "kivo/device/remote_client.h"
 
 namespace kivo::testing {
 

@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "device/remote_protocol.h"
+#include "kivo/device/remote_protocol.h"
 #include "tests/remote/remote_test_support.h"
 
 namespace kivo::testing {

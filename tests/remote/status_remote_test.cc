@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "signals/status.h"
+#include "kivo/signals/status.h"
 #include "tests/remote/remote_test_support.h"
 #include "tests/support/sim_dir.h"
 

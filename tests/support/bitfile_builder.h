@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "hardware/bitfile_format.h"
+#include "kivo/hardware/bitfile_format.h"
 
 namespace kivo::testing {
 

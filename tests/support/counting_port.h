@@ -4,10 +4,10 @@
 
 #include <functional>
 
-#include "hardware/driver_messages.h"
-#include "hardware/driver_records.h"
-#include "platform/driver_port.h"
-#include "sim/sim_driver.h"
+#include "kivo/hardware/driver_messages.h"
+#include "kivo/hardware/driver_records.h"
+#include "kivo/platform/driver_port.h"
+#include "kivo/sim/sim_driver.h"
 
 namespace kivo::testing {
 

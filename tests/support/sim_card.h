@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "sim/sim_store.h"
+#include "kivo/sim/sim_store.h"
 #include "tests/support/sim_dir.h"
 
 namespace kivo::testing {

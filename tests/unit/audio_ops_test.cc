@@ -11,11 +11,11 @@
 #include <memory>
 #include <thread>
 
-#include "card/card.h"
-#include "hardware/audio_layout.h"
-#include "hardware/device_table.h"
-#include "sim/sim_audio.h"
-#include "sim/sim_engine.h"
+#include "kivo/card/card.h"
+#include "kivo/hardware/audio_layout.h"
+#include "kivo/hardware/device_table.h"
+#include "kivo/sim/sim_audio.h"
+#include "kivo/sim/sim_engine.h"
 #include "tests/support/sim_card.h"
 
 namespace {

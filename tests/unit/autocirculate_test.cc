@@ -9,10 +9,10 @@
 #include <cstring>
 #include <vector>
 
-#include "card/card.h"
-#include "platform/driver_port.h"
-#include "sim/sim_driver.h"
-#include "sim/sim_store.h"
+#include "kivo/card/card.h"
+#include "kivo/platform/driver_port.h"
+#include "kivo/sim/sim_driver.h"
+#include "kivo/sim/sim_store.h"
 #include "tests/support/sim_dir.h"
 
 namespace {

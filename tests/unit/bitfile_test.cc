@@ -1,7 +1,7 @@
 // Opening bitfiles: header decoding for several part families, the configuration data, the
 // design-name map, and damaged files of every kind refused with a clear error.
 
-#include "device/bitfile.h"
+#include "kivo/device/bitfile.h"
 
 #include <gtest/gtest.h>
 

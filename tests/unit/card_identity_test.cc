@@ -6,9 +6,9 @@
 #include <set>
 #include <string>
 
-#include "card/card.h"
-#include "card/identity/identity_texts.h"
-#include "sim/sim_store.h"
+#include "kivo/card/card.h"
+#include "kivo/card/identity/identity_texts.h"
+#include "kivo/sim/sim_store.h"
 #include "tests/support/sim_dir.h"
 
 namespace {

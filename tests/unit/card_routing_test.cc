@@ -7,12 +7,12 @@
 #include <memory>
 #include <string>
 
-#include "card/card.h"
-#include "hardware/crosspoint_catalogue.h"
-#include "hardware/crosspoint_widgets.h"
-#include "hardware/device_caps.h"
-#include "routing/signal_router.h"
-#include "sim/sim_store.h"
+#include "kivo/card/card.h"
+#include "kivo/hardware/crosspoint_catalogue.h"
+#include "kivo/hardware/crosspoint_widgets.h"
+#include "kivo/hardware/device_caps.h"
+#include "kivo/routing/signal_router.h"
+#include "kivo/sim/sim_store.h"
 #include "tests/support/counting_port.h"
 #include "tests/support/sim_card.h"
 
@@ -59,7 +59,7 @@ struct Accessor {
 const Accessor kAccessors[] = {
 #define KIVO_SELECT_ACCESSOR(name, registerNum, byte) \
   {#name, registerNum, byte, &CKIVOCard::SetSourceOf##name, &CKIVOCard::GetSourceOf##name},
-#include "card/routing/select_accessors.inc"
+#include "kivo/card/routing/select_accessors.inc"
 };
 
 // Each accessor pair writes and reads the field of the input it is named after (the catalogue's

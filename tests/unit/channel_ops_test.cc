@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "card/card.h"
-#include "hardware/device_table.h"
+#include "kivo/card/card.h"
+#include "kivo/hardware/device_table.h"
 #include "tests/support/sim_card.h"
 
 namespace {

@@ -6,12 +6,12 @@
 #include <functional>
 #include <string>
 
-#include "card/card.h"
-#include "card/convert/installed_design.h"
-#include "sim/sim_design.h"
-#include "sim/sim_inputs.h"
+#include "kivo/card/card.h"
+#include "kivo/card/convert/installed_design.h"
+#include "kivo/sim/sim_design.h"
+#include "kivo/sim/sim_inputs.h"
 #include "tests/support/sim_card.h"
-#include "video/video_format_table.h"
+#include "kivo/video/video_format_table.h"
 
 namespace {
 

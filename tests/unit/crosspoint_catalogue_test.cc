@@ -1,7 +1,7 @@
 // The crosspoint catalogue and widget model: names, select descriptors and the reverse lookup,
 // checked against the select register list and for uniqueness; the widget table's sharing.
 
-#include "hardware/crosspoint_catalogue.h"
+#include "kivo/hardware/crosspoint_catalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +12,10 @@
 #include <string>
 #include <tuple>
 
-#include "hardware/crosspoint_presence.h"
-#include "hardware/crosspoint_widgets.h"
-#include "hardware/device_caps.h"
-#include "hardware/register_tables.h"
+#include "kivo/hardware/crosspoint_presence.h"
+#include "kivo/hardware/crosspoint_widgets.h"
+#include "kivo/hardware/device_caps.h"
+#include "kivo/hardware/register_tables.h"
 
 namespace {
 

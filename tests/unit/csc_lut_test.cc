@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "card/card.h"
-#include "card/csc/lut_access.h"
+#include "kivo/card/card.h"
+#include "kivo/card/csc/lut_access.h"
 #include "tests/support/sim_card.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Device capabilities: every column of every device checked against the capability tables as
 // the hardware documentation lists them, and the lookups' boundaries.
 
-#include "hardware/device_caps.h"
+#include "kivo/hardware/device_caps.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "video/video_format_table.h"
+#include "kivo/video/video_format_table.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "card/card.h"
-#include "platform/error_box.h"
-#include "signals/lumo2_vid_proc.h"
-#include "sim/sim_store.h"
+#include "kivo/card/card.h"
+#include "kivo/platform/error_box.h"
+#include "kivo/signals/lumo2_vid_proc.h"
+#include "kivo/sim/sim_store.h"
 #include "tests/support/sim_dir.h"
 
 namespace {

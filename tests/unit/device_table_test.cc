@@ -1,6 +1,6 @@
 // The device table: names, mixer counts and the frame-memory arithmetic.
 
-#include "hardware/device_table.h"
+#include "kivo/hardware/device_table.h"
 
 #include <gtest/gtest.h>
 

@@ -8,13 +8,13 @@
 #include <memory>
 #include <vector>
 
-#include "card/card.h"
-#include "hardware/device_caps.h"
-#include "hardware/device_table.h"
-#include "hardware/driver_records.h"
-#include "sim/sim_dma.h"
-#include "sim/sim_driver.h"
-#include "sim/sim_store.h"
+#include "kivo/card/card.h"
+#include "kivo/hardware/device_caps.h"
+#include "kivo/hardware/device_table.h"
+#include "kivo/hardware/driver_records.h"
+#include "kivo/sim/sim_dma.h"
+#include "kivo/sim/sim_driver.h"
+#include "kivo/sim/sim_store.h"
 #include "tests/support/sim_card.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include <memory>
 #include <vector>
 
-#include "card/card.h"
-#include "hardware/device_table.h"
-#include "sim/sim_store.h"
+#include "kivo/card/card.h"
+#include "kivo/hardware/device_table.h"
+#include "kivo/sim/sim_store.h"
 #include "tests/support/sim_card.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Decoding the bitfile header kept at the start of the configuration flash.
 
-#include "device/flash_header.h"
+#include "kivo/device/flash_header.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "card/card.h"
-#include "sim/sim_flash.h"
+#include "kivo/card/card.h"
+#include "kivo/sim/sim_flash.h"
 #include "tests/support/bitfile_builder.h"
 #include "tests/support/sim_card.h"
 

@@ -5,11 +5,11 @@
 
 #include <algorithm>
 
-#include "card/card.h"
-#include "hardware/device_caps.h"
-#include "hardware/device_table.h"
-#include "video/video_format_lookup.h"
-#include "video/video_format_table.h"
+#include "kivo/card/card.h"
+#include "kivo/hardware/device_caps.h"
+#include "kivo/hardware/device_table.h"
+#include "kivo/video/video_format_lookup.h"
+#include "kivo/video/video_format_table.h"
 #include "tests/support/sim_card.h"
 
 namespace {

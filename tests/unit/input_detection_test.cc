@@ -8,11 +8,11 @@
 #include <set>
 #include <string>
 
-#include "card/card.h"
-#include "hardware/device_table.h"
-#include "sim/sim_inputs.h"
+#include "kivo/card/card.h"
+#include "kivo/hardware/device_table.h"
+#include "kivo/sim/sim_inputs.h"
 #include "tests/support/sim_card.h"
-#include "video/video_format_table.h"
+#include "kivo/video/video_format_table.h"
 
 namespace {
 

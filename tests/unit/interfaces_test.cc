@@ -7,9 +7,9 @@
 #include <functional>
 #include <string>
 
-#include "card/card.h"
-#include "hardware/device_table.h"
-#include "sim/sim_inputs.h"
+#include "kivo/card/card.h"
+#include "kivo/hardware/device_table.h"
+#include "kivo/sim/sim_inputs.h"
 #include "tests/support/sim_card.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 
-#include "card/card.h"
-#include "platform/events.h"
-#include "sim/sim_store.h"
+#include "kivo/card/card.h"
+#include "kivo/platform/events.h"
+#include "kivo/sim/sim_store.h"
 #include "tests/support/sim_dir.h"
 
 namespace {

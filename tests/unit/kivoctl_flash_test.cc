@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/sim_flash.h"
+#include "kivo/sim/sim_flash.h"
 #include "tests/support/bitfile_builder.h"
 #include "tests/support/kivoctl_run.h"
 #include "tests/support/sim_card.h"

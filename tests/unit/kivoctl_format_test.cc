@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "card/card.h"
+#include "kivo/card/card.h"
 #include "tests/support/sim_card.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "card/card.h"
+#include "kivo/card/card.h"
 #include "tests/support/kivoctl_run.h"
 #include "tests/support/sim_card.h"
 

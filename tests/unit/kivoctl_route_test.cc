@@ -10,8 +10,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "card/card.h"
-#include "hardware/register_tables.h"
+#include "kivo/card/card.h"
+#include "kivo/hardware/register_tables.h"
 #include "tests/support/kivoctl_run.h"
 #include "tests/support/sim_card.h"
 

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "card/card.h"
+#include "kivo/card/card.h"
 #include "tests/support/kivoctl_run.h"
 #include "tests/support/sim_dir.h"
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "card/card.h"
+#include "kivo/card/card.h"
 #include "tests/support/kivoctl_run.h"
 #include "tests/support/sim_dir.h"
 

@@ -10,8 +10,8 @@
 #include <fstream>
 #include <string>
 
-#include "card/card.h"
-#include "hardware/device_table.h"
+#include "kivo/card/card.h"
+#include "kivo/hardware/device_table.h"
 #include "tests/support/sim_card.h"
 
 namespace {

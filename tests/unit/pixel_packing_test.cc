@@ -7,10 +7,10 @@
 #include <random>
 #include <vector>
 
-#include "signals/line_formats.h"
-#include "signals/resample.h"
-#include "signals/ycbcr10.h"
-#include "signals/ycbcr_rgb.h"
+#include "kivo/signals/line_formats.h"
+#include "kivo/signals/resample.h"
+#include "kivo/signals/ycbcr10.h"
+#include "kivo/signals/ycbcr_rgb.h"
 
 namespace kivo::signals {
 namespace {

@@ -12,12 +12,12 @@
 #include <span>
 #include <vector>
 
-#include "card/card.h"
-#include "hardware/driver_messages.h"
-#include "hardware/driver_records.h"
-#include "platform/driver_port.h"
-#include "sim/sim_driver.h"
-#include "sim/sim_store.h"
+#include "kivo/card/card.h"
+#include "kivo/hardware/driver_messages.h"
+#include "kivo/hardware/driver_records.h"
+#include "kivo/platform/driver_port.h"
+#include "kivo/sim/sim_driver.h"
+#include "kivo/sim/sim_store.h"
 #include "tests/support/counting_port.h"
 #include "tests/support/sim_dir.h"
 

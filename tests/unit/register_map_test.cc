@@ -1,7 +1,7 @@
 // The register map's names and constants, and the per-channel register tables checked against
 // the names of the registers they point at.
 
-#include "hardware/register_map.h"
+#include "kivo/hardware/register_map.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "hardware/register_tables.h"
+#include "kivo/hardware/register_tables.h"
 
 namespace {
 

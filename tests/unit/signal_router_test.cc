@@ -1,13 +1,13 @@
 // CKIVOSignalRouter on its own: the connection set, the 32-entry routing table, descriptor
 // entries, the register write list and the exact text forms.
 
-#include "routing/signal_router.h"
+#include "kivo/routing/signal_router.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
-#include "hardware/crosspoint_catalogue.h"
+#include "kivo/hardware/crosspoint_catalogue.h"
 
 namespace {
 

@@ -1,16 +1,16 @@
 // CKIVOStatus's texts against the simulated card: a card carrying signals, a card without, a card
 // whose status reads fail, and the card's own video format.
 
-#include "signals/status.h"
+#include "kivo/signals/status.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "hardware/device_table.h"
-#include "platform/error_box.h"
-#include "sim/sim_inputs.h"
+#include "kivo/hardware/device_table.h"
+#include "kivo/platform/error_box.h"
+#include "kivo/sim/sim_inputs.h"
 #include "tests/support/sim_card.h"
 
 namespace {

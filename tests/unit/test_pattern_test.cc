@@ -2,7 +2,7 @@
 // layouts, the computed patterns' formulas, delivery into the card's frame memory and the
 // messages of refused requests.
 
-#include "signals/test_pattern.h"
+#include "kivo/signals/test_pattern.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "hardware/device_table.h"
-#include "platform/error_box.h"
-#include "signals/line_formats.h"
-#include "signals/ycbcr10.h"
+#include "kivo/hardware/device_table.h"
+#include "kivo/platform/error_box.h"
+#include "kivo/signals/line_formats.h"
+#include "kivo/signals/ycbcr10.h"
 #include "tests/support/sim_card.h"
 
 namespace {

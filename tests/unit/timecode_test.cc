@@ -9,12 +9,12 @@
 #include <memory>
 #include <thread>
 
-#include "card/card.h"
-#include "hardware/register_map.h"
-#include "sim/sim_inputs.h"
+#include "kivo/card/card.h"
+#include "kivo/hardware/register_map.h"
+#include "kivo/sim/sim_inputs.h"
 #include "tests/support/sim_card.h"
-#include "video/rp188_timecode.h"
-#include "video/vpid.h"
+#include "kivo/video/rp188_timecode.h"
+#include "kivo/video/vpid.h"
 
 namespace {
 

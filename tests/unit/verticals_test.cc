@@ -8,8 +8,8 @@
 
 #include <chrono>
 
-#include "card/card.h"
-#include "sim/sim_store.h"
+#include "kivo/card/card.h"
+#include "kivo/sim/sim_store.h"
 #include "tests/support/sim_dir.h"
 
 namespace {

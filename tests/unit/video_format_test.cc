@@ -6,10 +6,10 @@
 #include <cmath>
 #include <string>
 
-#include "video/format_descriptor.h"
-#include "video/video_format_lookup.h"
-#include "video/video_format_table.h"
-#include "video/video_names.h"
+#include "kivo/video/format_descriptor.h"
+#include "kivo/video/video_format_lookup.h"
+#include "kivo/video/video_format_table.h"
+#include "kivo/video/video_names.h"
 
 // Printed by the test framework when descriptors differ.
 std::ostream& operator<<(std::ostream& os, const KIVOFormatDescriptor& d) {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "signals/lumo2_vid_proc.h"
-#include "sim/sim_store.h"
+#include "kivo/signals/lumo2_vid_proc.h"
+#include "kivo/sim/sim_store.h"
 #include "tests/support/sim_dir.h"
 
 namespace {

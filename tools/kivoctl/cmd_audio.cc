@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "hardware/audio_layout.h"
-#include "hardware/device_caps.h"
+#include "kivo/hardware/audio_layout.h"
+#include "kivo/hardware/device_caps.h"
 #include "tools/kivoctl/kivoctl.h"
 
 namespace kivoctl {

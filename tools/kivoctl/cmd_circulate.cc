@@ -12,10 +12,10 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
-#include "card/channel/channel_verticals.h"
+#include "kivo/card/channel/channel_verticals.h"
 #include "tools/kivoctl/kivoctl.h"
-#include "video/format_descriptor.h"
-#include "video/video_format_table.h"
+#include "kivo/video/format_descriptor.h"
+#include "kivo/video/video_format_table.h"
 
 namespace kivoctl {
 namespace {

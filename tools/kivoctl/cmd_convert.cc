@@ -8,12 +8,12 @@
 #include <optional>
 #include <vector>
 
-#include "card/convert/conversion_modes.h"
-#include "card/convert/converter_designs.h"
-#include "card/convert/installed_design.h"
+#include "kivo/card/convert/conversion_modes.h"
+#include "kivo/card/convert/converter_designs.h"
+#include "kivo/card/convert/installed_design.h"
 #include "tools/kivoctl/kivoctl.h"
-#include "video/video_format_table.h"
-#include "video/video_names.h"
+#include "kivo/video/video_format_table.h"
+#include "kivo/video/video_names.h"
 
 namespace kivoctl {
 namespace {

@@ -10,8 +10,8 @@
 #include <optional>
 #include <vector>
 
-#include "card/csc/lut_access.h"
-#include "hardware/device_caps.h"
+#include "kivo/card/csc/lut_access.h"
+#include "kivo/hardware/device_caps.h"
 #include "tools/kivoctl/kivoctl.h"
 
 namespace kivoctl {

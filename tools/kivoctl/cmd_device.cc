@@ -4,10 +4,10 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
-#include "card/convert/converter_designs.h"
-#include "device/bitfile.h"
-#include "hardware/device_table.h"
-#include "platform/driver_port.h"
+#include "kivo/card/convert/converter_designs.h"
+#include "kivo/device/bitfile.h"
+#include "kivo/hardware/device_table.h"
+#include "kivo/platform/driver_port.h"
 #include "tools/kivoctl/kivoctl.h"
 
 namespace kivoctl {

@@ -8,8 +8,8 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
-#include "device/bitfile.h"
-#include "hardware/device_table.h"
+#include "kivo/device/bitfile.h"
+#include "kivo/hardware/device_table.h"
 #include "tools/kivoctl/kivoctl.h"
 
 namespace kivoctl {

@@ -9,8 +9,8 @@
 #include <optional>
 
 #include "tools/kivoctl/kivoctl.h"
-#include "video/video_format_table.h"
-#include "video/video_names.h"
+#include "kivo/video/video_format_table.h"
+#include "kivo/video/video_names.h"
 
 namespace kivoctl {
 namespace {

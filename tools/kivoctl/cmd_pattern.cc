@@ -6,10 +6,10 @@
 #include <optional>
 #include <vector>
 
-#include "signals/line_formats.h"
+#include "kivo/signals/line_formats.h"
 #include "tools/kivoctl/kivoctl.h"
 #include "tools/kivoctl/png_file.h"
-#include "video/video_names.h"
+#include "kivo/video/video_names.h"
 
 namespace kivoctl {
 namespace {

@@ -12,11 +12,11 @@
 #include <set>
 #include <sstream>
 
-#include "hardware/crosspoint_catalogue.h"
-#include "hardware/crosspoint_presence.h"
-#include "hardware/crosspoint_widgets.h"
-#include "hardware/device_table.h"
-#include "routing/signal_router.h"
+#include "kivo/hardware/crosspoint_catalogue.h"
+#include "kivo/hardware/crosspoint_presence.h"
+#include "kivo/hardware/crosspoint_widgets.h"
+#include "kivo/hardware/device_table.h"
+#include "kivo/routing/signal_router.h"
 #include "tools/kivoctl/kivoctl.h"
 
 namespace kivoctl {

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
-#include "hardware/device_table.h"
-#include "sim/sim_flash.h"
-#include "sim/sim_inputs.h"
-#include "sim/sim_store.h"
+#include "kivo/hardware/device_table.h"
+#include "kivo/sim/sim_flash.h"
+#include "kivo/sim/sim_inputs.h"
+#include "kivo/sim/sim_store.h"
 #include "tools/kivoctl/kivoctl.h"
-#include "video/video_format_table.h"
+#include "kivo/video/video_format_table.h"
 
 namespace kivoctl {
 namespace {

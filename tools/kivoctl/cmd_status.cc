@@ -10,11 +10,11 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "hardware/device_caps.h"
-#include "hardware/device_inputs.h"
+#include "kivo/hardware/device_caps.h"
+#include "kivo/hardware/device_inputs.h"
 #include "tools/kivoctl/kivoctl.h"
-#include "video/video_format_table.h"
-#include "video/video_names.h"
+#include "kivo/video/video_format_table.h"
+#include "kivo/video/video_names.h"
 
 namespace kivoctl {
 namespace {

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "card/interfaces/input_sources.h"
-#include "hardware/device_caps.h"
-#include "hardware/device_inputs.h"
+#include "kivo/card/interfaces/input_sources.h"
+#include "kivo/hardware/device_caps.h"
+#include "kivo/hardware/device_inputs.h"
 #include "tools/kivoctl/kivoctl.h"
-#include "video/rp188_timecode.h"
-#include "video/vpid.h"
+#include "kivo/video/rp188_timecode.h"
+#include "kivo/video/vpid.h"
 
 namespace kivoctl {
 namespace {

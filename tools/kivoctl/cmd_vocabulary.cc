@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
-#include "hardware/device_caps.h"
-#include "hardware/device_table.h"
-#include "hardware/register_map.h"
+#include "kivo/hardware/device_caps.h"
+#include "kivo/hardware/device_table.h"
+#include "kivo/hardware/register_map.h"
 #include "tools/kivoctl/kivoctl.h"
-#include "video/video_format_table.h"
-#include "video/video_names.h"
+#include "kivo/video/video_format_table.h"
+#include "kivo/video/video_names.h"
 
 namespace kivoctl {
 namespace {

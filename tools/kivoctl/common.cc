@@ -3,9 +3,9 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "hardware/device_table.h"
-#include "hardware/register_map.h"
-#include "platform/driver_port.h"
+#include "kivo/hardware/device_table.h"
+#include "kivo/hardware/register_map.h"
+#include "kivo/platform/driver_port.h"
 #include "tools/kivoctl/kivoctl.h"
 
 namespace kivoctl {

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "signals/test_pattern.h"
+#include "kivo/signals/test_pattern.h"
 
 namespace kivoctl {
 

@@ -1,8 +1,8 @@
 // The per-channel audio mapping registers (173-180, written only) and the fields of the stereo
 // compressor register (192).
 
-#include "card/card_fields.h"
-#include "hardware/register_map.h"
+#include "kivo/card/card_fields.h"
+#include "kivo/hardware/register_map.h"
 
 namespace {
 

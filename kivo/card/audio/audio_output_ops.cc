@@ -2,10 +2,10 @@
 // output's control register per data stream) and the fields of the output source map (register
 // 190). Values that do not fit their bits are refused rather than cut.
 
-#include "card/card_fields.h"
-#include "hardware/device_caps.h"
-#include "hardware/register_map.h"
-#include "hardware/register_tables.h"
+#include "kivo/card/card_fields.h"
+#include "kivo/hardware/device_caps.h"
+#include "kivo/hardware/register_map.h"
+#include "kivo/hardware/register_tables.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 // and 2. Every per-system access finds its register in the system's table and refuses an index
 // above 7.
 
-#include "card/card_fields.h"
-#include "hardware/audio_layout.h"
-#include "hardware/device_caps.h"
-#include "hardware/register_map.h"
-#include "hardware/register_tables.h"
+#include "kivo/card/card_fields.h"
+#include "kivo/hardware/audio_layout.h"
+#include "kivo/hardware/device_caps.h"
+#include "kivo/hardware/register_map.h"
+#include "kivo/hardware/register_tables.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 // of the channel control registers, with the few global-control and DMA-control fields that
 // sit beside them.
 
-#include "card/card.h"
-#include "card/card_fields.h"
-#include "hardware/register_map.h"
-#include "hardware/register_tables.h"
+#include "kivo/card/card.h"
+#include "kivo/card/card_fields.h"
+#include "kivo/hardware/register_map.h"
+#include "kivo/hardware/register_tables.h"
 
 namespace {
 

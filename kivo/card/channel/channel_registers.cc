@@ -1,8 +1,8 @@
 // Whole-word access of the channel registers of channels 1-4, the status registers, the line
 // counter, the flash programming register and the driver-kept slot code.
 
-#include "card/card.h"
-#include "hardware/register_map.h"
+#include "kivo/card/card.h"
+#include "kivo/hardware/register_map.h"
 
 namespace {
 

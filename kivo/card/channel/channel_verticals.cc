@@ -1,6 +1,6 @@
-#include "card/channel/channel_verticals.h"
+#include "kivo/card/channel/channel_verticals.h"
 
-#include "hardware/register_tables.h"
+#include "kivo/hardware/register_tables.h"
 
 bool CardHasChannel(CKIVOCard& card, uint32_t channel) {
   if (channel >= 8) return false;

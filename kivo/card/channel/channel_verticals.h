@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "card/card.h"
+#include "kivo/card/card.h"
 
 // True when `card` has frame-buffer channel `channel` (0-7). A card opened here answers by its
 // driver's vertical count for the channel; a served card by a read of the channel's control

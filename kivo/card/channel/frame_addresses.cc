@@ -1,8 +1,8 @@
 // Host addresses of frames, registers and auxiliary memory in the mapped card memory.
 
-#include "card/card.h"
-#include "hardware/device_caps.h"
-#include "hardware/device_table.h"
+#include "kivo/card/card.h"
+#include "kivo/hardware/device_caps.h"
+#include "kivo/hardware/device_table.h"
 
 bool CKIVOCard::GetBaseAddress(uintptr_t* address) { return address && GetBaseAddress(*address); }
 bool CKIVOCard::GetBaseAddress(uintptr_t& address) {

@@ -1,8 +1,8 @@
 // The fields of the format converter (conversion control, register 131) and of the second down
 // converter (register 168).
 
-#include "card/field_accessors.h"
-#include "hardware/register_map.h"
+#include "kivo/card/field_accessors.h"
+#include "kivo/hardware/register_map.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // Conversion modes: programming the converter's fields for a mode (and, on the converter card,
 // the FPGA design the mode needs), and reading the mode back from the standards.
 
-#include "card/card.h"
-#include "card/convert/conversion_modes.h"
-#include "card/convert/installed_design.h"
-#include "hardware/device_caps.h"
-#include "hardware/device_table.h"
-#include "video/video_format_table.h"
+#include "kivo/card/card.h"
+#include "kivo/card/convert/conversion_modes.h"
+#include "kivo/card/convert/installed_design.h"
+#include "kivo/hardware/device_caps.h"
+#include "kivo/hardware/device_table.h"
+#include "kivo/video/video_format_table.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "card/convert/conversion_modes.h"
+#include "kivo/card/convert/conversion_modes.h"
 
-#include "video/video_format_table.h"
+#include "kivo/video/video_format_table.h"
 
 namespace {
 

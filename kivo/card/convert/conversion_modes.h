@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "card/convert/convert_types.h"
-#include "video/video_types.h"
+#include "kivo/card/convert/convert_types.h"
+#include "kivo/video/video_types.h"
 
 struct ConversionModeRow {
   KIVOVideoFormat input;  // 0 for the modes without formats (13-16)

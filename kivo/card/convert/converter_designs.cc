@@ -1,4 +1,4 @@
-#include "card/convert/converter_designs.h"
+#include "kivo/card/convert/converter_designs.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "video/video_types.h"
+#include "kivo/video/video_types.h"
 
 // The lines of a format's picture: 1080, 720, 525, 625 or 1556; 0 for a format of none of
 // these (unnamed values and the four-quadrant formats 80-109).

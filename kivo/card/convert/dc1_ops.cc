@@ -1,7 +1,7 @@
 // Bits 0-3 of the DC1 register (354), each a flag.
 
-#include "card/field_accessors.h"
-#include "hardware/register_map.h"
+#include "kivo/card/field_accessors.h"
+#include "kivo/hardware/register_map.h"
 
 // clang-format off
 KIVO_FLAG_OPS(DC1Bit0, BitOf(kRegDC1, 0))

@@ -1,10 +1,10 @@
 // The format-driven FPGA design switch of the converter card: the design follows the line
 // counts of the formats on the converter's two sides.
 
-#include "card/card.h"
-#include "card/convert/converter_designs.h"
-#include "card/convert/installed_design.h"
-#include "hardware/device_table.h"
+#include "kivo/card/card.h"
+#include "kivo/card/convert/converter_designs.h"
+#include "kivo/card/convert/installed_design.h"
+#include "kivo/hardware/device_table.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // format on the converter's other side and 10021 which SDI input feeds it; a change of either
 // can call for another FPGA design.
 
-#include "card/field_accessors.h"
+#include "kivo/card/field_accessors.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The fields of the two frame synchronisers: selector false is frame sync 1 (register 132),
 // true frame sync 2 (register 134).
 
-#include "card/card_fields.h"
-#include "hardware/register_map.h"
+#include "kivo/card/card_fields.h"
+#include "kivo/hardware/register_map.h"
 
 namespace {
 

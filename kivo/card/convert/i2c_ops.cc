@@ -2,8 +2,8 @@
 // are read only) and, for each of its two ports, an address register and a data register whose
 // low byte is written and whose high byte is read.
 
-#include "card/field_accessors.h"
-#include "hardware/register_map.h"
+#include "kivo/card/field_accessors.h"
+#include "kivo/hardware/register_map.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The fields of the rasterizer control register (358).
 
-#include "card/field_accessors.h"
-#include "hardware/register_map.h"
+#include "kivo/card/field_accessors.h"
+#include "kivo/hardware/register_map.h"
 
 // clang-format off
 KIVO_FLAG_OPS(RasterizerControlBit8,                 BitOf(kRegRasterizerControl, 8))

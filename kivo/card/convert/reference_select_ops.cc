@@ -1,7 +1,7 @@
 // The fields of the reference select register (95).
 
-#include "card/field_accessors.h"
-#include "hardware/register_map.h"
+#include "kivo/card/field_accessors.h"
+#include "kivo/hardware/register_map.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Colour-correction fields of the older register layout (registers 68 and 69) and the
 // processing amplifier of frame store 1 (registers 84-86): stored and read back as they are.
 
-#include "card/card_fields.h"
+#include "kivo/card/card_fields.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 // Each CSC has five consecutive coefficient registers from its 1/2 register, each holding two
 // coefficients.
 
-#include "card/card_fields.h"
-#include "card/csc/csc_widgets.h"
-#include "hardware/device_caps.h"
-#include "hardware/register_tables.h"
+#include "kivo/card/card_fields.h"
+#include "kivo/card/csc/csc_widgets.h"
+#include "kivo/hardware/device_caps.h"
+#include "kivo/hardware/register_tables.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The pointer forms of the colour-conversion getters: each answers false for a null pointer and
 // otherwise reads like its reference form.
 
-#include "card/card.h"
+#include "kivo/card/card.h"
 
 bool CKIVOCard::GetColorCorrectionBits17And18(bool selector, uint32_t* value) {
   return value && GetColorCorrectionBits17And18(selector, *value);

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "card/csc/csc_types.h"
-#include "hardware/device_caps.h"
-#include "video/video_types.h"
+#include "kivo/card/csc/csc_types.h"
+#include "kivo/hardware/device_caps.h"
+#include "kivo/video/video_types.h"
 
 inline constexpr uint32_t kCSCWidgets[kCSCCount] = {4, 5, 56, 57, 61, 80, 81, 82};
 inline constexpr uint32_t kLUTWidgets[kLUTCount] = {6, 7, 50, 51, 62, 83, 84, 85};

@@ -1,4 +1,4 @@
-#include "card/csc/lut_access.h"
+#include "kivo/card/csc/lut_access.h"
 
 LUTHostAccess::LUTHostAccess(CKIVOCard& card, uint32_t lut, uint32_t bank)
     : card_(card), lut_(lut) {

@@ -5,8 +5,8 @@
 #include <array>
 #include <cstdint>
 
-#include "card/card.h"
-#include "card/csc/csc_widgets.h"
+#include "kivo/card/card.h"
+#include "kivo/card/csc/csc_widgets.h"
 
 class LUTHostAccess {
  public:

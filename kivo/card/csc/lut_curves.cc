@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "card/card.h"
+#include "kivo/card/card.h"
 
 namespace {
 

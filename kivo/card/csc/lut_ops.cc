@@ -9,10 +9,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "card/card_fields.h"
-#include "card/csc/csc_widgets.h"
-#include "card/csc/lut_access.h"
-#include "hardware/device_caps.h"
+#include "kivo/card/card_fields.h"
+#include "kivo/card/csc/csc_widgets.h"
+#include "kivo/card/csc/lut_access.h"
+#include "kivo/hardware/device_caps.h"
 
 namespace {
 

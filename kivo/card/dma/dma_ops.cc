@@ -2,9 +2,9 @@
 // the backend's DmaTransfer and the segmented transfer record. Every range is checked in 64
 // bits against the frame and the card's frame memory before anything is sent.
 
-#include "card/card.h"
-#include "hardware/device_caps.h"
-#include "hardware/device_table.h"
+#include "kivo/card/card.h"
+#include "kivo/hardware/device_caps.h"
+#include "kivo/hardware/device_table.h"
 
 using namespace kivo;
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "card/card.h"
+#include "kivo/card/card.h"
 
 using namespace kivo;
 

@@ -5,11 +5,11 @@
 #include <optional>
 #include <vector>
 
-#include "card/card.h"
-#include "card/flash/flash_session.h"
-#include "device/bitfile.h"
-#include "hardware/device_caps.h"
-#include "hardware/device_table.h"
+#include "kivo/card/card.h"
+#include "kivo/card/flash/flash_session.h"
+#include "kivo/device/bitfile.h"
+#include "kivo/hardware/device_caps.h"
+#include "kivo/hardware/device_table.h"
 
 using kivo::FlashLayout;
 using kivo::FlashLayoutFor;

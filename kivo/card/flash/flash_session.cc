@@ -1,11 +1,11 @@
 // The flash command protocol and progress publication shared by the card's flash operations.
 
-#include "card/flash/flash_session.h"
+#include "kivo/card/flash/flash_session.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "hardware/device_caps.h"
+#include "kivo/hardware/device_caps.h"
 
 namespace kivo {
 namespace {

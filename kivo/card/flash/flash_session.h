@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "card/card.h"
+#include "kivo/card/card.h"
 
 namespace kivo {
 

@@ -3,14 +3,14 @@
 
 #include <optional>
 
-#include "card/card.h"
-#include "card/card_fields.h"
-#include "hardware/device_caps.h"
-#include "hardware/register_map.h"
-#include "hardware/register_tables.h"
-#include "video/video_format_lookup.h"
-#include "video/video_format_table.h"
-#include "video/video_names.h"
+#include "kivo/card/card.h"
+#include "kivo/card/card_fields.h"
+#include "kivo/hardware/device_caps.h"
+#include "kivo/hardware/register_map.h"
+#include "kivo/hardware/register_tables.h"
+#include "kivo/video/video_format_lookup.h"
+#include "kivo/video/video_format_table.h"
+#include "kivo/video/video_names.h"
 
 namespace {
 

@@ -2,13 +2,13 @@
 // geometries (stored as their quadrant's raster with the group's quad bit), and the VANC
 // rasters that the VANC switch moves between.
 
-#include "card/card.h"
-#include "card/card_fields.h"
-#include "hardware/device_caps.h"
-#include "hardware/device_table.h"
-#include "hardware/register_map.h"
-#include "hardware/register_tables.h"
-#include "video/video_format_lookup.h"
+#include "kivo/card/card.h"
+#include "kivo/card/card_fields.h"
+#include "kivo/hardware/device_caps.h"
+#include "kivo/hardware/device_table.h"
+#include "kivo/hardware/register_map.h"
+#include "kivo/hardware/register_tables.h"
+#include "kivo/video/video_format_lookup.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // Frame buffers of a channel: the pixel format, the slot size (legacy, extended and the
 // software override) and the device object's frame size and count that follow them.
 
-#include "card/card.h"
-#include "card/card_fields.h"
-#include "hardware/device_caps.h"
-#include "hardware/device_table.h"
-#include "hardware/register_map.h"
-#include "hardware/register_tables.h"
-#include "video/video_names.h"
+#include "kivo/card/card.h"
+#include "kivo/card/card_fields.h"
+#include "kivo/hardware/device_caps.h"
+#include "kivo/hardware/device_table.h"
+#include "kivo/hardware/register_map.h"
+#include "kivo/hardware/register_tables.h"
+#include "kivo/video/video_names.h"
 
 namespace {
 

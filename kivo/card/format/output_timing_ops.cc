@@ -3,11 +3,11 @@
 
 #include <algorithm>
 
-#include "card/card.h"
-#include "card/card_fields.h"
-#include "hardware/device_caps.h"
-#include "hardware/register_map.h"
-#include "hardware/register_tables.h"
+#include "kivo/card/card.h"
+#include "kivo/card/card_fields.h"
+#include "kivo/hardware/device_caps.h"
+#include "kivo/hardware/register_map.h"
+#include "kivo/hardware/register_tables.h"
 
 namespace {
 

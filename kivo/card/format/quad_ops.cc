@@ -2,10 +2,10 @@
 // squares (one quadrant per link: the group's quad bit) or as two-sample interleave (TSI: two
 // bits always set and cleared together, the first of them read back).
 
-#include "card/card.h"
-#include "card/card_fields.h"
-#include "hardware/device_caps.h"
-#include "hardware/register_map.h"
+#include "kivo/card/card.h"
+#include "kivo/card/card_fields.h"
+#include "kivo/hardware/device_caps.h"
+#include "kivo/hardware/register_map.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // The reference source of the outputs' timing: bits 10-12 of register 0, extended to sources
 // 8-11 by bit 0 of register 267 on devices with more than four channels.
 
-#include "card/card.h"
-#include "card/card_fields.h"
-#include "hardware/device_caps.h"
-#include "hardware/register_map.h"
+#include "kivo/card/card.h"
+#include "kivo/card/card_fields.h"
+#include "kivo/hardware/device_caps.h"
+#include "kivo/hardware/register_map.h"
 
 namespace {
 

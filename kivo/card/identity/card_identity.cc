@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "card/card.h"
-#include "hardware/device_table.h"
+#include "kivo/card/card.h"
+#include "kivo/hardware/device_table.h"
 
 int32_t CKIVOCard::GetDeviceID() {
   if (!IsOpen()) return -1;

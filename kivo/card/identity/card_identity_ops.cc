@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "card/card.h"
-#include "hardware/device_caps.h"
-#include "hardware/device_table.h"
-#include "card/identity/identity_texts.h"
-#include "hardware/register_map.h"
+#include "kivo/card/card.h"
+#include "kivo/hardware/device_caps.h"
+#include "kivo/hardware/device_table.h"
+#include "kivo/card/identity/identity_texts.h"
+#include "kivo/hardware/register_map.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "card/identity/identity_texts.h"
+#include "kivo/card/identity/identity_texts.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <iterator>
 
-#include "card/card_fields.h"
-#include "hardware/register_map.h"
+#include "kivo/card/card_fields.h"
+#include "kivo/hardware/register_map.h"
 
 namespace {
 

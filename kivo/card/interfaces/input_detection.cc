@@ -8,10 +8,10 @@
 #include <optional>
 #include <span>
 
-#include "card/card_fields.h"
-#include "hardware/device_caps.h"
-#include "hardware/input_status_layout.h"
-#include "video/video_format_lookup.h"
+#include "kivo/card/card_fields.h"
+#include "kivo/hardware/device_caps.h"
+#include "kivo/hardware/input_status_layout.h"
+#include "kivo/video/video_format_lookup.h"
 
 namespace {
 

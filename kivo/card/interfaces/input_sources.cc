@@ -1,4 +1,4 @@
-#include "card/interfaces/input_sources.h"
+#include "kivo/card/interfaces/input_sources.h"
 
 #include <iterator>
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "card/interfaces/interface_types.h"
+#include "kivo/card/interfaces/interface_types.h"
 
 // The SDI input (0-7) `source` names; nothing for analog (1), HDMI (3) and values above 25.
 std::optional<uint32_t> SDIInputOfSource(KIVOInputSource source);

@@ -2,8 +2,8 @@
 // outputs 1 and 2, HDMI output, 3D and input control and status. Each is one masked access of
 // the field its row names.
 
-#include "card/field_accessors.h"
-#include "hardware/register_map.h"
+#include "kivo/card/field_accessors.h"
+#include "kivo/hardware/register_map.h"
 
 // A field written and read as a number, a read-only field, a one-bit flag.
 #define KIVO_FIELD(Name, reg, mask, shift) \

@@ -5,9 +5,9 @@
 #include <iterator>
 #include <optional>
 
-#include "card/card_fields.h"
-#include "hardware/device_caps.h"
-#include "hardware/register_tables.h"
+#include "kivo/card/card_fields.h"
+#include "kivo/hardware/device_caps.h"
+#include "kivo/hardware/register_tables.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 
 #include <optional>
 
-#include "card/card_fields.h"
-#include "hardware/device_caps.h"
-#include "hardware/input_status_layout.h"
-#include "hardware/register_map.h"
+#include "kivo/card/card_fields.h"
+#include "kivo/hardware/device_caps.h"
+#include "kivo/hardware/input_status_layout.h"
+#include "kivo/hardware/register_map.h"
 
 namespace {
 

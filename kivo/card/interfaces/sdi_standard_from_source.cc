@@ -7,10 +7,10 @@
 #include <iterator>
 #include <optional>
 
-#include "card/card_fields.h"
-#include "hardware/crosspoint_catalogue.h"
-#include "hardware/register_map.h"
-#include "video/video_format_table.h"
+#include "kivo/card/card_fields.h"
+#include "kivo/hardware/crosspoint_catalogue.h"
+#include "kivo/hardware/register_map.h"
+#include "kivo/video/video_format_table.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The SDI bypass watchdog: control bits (register 310), time-out (311) and the kick that must
 // precede every write of either (two fixed words into 313, then 312).
 
-#include "card/card_fields.h"
-#include "hardware/register_map.h"
+#include "kivo/card/card_fields.h"
+#include "kivo/hardware/register_map.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <set>
 
-#include "card/card.h"
+#include "kivo/card/card.h"
 
 using namespace kivo;
 

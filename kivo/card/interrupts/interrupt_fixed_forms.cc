@@ -1,8 +1,8 @@
 // The interrupt operations of a fixed channel or interrupt type: each forwards to the
 // channel or type operation (interrupt_ops.cc) with its channel, type or time-out.
 
-#include "card/card.h"
-#include "hardware/register_map.h"
+#include "kivo/card/card.h"
+#include "kivo/hardware/register_map.h"
 
 bool CKIVOCard::EnableOutput1Interrupt() { return EnableOutputInterrupt(0); }
 bool CKIVOCard::EnableOutput2Interrupt() { return EnableOutputInterrupt(1); }

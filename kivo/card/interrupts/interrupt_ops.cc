@@ -3,8 +3,8 @@
 
 #include <optional>
 
-#include "card/card.h"
-#include "hardware/register_map.h"
+#include "kivo/card/card.h"
+#include "kivo/hardware/register_map.h"
 
 namespace {
 

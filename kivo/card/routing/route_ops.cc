@@ -3,11 +3,11 @@
 #include <set>
 #include <vector>
 
-#include "card/card.h"
-#include "hardware/crosspoint_catalogue.h"
-#include "hardware/crosspoint_presence.h"
-#include "hardware/device_caps.h"
-#include "hardware/register_tables.h"
+#include "kivo/card/card.h"
+#include "kivo/hardware/crosspoint_catalogue.h"
+#include "kivo/hardware/crosspoint_presence.h"
+#include "kivo/hardware/device_caps.h"
+#include "kivo/hardware/register_tables.h"
 
 namespace {
 

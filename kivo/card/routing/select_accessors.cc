@@ -1,8 +1,8 @@
 // The crosspoint select field accessors: one setter and one getter per row of
 // select_accessors.inc, each a byte field of a select register.
 
-#include "card/card.h"
-#include "card/card_fields.h"
+#include "kivo/card/card.h"
+#include "kivo/card/card_fields.h"
 
 namespace {
 
@@ -27,4 +27,4 @@ bool ReadSelectByte(CKIVOCard& card, uint32_t registerNum, uint32_t byte, uint32
   bool CKIVOCard::GetSourceOf##name(uint32_t* output) {       \
     return ReadSelectByte(*this, registerNum, byte, output);  \
   }
-#include "card/routing/select_accessors.inc"
+#include "kivo/card/routing/select_accessors.inc"

@@ -1,8 +1,8 @@
 // The AFD fields of the VANC grabber (register 167) and of the SDI 1 and 2 inserters (171,
 // 172). Each is one masked access of the field its row names.
 
-#include "card/field_accessors.h"
-#include "hardware/register_map.h"
+#include "kivo/card/field_accessors.h"
+#include "kivo/hardware/register_map.h"
 
 namespace {
 

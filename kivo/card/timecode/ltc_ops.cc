@@ -4,8 +4,8 @@
 
 #include <iterator>
 
-#include "card/field_accessors.h"
-#include "hardware/register_map.h"
+#include "kivo/card/field_accessors.h"
+#include "kivo/hardware/register_map.h"
 
 namespace {
 

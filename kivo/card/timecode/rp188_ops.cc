@@ -4,11 +4,11 @@
 
 #include <iterator>
 
-#include "card/card_fields.h"
-#include "card/interfaces/input_sources.h"
-#include "hardware/device_caps.h"
-#include "hardware/register_map.h"
-#include "hardware/register_tables.h"
+#include "kivo/card/card_fields.h"
+#include "kivo/card/interfaces/input_sources.h"
+#include "kivo/hardware/device_caps.h"
+#include "kivo/hardware/register_map.h"
+#include "kivo/hardware/register_tables.h"
 
 namespace {
 

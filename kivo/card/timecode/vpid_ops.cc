@@ -2,11 +2,11 @@
 // four VPID bytes in reverse order and is valid only while the input's 3G status flags it; an
 // output's words are inserted while bits 26 and 27 of its control register are set.
 
-#include "card/card_fields.h"
-#include "hardware/input_status_layout.h"
-#include "hardware/register_map.h"
-#include "hardware/register_tables.h"
-#include "video/vpid.h"
+#include "kivo/card/card_fields.h"
+#include "kivo/hardware/input_status_layout.h"
+#include "kivo/hardware/register_map.h"
+#include "kivo/hardware/register_tables.h"
+#include "kivo/video/vpid.h"
 
 namespace {
 

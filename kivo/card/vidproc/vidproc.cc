@@ -4,10 +4,10 @@
 
 #include <optional>
 
-#include "card/card.h"
-#include "hardware/device_table.h"
-#include "hardware/register_map.h"
-#include "hardware/register_tables.h"
+#include "kivo/card/card.h"
+#include "kivo/hardware/device_table.h"
+#include "kivo/hardware/register_map.h"
+#include "kivo/hardware/register_tables.h"
 
 namespace {
 
