@@ -111,7 +111,7 @@ TEST_F(KivoctlTool, GlobalOptionsAfterTheSubcommand) {
 
   r = Kivoctl("--board -1 list");
   EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.err.find("board numbers are 0-65535"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("board number must be 0-65535"), std::string::npos) << r.err;
 }
 
 TEST_F(KivoctlTool, HelpOnEverySubcommand) {

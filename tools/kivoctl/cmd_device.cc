@@ -21,6 +21,9 @@ std::string Hex(uint32_t value) {
   return text;
 }
 
+constexpr uint32_t kRegBoardID = 50;
+constexpr uint32_t kRegSlotCode = 10371;
+
 std::string RegisterLabel(uint32_t number) {
   std::string name = RegisterDisplayName(number);
   return name.empty() ? std::to_string(number) : std::to_string(number) + " " + name;
@@ -28,10 +31,7 @@ std::string RegisterLabel(uint32_t number) {
 
 void PrintRegister(const GlobalOptions& options, uint32_t number, uint32_t value) {
   if (options.json) {
-    std::printf("%s\n",
-                json{{"register", number}, {"name", RegisterDisplayName(number)}, {"value", value}}
-                    .dump()
-                    .c_str());
+    PrintJson(json{{"register", number}, {"name", RegisterDisplayName(number)}, {"value", value}});
   } else {
     std::printf("%-40s %s  %u\n", RegisterLabel(number).c_str(), Hex(value).c_str(), value);
   }
@@ -52,17 +52,24 @@ struct FieldOptions {
   }
 };
 
+// Lists every board; a board that cannot be opened is listed with the reason and, like a card
+// directory that cannot be used, makes the command fail after the list.
 void List(const GlobalOptions& options) {
   json boards = json::array();
-  const int count = options.host.empty()
-                        ? static_cast<int>(kivo::platform::GetDriverPort().Enumerate().size())
-                        : 16;  // a remote host is asked board by board until one fails
+  const bool local = options.host.empty();
+  const auto devices = local ? kivo::platform::GetDriverPort().Enumerate()
+                             : std::vector<kivo::platform::DeviceInfo>{};
+  const int count = local ? static_cast<int>(devices.size())
+                          : 16;  // a remote host is asked board by board until one fails
+  std::string problems;
   for (int board = 0; board < count; ++board) {
     CKIVOCard card(static_cast<uint16_t>(board), false, 0, options.host.c_str());
     if (!card.IsOpen()) {
-      if (!options.host.empty()) break;
-      boards.push_back({{"board", board}, {"open", false}});
-      if (!options.json) std::printf("%d  (cannot open: unplugged or in exclusive use)\n", board);
+      if (!local) break;
+      const std::string why = WhyBoardCannotOpen(devices[board].path);
+      problems += (problems.empty() ? "" : "; ") + ("board " + std::to_string(board) + ": " + why);
+      boards.push_back({{"board", board}, {"open", false}, {"error", why}});
+      if (!options.json) std::printf("%d  (cannot open: %s)\n", board, why.c_str());
       continue;
     }
     const auto id = static_cast<uint32_t>(card.GetDeviceID());
@@ -75,15 +82,29 @@ void List(const GlobalOptions& options) {
       std::printf("%d  %s  \"%s\"  %s\n", board, Hex(id).c_str(), DeviceIDToName(id, true),
                   DeviceIDToName(id, false));
   }
-  if (options.json) std::printf("%s\n", boards.dump(2).c_str());
+  if (options.json) PrintJson(boards);
+  if (local) {
+    const std::string images = LocalCardProblems();
+    if (!images.empty()) problems += (problems.empty() ? "" : "; ") + images;
+  }
+  if (!problems.empty()) throw CommandError(problems);
+}
+
+// Reads a whole register; a failed read is a failed operation.
+uint32_t ReadOrFail(CKIVOCard& card, uint32_t number) {
+  uint32_t value = 0;
+  if (!card.ReadRegister(number, &value, 0xFFFFFFFF, 0))
+    throw OperationError("reading register " + RegisterLabel(number) + " failed");
+  return value;
 }
 
 void Info(const GlobalOptions& options) {
   auto card = OpenCard(options);
-  const auto id = static_cast<uint32_t>(card->GetDeviceID());
-  uint32_t slot = 0, driverVersion = 0;
-  card->ReadRegister(10371, &slot, 0xFFFFFFFF, 0);
-  card->GetDriverVersion(driverVersion);
+  const uint32_t id = ReadOrFail(*card, kRegBoardID);
+  const uint32_t slot = ReadOrFail(*card, kRegSlotCode);
+  uint32_t driverVersion = 0;
+  if (!card->GetDriverVersion(driverVersion))
+    throw OperationError("reading the driver version failed");
   std::string label, serial, driverText;
   card->GetDeviceLabel(label);
   card->GetSerialNumberString(serial);
@@ -120,7 +141,7 @@ void Info(const GlobalOptions& options) {
             {"loadedDesign", design},
             {"loadedDesignName", designName}};
   if (options.json) {
-    std::printf("%s\n", info.dump(2).c_str());
+    PrintJson(info);
     return;
   }
   std::printf("Board:             %d%s\n", options.board,
@@ -163,7 +184,7 @@ void AddDeviceCommands(CLI::App& app, GlobalOptions& options) {
     auto card = OpenCard(options);
     uint32_t value = 0;
     if (!card->ReadRegister(reg, &value, mask, shift))
-      throw CommandError("reading register " + RegisterLabel(reg) + " failed");
+      throw OperationError("reading register " + RegisterLabel(reg) + " failed");
     PrintRegister(options, reg, value);
   });
 
@@ -179,9 +200,8 @@ void AddDeviceCommands(CLI::App& app, GlobalOptions& options) {
     const uint32_t mask = writeField.Mask(), shift = writeField.Shift();
     auto card = OpenCard(options);
     if (!card->WriteRegister(reg, value, mask, shift))
-      throw CommandError("writing register " + RegisterLabel(reg) + " failed");
-    uint32_t now = 0;
-    if (card->ReadRegister(reg, &now, 0xFFFFFFFF, 0)) PrintRegister(options, reg, now);
+      throw OperationError("writing register " + RegisterLabel(reg) + " failed");
+    PrintRegister(options, reg, ReadOrFail(*card, reg));
   });
 
   auto* dump = app.add_subcommand("dump", "Read registers FIRST to LAST");
@@ -194,9 +214,11 @@ void AddDeviceCommands(CLI::App& app, GlobalOptions& options) {
     if (to - from >= 65536) throw CommandError("at most 65536 registers at once");
     auto card = OpenCard(options);
     json all = json::array();
+    uint32_t failed = 0;
     for (uint32_t reg = from;; ++reg) {
       uint32_t value = 0;
       const bool ok = card->ReadRegister(reg, &value, 0xFFFFFFFF, 0);
+      if (!ok) ++failed;
       if (options.json) {
         all.push_back(
             ok ? json{{"register", reg}, {"name", RegisterDisplayName(reg)}, {"value", value}}
@@ -208,7 +230,10 @@ void AddDeviceCommands(CLI::App& app, GlobalOptions& options) {
       }
       if (reg == to) break;
     }
-    if (options.json) std::printf("%s\n", all.dump(2).c_str());
+    if (options.json) PrintJson(all);
+    if (failed)
+      throw OperationError(std::to_string(failed) + " of " + std::to_string(to - from + 1) +
+                           " register reads failed");
   });
 }
 

@@ -17,13 +17,6 @@ namespace {
 
 using nlohmann::json;
 
-bool SameText(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
 // A number when the whole text is digits (or 0x hex), else nothing.
 bool IsNumber(const std::string& text) {
   return !text.empty() && text.find_first_not_of("0123456789abcdefABCDEFx") == std::string::npos &&
@@ -87,7 +80,7 @@ void PrintVideoFormat(const GlobalOptions& options, CKIVOCard& card, uint32_t ch
   const KIVORaster raster = GetFrameGeometryRaster(geometry);
   const std::string name = known ? std::string(GetVideoFormatName(format)) : "";
   if (options.json) {
-    std::printf("%s\n", json{{"channel", channel + 1},
+    PrintJson(json{{"channel", channel + 1},
                              {"format", known ? json(format) : json(nullptr)},
                              {"name", name},
                              {"standard", standard},
@@ -95,9 +88,7 @@ void PrintVideoFormat(const GlobalOptions& options, CKIVOCard& card, uint32_t ch
                              {"raster", {raster.width, raster.lines}},
                              {"rate", GetFrameRateName(rate)},
                              {"frameBytes", card.GetFrameBufferByteSize()},
-                             {"frames", card.GetNumFrameBuffers()}}
-                            .dump()
-                            .c_str());
+                             {"frames", card.GetNumFrameBuffers()}});
     return;
   }
   if (known)
@@ -114,17 +105,15 @@ void PrintVideoFormat(const GlobalOptions& options, CKIVOCard& card, uint32_t ch
 void PrintFrameBufferFormat(const GlobalOptions& options, CKIVOCard& card, uint32_t channel) {
   KIVOFrameBufferFormat format = KIVO_FBF_UNKNOWN;
   if (!card.GetFrameBufferFormat(channel, format))
-    throw CommandError("cannot read the frame-buffer format of channel " +
+    throw OperationError("cannot read the frame-buffer format of channel " +
                        std::to_string(channel + 1));
   const std::string display(GetFrameBufferFormatDisplayName(format));
   if (options.json) {
-    std::printf("%s\n", json{{"channel", channel + 1},
+    PrintJson(json{{"channel", channel + 1},
                              {"format", format},
                              {"name", display},
                              {"frameBytes", card.GetFrameBufferByteSize()},
-                             {"frames", card.GetNumFrameBuffers()}}
-                            .dump()
-                            .c_str());
+                             {"frames", card.GetNumFrameBuffers()}});
     return;
   }
   std::printf("Channel %u: frame-buffer format %u \"%s\"; frames: %u of %u bytes\n", channel + 1,
@@ -140,7 +129,7 @@ struct ChannelRequest {
 void RunChannel(const GlobalOptions& options, uint32_t channel, const ChannelRequest& request) {
   auto card = OpenCard(options);
   auto need = [&](bool ok, const char* what) {
-    if (!ok) throw CommandError(std::string("cannot ") + what);
+    if (!ok) throw OperationError(std::string("cannot ") + what);
   };
   if (!request.mode.empty()) {
     if (request.mode != "display" && request.mode != "capture")
@@ -168,15 +157,13 @@ void RunChannel(const GlobalOptions& options, uint32_t channel, const ChannelReq
        "read the channel");
   const char* modeName = mode == KIVOModeCapture ? "capture" : "display";
   if (options.json) {
-    std::printf("%s\n", json{{"channel", channel + 1},
+    PrintJson(json{{"channel", channel + 1},
                              {"mode", modeName},
                              {"enabled", enabled},
                              {"outputFrame", output},
                              {"inputFrame", input},
                              {"accessFrame", access},
-                             {"frames", card->GetNumFrameBuffers()}}
-                            .dump()
-                            .c_str());
+                             {"frames", card->GetNumFrameBuffers()}});
     return;
   }
   std::printf("Channel %u: %s, %s\n", channel + 1, modeName, enabled ? "enabled" : "disabled");
@@ -192,17 +179,19 @@ void AddFormatCommands(CLI::App& app, GlobalOptions& options) {
   static ChannelRequest request;
 
   auto* format = app.add_subcommand("format", "Read or program a channel's video format");
-  format->require_subcommand(1);
   auto* formatGet = format->add_subcommand("get", "Show the video format");
   auto* formatSet = format->add_subcommand("set", "Program a video format (name or number)");
   formatSet->add_option("FORMAT", value, "Video format, e.g. \"1080i 50.00\" or 1")->required();
   for (auto* cmd : {formatGet, formatSet})
     cmd->add_option("--channel,-c", channel, "Channel 1-8 (per-channel-format mode only)")
+        ->check(NumberIn("channel", 1, 8))
         ->capture_default_str();
-  formatGet->callback([&options] {
+  auto showFormat = [&options] {
     auto card = OpenCard(options);
     PrintVideoFormat(options, *card, CheckedChannel(channel));
-  });
+  };
+  formatGet->callback(showFormat);
+  ShowWhenBare(format, showFormat);
   formatSet->callback([&options] {
     const uint32_t index = CheckedChannel(channel);
     const KIVOVideoFormat wanted = ParseVideoFormat(value);
@@ -212,16 +201,19 @@ void AddFormatCommands(CLI::App& app, GlobalOptions& options) {
   });
 
   auto* fb = app.add_subcommand("fbformat", "Read or program a channel's frame-buffer format");
-  fb->require_subcommand(1);
   auto* fbGet = fb->add_subcommand("get", "Show the frame-buffer format");
   auto* fbSet = fb->add_subcommand("set", "Program a frame-buffer format (name or number)");
   fbSet->add_option("FORMAT", value, "Frame-buffer format, e.g. ARGB or 2")->required();
   for (auto* cmd : {fbGet, fbSet})
-    cmd->add_option("--channel,-c", channel, "Channel 1-8")->capture_default_str();
-  fbGet->callback([&options] {
+    cmd->add_option("--channel,-c", channel, "Channel 1-8")
+        ->check(NumberIn("channel", 1, 8))
+        ->capture_default_str();
+  auto showFrameBufferFormat = [&options] {
     auto card = OpenCard(options);
     PrintFrameBufferFormat(options, *card, CheckedChannel(channel));
-  });
+  };
+  fbGet->callback(showFrameBufferFormat);
+  ShowWhenBare(fb, showFrameBufferFormat);
   fbSet->callback([&options] {
     const uint32_t index = CheckedChannel(channel);
     const KIVOFrameBufferFormat wanted = ParseFrameBufferFormat(value);
@@ -233,7 +225,9 @@ void AddFormatCommands(CLI::App& app, GlobalOptions& options) {
   });
 
   auto* ch = app.add_subcommand("channel", "Show or set a channel's mode and frame numbers");
-  ch->add_option("--channel,-c", channel, "Channel 1-8")->capture_default_str();
+  ch->add_option("--channel,-c", channel, "Channel 1-8")
+      ->check(NumberIn("channel", 1, 8))
+      ->capture_default_str();
   ch->add_option("--mode", request.mode, "display or capture");
   ch->add_option("--output-frame", request.outputFrame, "Frame the channel plays out");
   ch->add_option("--input-frame", request.inputFrame, "Frame the channel records into");

@@ -67,10 +67,7 @@ void PrintStatus(const GlobalOptions& options) {
     inputs[std::string(DeviceInputName(input))] = text;
   }
   if (options.json) {
-    std::printf("%s\n",
-                json{{"device", deviceText}, {"videoFormat", formatText}, {"inputs", inputs}}
-                    .dump(2)
-                    .c_str());
+    PrintJson(json{{"device", deviceText}, {"videoFormat", formatText}, {"inputs", inputs}});
     return;
   }
   std::printf("%-14s%s\n", "Device:", deviceText.c_str());
@@ -107,7 +104,7 @@ void RunInputs(const GlobalOptions& options, bool watch, double seconds) {
     for (const auto& [input, format] : seen)
       all[std::string(DeviceInputName(input))] = {{"format", format},
                                                   {"name", GetVideoFormatName(format)}};
-    std::printf("%s\n", all.dump(2).c_str());
+    PrintJson(all);
     return;
   }
   for (const auto& [input, format] : seen) PrintInput(input, format);
@@ -140,11 +137,7 @@ void RunInputs(const GlobalOptions& options, bool watch, double seconds) {
 KIVOStandard ParseStandard(const std::string& text) {
   for (uint32_t s = 0; s < kNumStandards; ++s) {
     const std::string_view name = GetStandardName(static_cast<KIVOStandard>(s));
-    if (std::equal(name.begin(), name.end(), text.begin(), text.end(), [](char a, char b) {
-          return std::tolower(static_cast<unsigned char>(a)) ==
-                 std::tolower(static_cast<unsigned char>(b));
-        }))
-      return static_cast<KIVOStandard>(s);
+    if (SameText(name, text)) return static_cast<KIVOStandard>(s);
   }
   if (!text.empty() && std::isdigit(static_cast<unsigned char>(text[0]))) {
     const uint32_t s = ParseU32(text, "standard");
@@ -181,9 +174,9 @@ void RunSdi(const GlobalOptions& options, const SdiRequest& request) {
     throw CommandError("SDI output " + std::to_string(first + 1) +
                        ": the standard of its source cannot be told");
   if (standard && !card->SetSDIOutputStandard(first, *standard))
-    throw CommandError("cannot write the standard of SDI output " + std::to_string(first + 1));
+    throw OperationError("cannot write the standard of SDI output " + std::to_string(first + 1));
   if (transmit && !card->SetSDIDirection(first, *transmit))
-    throw CommandError("cannot write the direction of SDI connector " + std::to_string(first + 1));
+    throw OperationError("cannot write the direction of SDI connector " + std::to_string(first + 1));
 
   json all = json::array();
   for (uint32_t output = first; output < last; ++output) {
@@ -203,7 +196,7 @@ void RunSdi(const GlobalOptions& options, const SdiRequest& request) {
                   standardText.empty() ? std::to_string(s).c_str() : standardText.c_str(),
                   directionText.c_str());
   }
-  if (options.json) std::printf("%s\n", all.dump(2).c_str());
+  if (options.json) PrintJson(all);
 }
 
 }  // namespace
@@ -218,13 +211,13 @@ void AddStatusCommands(CLI::App& app, GlobalOptions& options) {
   inputs->add_flag("--watch", watch,
                    "Print a line whenever a detected format changes (Ctrl-C ends)");
   inputs->add_option("--seconds", seconds, "With --watch: stop after this long (0: never)")
-      ->check(CLI::NonNegativeNumber);
+      ->check(SecondsCheck());
   inputs->callback([&options] { RunInputs(options, watch, seconds); });
 
   auto* sdi = app.add_subcommand("sdi", "Show or set the SDI outputs' standard and direction");
   static SdiRequest request;
   sdi->add_option("--output", request.output, "SDI output 1-8 (default: show all)")
-      ->check(CLI::Range(1, 8));
+      ->check(NumberIn("SDI output", 1, 8));
   sdi->add_option("--standard", request.standard,
                   "1080i, 720p, 525, 625, 1080p, 2k, 0-5, or auto (the standard of the source)");
   sdi->add_option("--direction", request.direction,
