@@ -311,7 +311,7 @@ void RunCapture(const GlobalOptions& options, const CaptureRequest& request) {
     summary.update(formats);
     PrintJson(summary);
   } else {
-    std::printf("%s: %u frames of %s in %s\n", request.file.c_str(), captured,
+    std::fprintf(stderr, "%s: %u frames of %s in %s\n", request.file.c_str(), captured,
                 formats["formatName"].get<std::string>().c_str(),
                 formats["fbformatName"].get<std::string>().c_str());
   }
