@@ -8,18 +8,13 @@
 #include "kivo/device/bitfile.h"
 #include "kivo/hardware/device_table.h"
 #include "kivo/platform/driver_port.h"
+#include "tools/kivoctl/bitfile_json.h"
 #include "tools/kivoctl/kivoctl.h"
 
 namespace kivoctl {
 namespace {
 
 using nlohmann::json;
-
-std::string Hex(uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", value);
-  return text;
-}
 
 constexpr uint32_t kRegBoardID = 50;
 constexpr uint32_t kRegSlotCode = 10371;
@@ -33,7 +28,7 @@ void PrintRegister(const GlobalOptions& options, uint32_t number, uint32_t value
   if (options.json) {
     PrintJson(json{{"register", number}, {"name", RegisterDisplayName(number)}, {"value", value}});
   } else {
-    std::printf("%-40s %s  %u\n", RegisterLabel(number).c_str(), Hex(value).c_str(), value);
+    std::printf("%-40s %s  %u\n", RegisterLabel(number).c_str(), HexWord(value).c_str(), value);
   }
 }
 
@@ -75,11 +70,11 @@ void List(const GlobalOptions& options) {
     const auto id = static_cast<uint32_t>(card.GetDeviceID());
     boards.push_back({{"board", board},
                       {"open", true},
-                      {"deviceId", Hex(id)},
+                      {"deviceId", HexWord(id)},
                       {"name", DeviceIDToName(id, true)},
                       {"shortName", DeviceIDToName(id, false)}});
     if (!options.json)
-      std::printf("%d  %s  \"%s\"  %s\n", board, Hex(id).c_str(), DeviceIDToName(id, true),
+      std::printf("%d  %s  \"%s\"  %s\n", board, HexWord(id).c_str(), DeviceIDToName(id, true),
                   DeviceIDToName(id, false));
   }
   if (options.json) PrintJson(boards);
@@ -124,15 +119,15 @@ void Info(const GlobalOptions& options) {
   card->GetBitfileDateString(bitfileDate, 0);
   json info{{"board", options.board},
             {"host", options.host},
-            {"deviceId", Hex(id)},
+            {"deviceId", HexWord(id)},
             {"name", DeviceIDToName(id, true)},
             {"shortName", DeviceIDToName(id, false)},
             {"videoProcessors", DeviceCountMixers(id)},
             {"frameUnits", DeviceCountFrameUnits(id)},
             {"frameBufferSize", card->GetFrameBufferByteSize()},
             {"frameBuffers", card->GetNumFrameBuffers()},
-            {"slotCode", Hex(slot)},
-            {"driverVersion", Hex(driverVersion)},
+            {"slotCode", HexWord(slot)},
+            {"driverVersion", HexWord(driverVersion)},
             {"label", label},
             {"serialNumber", serial},
             {"driverVersionText", driverText},
@@ -146,14 +141,14 @@ void Info(const GlobalOptions& options) {
   }
   std::printf("Board:             %d%s\n", options.board,
               options.host.empty() ? " (local)" : (" on " + options.host).c_str());
-  std::printf("Device ID:         %s\n", Hex(id).c_str());
+  std::printf("Device ID:         %s\n", HexWord(id).c_str());
   std::printf("Name:              %s (%s)\n", DeviceIDToName(id, true), DeviceIDToName(id, false));
   std::printf("Video processors:  %u\n", DeviceCountMixers(id));
   std::printf("Frame memory:      %u units of 8 MB\n", DeviceCountFrameUnits(id));
   std::printf("Frame buffers:     %u of %u bytes\n", card->GetNumFrameBuffers(),
               card->GetFrameBufferByteSize());
-  std::printf("Slot code:         %s\n", Hex(slot).c_str());
-  std::printf("Driver version:    %s (%s)\n", driverText.c_str(), Hex(driverVersion).c_str());
+  std::printf("Slot code:         %s\n", HexWord(slot).c_str());
+  std::printf("Driver version:    %s (%s)\n", driverText.c_str(), HexWord(driverVersion).c_str());
   std::printf("Label:             %s\n", label.c_str());
   std::printf("Serial number:     %s\n", serial.c_str());
   std::printf("Bitfile:           %s%s%s\n", bitfileDesign.c_str(),

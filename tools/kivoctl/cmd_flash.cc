@@ -10,18 +10,13 @@
 
 #include "kivo/device/bitfile.h"
 #include "kivo/hardware/device_table.h"
+#include "tools/kivoctl/bitfile_json.h"
 #include "tools/kivoctl/kivoctl.h"
 
 namespace kivoctl {
 namespace {
 
 using nlohmann::json;
-
-std::string Hex(uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", value);
-  return text;
-}
 
 const char* StateName(uint32_t state) {
   switch (state) {
@@ -104,22 +99,12 @@ std::string InstalledLine(const json& installed) {
 void BitfileInfo(const GlobalOptions& options, const std::string& path) {
   CKIVOBitfile bitfile;
   if (!bitfile.Open(path)) throw CommandError(path + ": " + bitfile.GetLastError());
-  const int32_t device = bitfile.GetDesignDeviceID();
-  const auto id = static_cast<uint32_t>(device);
-  json info{{"file", path},
-            {"design", bitfile.GetDesignName()},
-            {"part", bitfile.GetPartName()},
-            {"date", bitfile.GetDate()},
-            {"time", bitfile.GetTime()},
-            {"fileLength", bitfile.GetFileStreamLength()},
-            {"configurationLength", bitfile.GetProgramStreamLength()},
-            {"configurationOffset", bitfile.GetProgramStreamOffset()},
-            {"deviceId", device < 0 ? json(nullptr) : json(Hex(id))},
-            {"device", device < 0 ? json(nullptr) : json(DeviceIDToName(id, false))}};
   if (options.json) {
-    PrintJson(info);
+    PrintJson(BitfileJson(bitfile, path));
     return;
   }
+  const int32_t device = bitfile.GetDesignDeviceID();
+  const auto id = static_cast<uint32_t>(device);
   std::printf("File:                 %s\n", path.c_str());
   std::printf("Design:               %s\n", bitfile.GetDesignName().c_str());
   std::printf("Part:                 %s\n", bitfile.GetPartName().c_str());
@@ -131,7 +116,7 @@ void BitfileInfo(const GlobalOptions& options, const std::string& path) {
   if (device < 0)
     std::printf("Device:               none known for this design\n");
   else
-    std::printf("Device:               %s %s (%s)\n", Hex(id).c_str(), DeviceIDToName(id, false),
+    std::printf("Device:               %s %s (%s)\n", HexWord(id).c_str(), DeviceIDToName(id, false),
                 DeviceIDToName(id, true));
 }
 

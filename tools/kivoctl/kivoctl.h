@@ -4,7 +4,6 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -13,6 +12,7 @@
 
 #include "kivo/signals/test_pattern.h"
 #include "tools/kivoctl/exit_status.h"
+#include "tools/kivoctl/json_line.h"
 
 namespace kivoctl {
 
@@ -37,13 +37,6 @@ CLI::Validator NumberIn(const std::string& what, int64_t lowest, int64_t highest
 CLI::Validator BoardNumberCheck();
 CLI::Validator SecondsCheck();
 CLI::Validator NonEmpty(const std::string& what);
-// Prints `document` as one line of JSON. Texts are bytes from files and cards: a byte that is
-// not UTF-8 is printed as U+FFFD, never an abort.
-template <typename Json>
-void PrintJson(const Json& document) {
-  std::printf("%s\n", document.dump(-1, ' ', false, Json::error_handler_t::replace).c_str());
-}
-
 // True when the texts are equal but for the case of ASCII letters.
 bool SameText(std::string_view a, std::string_view b);
 
