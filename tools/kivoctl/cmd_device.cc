@@ -93,7 +93,9 @@ uint32_t ReadOrFail(CKIVOCard& card, uint32_t number) {
   return value;
 }
 
-void Info(const GlobalOptions& options) {
+}  // namespace
+
+json ShowIdentity(const GlobalOptions& options) {
   auto card = OpenCard(options);
   const uint32_t id = ReadOrFail(*card, kRegBoardID);
   const uint32_t slot = ReadOrFail(*card, kRegSlotCode);
@@ -135,10 +137,7 @@ void Info(const GlobalOptions& options) {
             {"bitfileDate", bitfileDate},
             {"loadedDesign", design},
             {"loadedDesignName", designName}};
-  if (options.json) {
-    PrintJson(info);
-    return;
-  }
+  if (options.json) return info;
   std::printf("Board:             %d%s\n", options.board,
               options.host.empty() ? " (local)" : (" on " + options.host).c_str());
   std::printf("Device ID:         %s\n", HexWord(id).c_str());
@@ -158,6 +157,31 @@ void Info(const GlobalOptions& options) {
   else
     std::printf("Loaded design:     %u%s\n", design,
                 designName.empty() ? "" : (" (" + designName + ")").c_str());
+  return info;
+}
+
+namespace {
+
+// `info`, and with `all` every show form after it under its own heading (in JSON, one object
+// with a member per part).
+void Info(const GlobalOptions& options, bool all) {
+  if (!all) return PrintJsonIf(options, ShowIdentity(options));
+  struct Part {
+    const char* key;
+    const char* heading;
+    json (*show)(const GlobalOptions&);
+  };
+  constexpr Part kParts[] = {
+      {"identity", "Identity", ShowIdentity}, {"status", "Status", ShowStatus},
+      {"inputs", "Inputs", ShowInputs},       {"sdi", "SDI outputs", ShowSdiOutputs},
+      {"route", "Route", ShowRoute},          {"channels", "Channels", ShowChannels},
+  };
+  json everything = json::object();
+  for (const Part& part : kParts) {
+    if (!options.json) std::printf("%s%s\n", part.key == kParts[0].key ? "" : "\n", part.heading);
+    everything[part.key] = part.show(options);
+  }
+  PrintJsonIf(options, everything);
 }
 
 }  // namespace
@@ -166,7 +190,12 @@ void AddDeviceCommands(CLI::App& app, GlobalOptions& options) {
   app.add_subcommand("list", "List the boards with device ID and names")->callback([&options] {
     List(options);
   });
-  app.add_subcommand("info", "Describe one board")->callback([&options] { Info(options); });
+  auto* info = app.add_subcommand("info", "Describe one board");
+  static bool all = false;
+  info->add_flag("--all", all,
+                 "Show everything about the board: identity, status, inputs, SDI outputs, route "
+                 "and channels");
+  info->callback([&options] { Info(options, all); });
 
   auto* read = app.add_subcommand("read", "Read a register (or a field of it)");
   static std::string readReg;

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "kivo/card/channel/channel_verticals.h"
 #include "tools/kivoctl/kivoctl.h"
 #include "kivo/video/video_format_table.h"
 #include "kivo/video/video_names.h"
@@ -126,52 +127,63 @@ struct ChannelRequest {
   bool flip = false;
 };
 
-void RunChannel(const GlobalOptions& options, uint32_t channel, const ChannelRequest& request) {
-  auto card = OpenCard(options);
-  auto need = [&](bool ok, const char* what) {
-    if (!ok) throw OperationError(std::string("cannot ") + what);
-  };
-  if (!request.mode.empty()) {
-    if (request.mode != "display" && request.mode != "capture")
-      throw CommandError("mode must be display or capture: '" + request.mode + "'");
-    need(card->SetMode(channel, request.mode == "capture" ? KIVOModeCapture : KIVOModeDisplay),
-         "set the mode");
-  }
-  if (!request.outputFrame.empty())
-    need(card->SetOutputFrame(channel, ParseU32(request.outputFrame, "output frame")),
-         "set the output frame");
-  if (!request.inputFrame.empty())
-    need(card->SetInputFrame(channel, ParseU32(request.inputFrame, "input frame")),
-         "set the input frame");
-  if (!request.accessFrame.empty())
-    need(card->SetPCIAccessFrame(channel, ParseU32(request.accessFrame, "access frame")),
-         "set the access frame");
-  if (request.flip) need(card->FlipFrameBuffers(channel), "flip the frame buffers");
+void Need(bool ok, const char* what) {
+  if (!ok) throw OperationError(std::string("cannot ") + what);
+}
 
+// Shows a channel's mode and frames: text unless the options ask for JSON; answers the JSON.
+json ShowChannel(const GlobalOptions& options, CKIVOCard& card, uint32_t channel) {
   KIVOMode mode = KIVOModeDisplay;
   uint32_t output = 0, input = 0, access = 0;
   bool enabled = false;
-  need(card->GetMode(channel, mode) && card->GetOutputFrame(channel, output) &&
-           card->GetInputFrame(channel, input) && card->GetPCIAccessFrame(channel, access) &&
-           card->IsChannelEnabled(channel, enabled),
+  Need(card.GetMode(channel, mode) && card.GetOutputFrame(channel, output) &&
+           card.GetInputFrame(channel, input) && card.GetPCIAccessFrame(channel, access) &&
+           card.IsChannelEnabled(channel, enabled),
        "read the channel");
   const char* modeName = mode == KIVOModeCapture ? "capture" : "display";
-  if (options.json) {
-    PrintJson(json{{"channel", channel + 1},
-                             {"mode", modeName},
-                             {"enabled", enabled},
-                             {"outputFrame", output},
-                             {"inputFrame", input},
-                             {"accessFrame", access},
-                             {"frames", card->GetNumFrameBuffers()}});
-    return;
-  }
+  const json shown{{"channel", channel + 1},         {"mode", modeName},
+                   {"enabled", enabled},             {"outputFrame", output},
+                   {"inputFrame", input},            {"accessFrame", access},
+                   {"frames", card.GetNumFrameBuffers()}};
+  if (options.json) return shown;
   std::printf("Channel %u: %s, %s\n", channel + 1, modeName, enabled ? "enabled" : "disabled");
   std::printf("  output frame %u, input frame %u, access frame %u (of %u)\n", output, input, access,
-              card->GetNumFrameBuffers());
+              card.GetNumFrameBuffers());
+  return shown;
+}
+
+// Sets what the request names (every value checked before the first write), then shows the
+// channel.
+void RunChannel(const GlobalOptions& options, uint32_t channel, const ChannelRequest& request) {
+  if (!request.mode.empty() && request.mode != "display" && request.mode != "capture")
+    throw CommandError("mode must be display or capture: '" + request.mode + "'");
+  auto frame = [](const std::string& text, const char* what) -> std::optional<uint32_t> {
+    if (text.empty()) return std::nullopt;
+    return ParseU32(text, what);
+  };
+  const auto outputFrame = frame(request.outputFrame, "output frame");
+  const auto inputFrame = frame(request.inputFrame, "input frame");
+  const auto accessFrame = frame(request.accessFrame, "access frame");
+  auto card = OpenCard(options);
+  if (!request.mode.empty())
+    Need(card->SetMode(channel, request.mode == "capture" ? KIVOModeCapture : KIVOModeDisplay),
+         "set the mode");
+  if (outputFrame) Need(card->SetOutputFrame(channel, *outputFrame), "set the output frame");
+  if (inputFrame) Need(card->SetInputFrame(channel, *inputFrame), "set the input frame");
+  if (accessFrame) Need(card->SetPCIAccessFrame(channel, *accessFrame), "set the access frame");
+  if (request.flip) Need(card->FlipFrameBuffers(channel), "flip the frame buffers");
+  PrintJsonIf(options, ShowChannel(options, *card, channel));
 }
 
 }  // namespace
+
+json ShowChannels(const GlobalOptions& options) {
+  auto card = OpenCard(options);
+  json all = json::array();
+  for (uint32_t channel = 0; channel < 8; ++channel)
+    if (CardHasChannel(*card, channel)) all.push_back(ShowChannel(options, *card, channel));
+  return all;
+}
 
 void AddFormatCommands(CLI::App& app, GlobalOptions& options) {
   static int channel = 1;

@@ -139,18 +139,18 @@ json RouteAsJson(const CKIVOSignalRouter& router) {
   return connections;
 }
 
-// The route as a summary; with `source`, the program-source text of it follows.
-void Show(const GlobalOptions& options, bool dot, bool source) {
+// The route as a summary; with `source`, the program-source text of it follows. Answers the
+// route's JSON document.
+json Show(const GlobalOptions& options, bool dot, bool source) {
   auto card = OpenCard(options);
   const uint32_t deviceID = CardDeviceID(*card);
   const CKIVOSignalRouter router = CaptureRoute(*card, options);
+  const json shown{{"board", options.board},
+                   {"device", DeviceIDToName(deviceID, false)},
+                   {"connections", RouteAsJson(router)}};
   if (dot) {
     std::printf("%s", RouteAsDot(router).c_str());
-  } else if (options.json) {
-    PrintJson(json{{"board", options.board},
-                             {"device", DeviceIDToName(deviceID, false)},
-                             {"connections", RouteAsJson(router)}});
-  } else {
+  } else if (!options.json) {
     std::ostringstream summary;
     router.WriteSummary(summary, true);
     std::printf("%s", summary.str().c_str());
@@ -160,6 +160,7 @@ void Show(const GlobalOptions& options, bool dot, bool source) {
       std::printf("\n%s", text.c_str());
     }
   }
+  return shown;
 }
 
 void Set(const GlobalOptions& options, const std::string& dest, const std::string& src) {
@@ -371,14 +372,19 @@ void Crosspoints(const GlobalOptions& options, bool inputsOnly, bool outputsOnly
 
 }  // namespace
 
+json ShowRoute(const GlobalOptions& options) { return Show(options, false, false); }
+
 void AddRouteCommands(CLI::App& app, GlobalOptions& options) {
   auto* route = app.add_subcommand("route", "Show, set, clear, save or apply the card's route");
   auto* show = route->add_subcommand("show", "Print the card's current route");
   static bool dot = false, source = false;
   show->add_flag("--dot", dot, "Print a Graphviz digraph (draw it with dot -Tsvg)");
   show->add_flag("--source", source, "Print the route's program-source text after the summary");
-  show->callback([&options] { Show(options, dot, source); });
-  ShowWhenBare(route, [&options] { Show(options, false, false); });
+  show->callback([&options] {
+    const json shown = Show(options, dot, source);
+    if (!dot) PrintJsonIf(options, shown);
+  });
+  ShowWhenBare(route, [&options] { PrintJsonIf(options, ShowRoute(options)); });
 
   auto* set = route->add_subcommand("set", "Feed destination DEST from source SRC");
   static std::string dest, src;

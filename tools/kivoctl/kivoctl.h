@@ -71,6 +71,20 @@ uint32_t CheckedChannel(int channel);
 // route); any subcommand stays optional.
 void ShowWhenBare(CLI::App* command, std::function<void()> show);
 
+// Prints `document` when the global options ask for JSON.
+inline void PrintJsonIf(const GlobalOptions& options, const nlohmann::json& document) {
+  if (options.json) PrintJson(document);
+}
+
+// The show forms that `info --all` gathers, each the JSON document of its command. Each prints
+// its text unless the options ask for JSON; then the caller prints the document.
+nlohmann::json ShowIdentity(const GlobalOptions& options);    // info
+nlohmann::json ShowStatus(const GlobalOptions& options);      // status
+nlohmann::json ShowInputs(const GlobalOptions& options);      // inputs
+nlohmann::json ShowSdiOutputs(const GlobalOptions& options);  // sdi
+nlohmann::json ShowRoute(const GlobalOptions& options);       // route show
+nlohmann::json ShowChannels(const GlobalOptions& options);    // channel, for each channel
+
 // Subcommand families, each in its own file.
 void AddDeviceCommands(CLI::App& app, GlobalOptions& options);
 void AddSimCommands(CLI::App& app, GlobalOptions& options);

@@ -1,5 +1,6 @@
 // kivoctl: a command-line tool over the device library.
 
+#include "kivo/platform/library_version.h"
 #include "tools/kivoctl/kivoctl.h"
 
 int main(int argc, char** argv) {
@@ -15,6 +16,9 @@ int main(int argc, char** argv) {
   app.add_option("--host", options.host, "Host of a remote device server")
       ->check(kivoctl::NonEmpty("--host"));
   app.add_flag("--json", options.json, "Machine-readable output");
+  app.set_version_flag("--version",
+                       std::string("kivoctl ") + kivo::platform::GetLibraryVersion(),
+                       "Print the version of kivoctl and its library and exit");
 
   kivoctl::AddDeviceCommands(app, options);
   kivoctl::AddSimCommands(app, options);
