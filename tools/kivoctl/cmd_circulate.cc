@@ -154,15 +154,38 @@ struct PlayoutRequest {
   int channel = 1;
   std::string format;
   std::string fbFormat;
+  std::string describe;  // a capture's description, for the formats not given
   bool loop = false;
   uint32_t ring = 8;
 };
 
+// The formats of a capture's description (written by capture --describe): "format" and
+// "fbformat" by number.
+std::pair<std::string, std::string> DescribedFormats(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) throw CommandError("cannot read " + path);
+  const json described = json::parse(in, nullptr, false);
+  if (described.is_discarded() || !described.is_object() ||
+      !described.contains("format") || !described["format"].is_number_unsigned() ||
+      !described.contains("fbformat") || !described["fbformat"].is_number_unsigned())
+    throw CommandError(path + " is not a capture description (no \"format\" and \"fbformat\")");
+  return {std::to_string(described["format"].get<uint64_t>()),
+          std::to_string(described["fbformat"].get<uint64_t>())};
+}
+
 void RunPlayout(const GlobalOptions& options, const PlayoutRequest& request) {
   const uint32_t channel = CheckedChannel(request.channel);
   RequireRing(request.ring);
-  const KIVOVideoFormat format = ParseVideoFormat(request.format);
-  const KIVOFrameBufferFormat fbFormat = ParseFrameBufferFormat(request.fbFormat);
+  std::string formatText = request.format, fbFormatText = request.fbFormat;
+  if (!request.describe.empty()) {
+    const auto [described, describedFb] = DescribedFormats(request.describe);
+    if (formatText.empty()) formatText = described;
+    if (fbFormatText.empty()) fbFormatText = describedFb;
+  }
+  if (formatText.empty() || fbFormatText.empty())
+    throw CommandError("playout needs --format and --fbformat, or --describe FILE.json");
+  const KIVOVideoFormat format = ParseVideoFormat(formatText);
+  const KIVOFrameBufferFormat fbFormat = ParseFrameBufferFormat(fbFormatText);
   const uint64_t frameBytes = RasterBytes(format, fbFormat);
   if (frameBytes == 0) throw CommandError("that format has no raster in that frame-buffer format");
   std::ifstream in(request.file, std::ios::binary | std::ios::ate);
@@ -241,6 +264,7 @@ struct CaptureRequest {
   int channel = 2;
   uint32_t frames = 0;
   uint32_t ring = 8;
+  std::string describe;  // the description file, or none
   bool keepMode = false;
 };
 
@@ -306,9 +330,14 @@ void RunCapture(const GlobalOptions& options, const CaptureRequest& request) {
   if (restore && !card->SetMode(channel, previousMode, true))
     throw OperationError("cannot set channel " + std::to_string(request.channel) +
                          " back to display");
+  json summary{{"file", request.file}, {"frames", captured}, {"dropped", status.framesDropped}};
+  summary.update(formats);
+  if (!request.describe.empty()) {
+    OutputFile description(request.describe);
+    description.Write(JsonLine(summary) + "\n");
+    description.Commit();
+  }
   if (options.json) {
-    json summary{{"file", request.file}, {"frames", captured}, {"dropped", status.framesDropped}};
-    summary.update(formats);
     PrintJson(summary);
   } else {
     std::fprintf(stderr, "%s: %u frames of %s in %s\n", request.file.c_str(), captured,
@@ -341,11 +370,11 @@ void AddCirculateCommands(CLI::App& app, GlobalOptions& options) {
   playout->add_option("--channel,-c", play.channel, "Channel 1-8")
       ->check(NumberIn("channel", 1, 8))
       ->capture_default_str();
-  playout->add_option("--format", play.format, "Video format, e.g. \"525 59.94\"")->required();
-  playout
-      ->add_option("--fbformat", play.fbFormat,
-                   "Frame-buffer format by name or number, e.g. 8BIT_YCBCR")
-      ->required();
+  playout->add_option("--format", play.format, "Video format, e.g. \"525 59.94\"");
+  playout->add_option("--fbformat", play.fbFormat,
+                      "Frame-buffer format by name or number, e.g. 8BIT_YCBCR");
+  playout->add_option("--describe", play.describe,
+                      "Take the formats not given from this description a capture wrote");
   playout->add_flag("--loop", play.loop, "Start again at the end until Ctrl-C");
   playout->add_option("--ring", play.ring, "Frames in the ring")
       ->check(NumberIn("--ring", 2, 255))
@@ -364,6 +393,9 @@ void AddCirculateCommands(CLI::App& app, GlobalOptions& options) {
   capture->add_option("--ring", cap.ring, "Frames in the ring")
       ->check(NumberIn("--ring", 2, 255))
       ->capture_default_str();
+  capture->add_option("--describe", cap.describe,
+                      "Also write the file's formats and frame count to this JSON file")
+      ->check(NonEmpty("--describe"));
   capture->add_flag("--keep-mode", cap.keepMode,
                     "Leave a display channel in capture mode afterwards (default: restore it)");
   capture->callback([&options] { RunCapture(options, cap); });

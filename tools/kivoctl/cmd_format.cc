@@ -208,8 +208,15 @@ void AddFormatCommands(CLI::App& app, GlobalOptions& options) {
     const uint32_t index = CheckedChannel(channel);
     const KIVOVideoFormat wanted = ParseVideoFormat(value);
     auto card = OpenCard(options);
-    card->SetVideoFormat(wanted, false, false, index);
-    PrintVideoFormat(options, *card, index);
+    // Outside per-channel-format mode every channel runs channel 1's format: say so when
+    // another channel was named, and show channel 1.
+    const uint32_t programmed = card->IsMultiFormatActive() ? index : 0;
+    if (programmed != index)
+      std::fprintf(stderr,
+                   "kivoctl: the card is not in per-channel-format mode: the format was "
+                   "programmed on channel 1, which every channel follows\n");
+    card->SetVideoFormat(wanted, false, false, programmed);
+    PrintVideoFormat(options, *card, programmed);
   });
 
   auto* fb = app.add_subcommand("fbformat", "Read or program a channel's frame-buffer format");
