@@ -177,9 +177,9 @@ void SayWhatReadsBack(CKIVOCard& card, KIVOConversionMode asked) {
   const ConversionModeRow* shown = FindConversionMode(reported);
   std::string why;
   if (shown && shown->inputStandard == wanted.inputStandard &&
-      shown->outputStandard == wanted.outputStandard && shown->bit6 == wanted.bit6 &&
-      shown->bit15 == wanted.bit15)
-    why = "both modes program the same standards and bits, which read back as the lower mode";
+      shown->outputStandard == wanted.outputStandard)
+    why = "the card tells modes apart by their input and output standards alone, and mode " +
+          std::to_string(reported) + " has the same ones";
   else if (wanted.design != 0 && InstalledDesign(card) != wanted.design)
     why = "the mode needs design " + DesignText(wanted.design) + ", the card runs " +
           DesignText(InstalledDesign(card));
