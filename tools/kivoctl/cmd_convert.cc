@@ -11,9 +11,9 @@
 #include "kivo/card/convert/conversion_modes.h"
 #include "kivo/card/convert/converter_designs.h"
 #include "kivo/card/convert/installed_design.h"
-#include "tools/kivoctl/kivoctl.h"
 #include "kivo/video/video_format_table.h"
 #include "kivo/video/video_names.h"
+#include "tools/kivoctl/kivoctl.h"
 
 namespace kivoctl {
 namespace {
@@ -140,15 +140,15 @@ void ShowConverter(const GlobalOptions& options, CKIVOCard& card) {
   const uint32_t loaded = InstalledDesign(card);
   if (options.json) {
     PrintJson(json{{"mode", hasMode ? json(mode) : json(nullptr)},
-                             {"name", hasMode ? GetConversionModeName(mode) : ""},
-                             {"inputStandard", inStd},
-                             {"outputStandard", outStd},
-                             {"inputRate", inRate},
-                             {"outputRate", outRate},
-                             {"fields", fields},
-                             {"downConverter2", downConverter2},
-                             {"designNeeded", needed},
-                             {"designLoaded", loaded}});
+                   {"name", hasMode ? GetConversionModeName(mode) : ""},
+                   {"inputStandard", inStd},
+                   {"outputStandard", outStd},
+                   {"inputRate", inRate},
+                   {"outputRate", outRate},
+                   {"fields", fields},
+                   {"downConverter2", downConverter2},
+                   {"designNeeded", needed},
+                   {"designLoaded", loaded}});
     return;
   }
   if (hasMode)

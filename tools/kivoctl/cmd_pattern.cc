@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "kivo/signals/line_formats.h"
+#include "kivo/video/video_names.h"
 #include "tools/kivoctl/kivoctl.h"
 #include "tools/kivoctl/png_file.h"
-#include "kivo/video/video_names.h"
 
 namespace kivoctl {
 namespace {
@@ -25,8 +25,7 @@ uint16_t ParsePattern(CKIVOTestPattern& card, const std::string& text) {
   for (size_t n = 0; n < names.size(); ++n)
     if (names[n] == text) return static_cast<uint16_t>(n);
   for (size_t n = 0; n < names.size(); ++n)
-    if (SameText(names[n], text))
-      return static_cast<uint16_t>(n);
+    if (SameText(names[n], text)) return static_cast<uint16_t>(n);
   if (!text.empty() && std::isdigit(static_cast<unsigned char>(text[0])))
     return static_cast<uint16_t>(
         ParseNumber(text, "pattern number", 0, static_cast<int64_t>(names.size()) - 1));
@@ -93,9 +92,9 @@ void RenderToPng(const GlobalOptions& options, CKIVOTestPattern& card, uint16_t 
       DecodeFrame(frame, card.GetTestPatternFrameBufferFormat(), width, lines, lineBytes, sd));
   if (options.json)
     PrintJson(json{{"pattern", card.GetTestPatternNames()[number]},
-                             {"png", request.png},
-                             {"width", width},
-                             {"lines", lines}});
+                   {"png", request.png},
+                   {"width", width},
+                   {"lines", lines}});
   else
     std::printf("Wrote \"%s\" (%u x %u) to %s\n", card.GetTestPatternNames()[number].c_str(), width,
                 lines, request.png.c_str());
@@ -130,9 +129,9 @@ void RunPattern(const GlobalOptions& options, const PatternRequest& request) {
   const std::string formatName(GetFrameBufferFormatDisplayName(format));
   if (options.json)
     PrintJson(json{{"pattern", card->GetTestPatternNames()[number]},
-                             {"channel", channel + 1},
-                             {"format", formatName},
-                             {"frame", shown}});
+                   {"channel", channel + 1},
+                   {"frameBufferFormat", FrameBufferFormatJson(format)},
+                   {"frame", shown}});
   else
     std::printf("Channel %u shows \"%s\" in %s (frame %u)\n", channel + 1,
                 card->GetTestPatternNames()[number].c_str(), formatName.c_str(), shown);
