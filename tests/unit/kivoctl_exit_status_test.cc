@@ -2,10 +2,9 @@
 // on an output file (which is then not left behind), 2 for bad usage or a refusal before
 // anything was written, and the reason in one line on standard error.
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -94,9 +93,9 @@ TEST_F(KivoctlExitStatus, FailedReadsExitOne) {
 TEST_F(KivoctlExitStatus, OutputThatDoesNotReachItsFileExitsOne) {
   struct stat full {};
   if (stat("/dev/full", &full) != 0 || !S_ISCHR(full.st_mode)) GTEST_SKIP() << "no /dev/full";
-  for (const char* args : {"capture /dev/full -c 2 -n 1", "pattern 0 --png /dev/full",
-                           "route save /dev/full", "lut show --png /dev/full",
-                           "frame save /dev/full"}) {
+  for (const char* args :
+       {"capture /dev/full -c 2 -n 1", "pattern 0 --png /dev/full", "route save /dev/full",
+        "lut show --png /dev/full", "frame save /dev/full"}) {
     SCOPED_TRACE(args);
     const ToolResult r = RunKivoctl(args);
     EXPECT_EQ(r.status, 1);
@@ -155,9 +154,9 @@ TEST_F(KivoctlExitStatus, BareCommandsShowAndNamesMatchInAnyCase) {
   const struct {
     const char* bare;
     const char* full;
-  } pairs[] = {{"format", "format get"},   {"fbformat", "fbformat get"}, {"route", "route show"},
-               {"csc", "csc show"},        {"lut", "lut show"},          {"flash", "flash info"},
-               {"sim", "sim list"},        {"convert", "convert show"}};
+  } pairs[] = {{"format", "format get"}, {"fbformat", "fbformat get"}, {"route", "route show"},
+               {"csc", "csc show"},      {"lut", "lut show"},          {"flash", "flash info"},
+               {"sim", "sim list"},      {"convert", "convert show"}};
   for (const auto& p : pairs) {
     SCOPED_TRACE(p.bare);
     const ToolResult bare = RunKivoctl(p.bare), full = RunKivoctl(p.full);
@@ -178,8 +177,8 @@ TEST_F(KivoctlExitStatus, JsonOfTextsThatAreNotUtf8) {
   kivo::testing::BitfileFields fields;
   fields.part = "7k325t\xE9\xFF\xC1";
   fields.date = "2026/12/\xE9";
-  const std::string path = kivo::testing::WriteFile(
-      Path("latin.bit"), kivo::testing::BuildBitfile(fields).bytes);
+  const std::string path =
+      kivo::testing::WriteFile(Path("latin.bit"), kivo::testing::BuildBitfile(fields).bytes);
   const ToolResult r = RunKivoctl("--json bitfile info " + path);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(OneLine(r.out)) << r.out;
@@ -189,7 +188,7 @@ TEST_F(KivoctlExitStatus, JsonOfTextsThatAreNotUtf8) {
 
 // Under injected latency the program falls behind: the card's own drop count is reported.
 TEST_F(KivoctlExitStatus, PlayoutReportsTheCardsOwnDroppedFrames) {
-  kivo::testing::SimCard sim(0x10538200);  // PellinTempest
+  kivo::testing::SimCard sim(0x10538200);        // PellinTempest
   constexpr size_t kFrameBytes = 720 * 2 * 486;  // "525 59.94" in 8-bit YCbCr
   const std::string file = Path("frames.raw");
   std::ofstream(file, std::ios::binary) << std::string(3 * kFrameBytes, '\x10');

@@ -120,9 +120,9 @@ TEST_F(KivoctlTool, InfoAllShowsEveryPart) {
   Result r = Kivoctl("info --all");
   ASSERT_EQ(r.status, 0) << r.err;
   size_t at = 0;
-  for (const char* heading : {"Identity\nBoard:", "\nStatus\nDevice:", "\nInputs\nsdi1",
-                              "\nSDI outputs\nSDI Out 1", "\nRoute\n0 routing entries:",
-                              "\nChannels\nChannel 1: display"}) {
+  for (const char* heading :
+       {"Identity\nBoard:", "\nStatus\nDevice:", "\nInputs\nsdi1", "\nSDI outputs\nSDI Out 1",
+        "\nRoute\n0 routing entries:", "\nChannels\nChannel 1: display"}) {
     at = r.out.find(heading, at);
     EXPECT_NE(at, std::string::npos) << heading << " in " << r.out;
   }

@@ -9,8 +9,8 @@
 #include "kivo/sim/sim_flash.h"
 #include "kivo/sim/sim_inputs.h"
 #include "kivo/sim/sim_store.h"
-#include "tools/kivoctl/kivoctl.h"
 #include "kivo/video/video_format_table.h"
+#include "tools/kivoctl/kivoctl.h"
 
 namespace kivoctl {
 namespace {
