@@ -4,13 +4,16 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <tuple>
 
 #include "tests/support/bitfile_builder.h"
 #include "tests/support/kivoctl_run.h"
@@ -146,6 +149,38 @@ TEST_F(KivoctlExitStatus, UnusableCardDirectoryIsNamed) {
   EXPECT_EQ(r.out, "0  (cannot open: unplugged)\n");
   EXPECT_EQ(r.err, "kivoctl: board 0: unplugged\n");
   EXPECT_EQ(RunKivoctl("info").err, "kivoctl: cannot open board 0: unplugged\n");
+}
+
+// As another user (root runs the tool as nobody): a card directory it cannot enter, and card
+// images it cannot open, are named with the reason, exit status 2.
+TEST_F(KivoctlExitStatus, AnotherUsersCardsAreNamedWithTheReason) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run kivoctl as another user";
+  ASSERT_EQ(RunKivoctl("list").status, 0);  // board 0, owned by root, mode 0600
+  const char* dir = std::getenv("KIVO_TOOLS_DIR");
+  const std::string asNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups " +
+                               std::string(dir ? dir : ".") + "/kivoctl ";
+  auto run = [&](const std::string& args) {
+    const std::string err = Path("nobody.err");
+    const int status = std::system((asNobody + args + " >/dev/null 2>" + err).c_str());
+    std::ifstream in(err);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(err);
+    return std::make_pair(WIFEXITED(status) ? WEXITSTATUS(status) : -1, text);
+  };
+  // The directory is root's, mode 0700: nobody cannot look into it.
+  auto [status, err] = run("list");
+  EXPECT_EQ(status, 2);
+  EXPECT_NE(err.find("the card directory " + sim_dir_.path() + " cannot be used"),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find("Permission denied"), std::string::npos) << err;
+  // Readable but the image is not: the image and the reason are named.
+  ASSERT_EQ(chmod(sim_dir_.path().c_str(), 0755), 0);
+  std::tie(status, err) = run("info");
+  EXPECT_EQ(status, 2);
+  EXPECT_NE(err.find("cannot open " + sim_dir_.path() + "/card-0000.kivo: Permission denied"),
+            std::string::npos)
+      << err;
 }
 
 // Commands with a show form show when given alone; register names match in any case.
