@@ -8,12 +8,12 @@
 #include <cstring>
 
 #include "kivo/device/remote_client.h"
-#include "kivo/signals/line_formats.h"
-#include "kivo/signals/pattern_canvas.h"
-#include "kivo/signals/ycbcr10.h"
 #include "kivo/video/format_descriptor.h"
+#include "kivo/video/line_formats.h"
+#include "kivo/video/pattern_canvas.h"
+#include "kivo/video/ycbcr10.h"
 
-using namespace kivo::signals;
+using namespace kivo::video;
 
 namespace {
 

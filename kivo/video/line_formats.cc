@@ -1,14 +1,14 @@
 // The frame-buffer formats of a sample line: one table row per format, one packing and one
 // reading function per kind of layout.
 
-#include "kivo/signals/line_formats.h"
+#include "kivo/video/line_formats.h"
 
 #include <cstring>
 
-#include "kivo/signals/rgb_line_kernel.h"
-#include "kivo/signals/ycbcr10.h"
+#include "kivo/video/rgb_line_kernel.h"
+#include "kivo/video/ycbcr10.h"
 
-namespace kivo::signals {
+namespace kivo::video {
 namespace {
 
 struct Row;
@@ -310,4 +310,4 @@ void DecodedLineToRgb8(const DecodedLine& line, uint8_t* rgb, bool sd) {
   }
 }
 
-}  // namespace kivo::signals
+}  // namespace kivo::video

@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "kivo/signals/ycbcr_rgb.h"
 #include "kivo/video/video_types.h"
+#include "kivo/video/ycbcr_rgb.h"
 
-namespace kivo::signals {
+namespace kivo::video {
 
 // Whether PackSampleLine can write `format`.
 bool FormatPacksLines(KIVOFrameBufferFormat format);
@@ -43,4 +43,4 @@ bool UnpackFrameLine(KIVOFrameBufferFormat format, const uint8_t* in, uint32_t p
 // 8-bit matrix (SD when `sd`).
 void DecodedLineToRgb8(const DecodedLine& line, uint8_t* rgb, bool sd);
 
-}  // namespace kivo::signals
+}  // namespace kivo::video
