@@ -7,6 +7,7 @@
 
 #include <cxxabi.h>
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 #include <link.h>
 
 #include <cstdlib>
@@ -14,8 +15,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "kivo/card/card.h"
 #include "tests/support/sim_dir.h"
@@ -43,9 +42,8 @@ std::vector<std::string> SlotNames(const CKIVOCard& card) {
   std::vector<std::string> names;
   for (size_t i = 0; i < count; ++i) {
     Dl_info function{};
-    names.push_back(dladdr(slots[i], &function) && function.dli_sname
-                        ? Demangled(function.dli_sname)
-                        : "?");
+    names.push_back(
+        dladdr(slots[i], &function) && function.dli_sname ? Demangled(function.dli_sname) : "?");
   }
   return names;
 }
