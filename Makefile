@@ -26,10 +26,13 @@ test: build-asan
 bench: build-release
 	@scripts/run-bench.sh build/release
 
-# The Debian package of the Release build: library, headers, programs, manual pages, service.
-package: build-release
-	cd build/release && cpack -G DEB
-	@ls build/release/*.deb
+# The Debian packages (libkivo, libkivo-dev, kivo-tools, procdesk, bitflow, the GStreamer plugin)
+# of a Release build configured for /usr, in build/package.
+package: deps
+	cmake --preset package >/dev/null
+	cmake --build --preset package
+	cd build/package && cpack -G DEB
+	@ls build/package/*.deb
 
 fuzz: deps
 	cmake --preset fuzz >/dev/null
