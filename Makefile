@@ -27,9 +27,11 @@ bench: build-release
 	@scripts/run-bench.sh build/release
 
 # The Debian packages (libkivo, libkivo-dev, kivo-tools, procdesk, bitflow, the GStreamer plugin)
-# of a Release build configured for /usr, in build/package.
+# of a Release build configured for /usr, in build/package, compiled with Debian's hardening
+# flags (dpkg-buildflags; CMake takes them when it first configures the tree).
 package: deps
-	cmake --preset package >/dev/null
+	eval "$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)" && \
+	  CFLAGS="$$CPPFLAGS $$CFLAGS" CXXFLAGS="$$CPPFLAGS $$CXXFLAGS" cmake --preset package >/dev/null
 	cmake --build --preset package
 	cd build/package && cpack -G DEB
 	@ls build/package/*.deb

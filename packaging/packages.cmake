@@ -112,7 +112,9 @@ kivo_package(gstreamer NAME gstreamer1.0-kivo TARGET gstkivo SECTION video
   DESCRIPTION "This package contains the GStreamer plugin with kivosink, which plays
 raw video out of a card channel, and kivosrc, which captures from one.")
 
-# The Python module joins here as component python, package python3-kivo (section python).
+# The Python module's install rules (component python) get their package here, as
+#   kivo_package(python NAME python3-kivo TARGET <the module's target> SECTION python ...)
+# and a row in tests/install/package_test.sh's table of what each package holds.
 
 # The runtime library package: its shlibs file, an ldconfig trigger, and Depends from
 # dpkg-shlibdeps (cpack_project.cmake.in says why CPack does not find them itself).

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# installed_tree_checks.sh PREFIX CXX CONSUMER_FLAGS [gstreamer]: uses the kivo installed in PREFIX (by
-# cmake --install, or unpacked from the Debian packages) as a program outside the tree would:
-# every public header compiles on its own against the prefix, both examples build with
-# find_package and with pkg-config and run on a simulated card, a program links the static
-# library, and (with "gstreamer") gst-inspect-1.0 finds the plugin's elements there and nowhere
-# else. CONSUMER_FLAGS go to every consumer's compile and link (the sanitizer flags when the
-# library was built with them; may be empty).
+# installed_tree_checks.sh PREFIX CXX CONSUMER_FLAGS [gstreamer]: uses the kivo installed in
+# PREFIX (by cmake --install, or unpacked from the Debian packages) as a program outside the
+# tree would: every public header compiles on its own against the prefix, both examples build
+# with find_package and with pkg-config and run on a simulated card, a program links the static
+# library, and (with "gstreamer") gst-inspect-1.0, searching only the prefix's plugin directory,
+# finds both elements there. CONSUMER_FLAGS go to every consumer's compile and link (the
+# sanitizer flags when the library was built with them; may be empty).
 set -euo pipefail
 
 prefix=$1
