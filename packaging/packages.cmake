@@ -51,9 +51,9 @@ simulated cards that need no hardware.")
 # kivo_package(COMPONENT NAME name TARGET target SECTION section SUMMARY text DESCRIPTION text
 #              [MAN_PAGES page...] [DEPENDS component...])
 # Declares the Debian package of COMPONENT, made when TARGET is built: its name, section and
-# description (the summary line, the project in brief, then DESCRIPTION; lines of at most 72
-# characters), its dependencies on other components beside those dpkg-shlibdeps finds, and the
-# manual pages and documents it installs.
+# description (the summary line, the project in brief, then DESCRIPTION; Debian shows lines of
+# up to 79 characters), its dependencies on other components beside those dpkg-shlibdeps
+# finds, and the manual pages and documents it installs.
 set(KIVO_PACKAGE_COMPONENTS)
 macro(kivo_package component)
   cmake_parse_arguments(_pkg "" "NAME;TARGET;SECTION;SUMMARY;DESCRIPTION" "MAN_PAGES;DEPENDS"
@@ -124,7 +124,8 @@ set(CPACK_DEBIAN_LIB_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_BINARY_DIR}/debian/sh
 set(CPACK_DEBIAN_LIB_PACKAGE_SHLIBDEPS OFF)
 set(KIVO_SHLIBDEPS_DIR ${CMAKE_CURRENT_BINARY_DIR}/debian/shlibdeps)
 file(WRITE ${KIVO_SHLIBDEPS_DIR}/debian/control "")  # dpkg-shlibdeps wants to see one
-configure_file(debian/cpack_project.cmake.in ${CMAKE_CURRENT_BINARY_DIR}/debian/cpack_project.cmake.genex @ONLY)
+configure_file(debian/cpack_project.cmake.in
+               ${CMAKE_CURRENT_BINARY_DIR}/debian/cpack_project.cmake.genex @ONLY)
 file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/debian/cpack_project.cmake
      INPUT ${CMAKE_CURRENT_BINARY_DIR}/debian/cpack_project.cmake.genex)
 
