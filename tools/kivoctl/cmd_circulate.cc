@@ -18,6 +18,7 @@
 #include "kivo/video/video_format_table.h"
 #include "kivo/video/video_names.h"
 #include "tools/kivoctl/kivoctl.h"
+#include "tools/kivoctl/mapped_file.h"
 #include "tools/kivoctl/output_file.h"
 
 namespace kivoctl {
@@ -189,9 +190,8 @@ void RunPlayout(const GlobalOptions& options, const PlayoutRequest& request) {
   const KIVOFrameBufferFormat fbFormat = ParseFrameBufferFormat(fbFormatText);
   const uint64_t frameBytes = RasterBytes(format, fbFormat);
   if (frameBytes == 0) throw CommandError("that format has no raster in that frame-buffer format");
-  std::ifstream in(request.file, std::ios::binary | std::ios::ate);
-  if (!in) throw CommandError("cannot open " + request.file);
-  const uint64_t fileBytes = static_cast<uint64_t>(in.tellg());
+  const MappedFile clip(request.file);
+  const uint64_t fileBytes = clip.size();
   if (fileBytes == 0 || fileBytes % frameBytes != 0)
     throw CommandError(request.file + " holds " + std::to_string(fileBytes) +
                        " bytes, not a whole number of " + std::to_string(frameBytes) +
@@ -216,8 +216,6 @@ void RunPlayout(const GlobalOptions& options, const PlayoutRequest& request) {
   VerticalSubscription subscription(*card, channel, false);
   CatchInterrupt();
 
-  std::vector<char> buffer(frameBytes);
-  in.seekg(0);
   uint64_t sent = 0, sentInAll = 0;
   bool started = false, finished = false;
   // The ring's status while file frames are on air: once the last one is, the card repeats it
@@ -232,12 +230,11 @@ void RunPlayout(const GlobalOptions& options, const PlayoutRequest& request) {
           break;
         }
         sent = 0;
-        in.seekg(0);
       }
-      if (sent == 0 || in.tellg() != std::streampos(sent * frameBytes)) in.seekg(sent * frameBytes);
-      in.read(buffer.data(), frameBytes);
-      if (!in) throw OperationError("cannot read " + request.file);
-      AutoCirculateTransferDescription d = Description(acChannel, buffer, frameBytes);
+      // The frame goes to the card straight from the mapped file.
+      AutoCirculateTransferDescription d =
+          DescribeVideoTransfer(acChannel, clip.data() + sent * frameBytes,
+                                static_cast<uint32_t>(frameBytes), 0);
       AutoCirculateTransferStatus transferStatus{};
       if (!card->TransferAutoCirculate(&d, &transferStatus)) break;  // ring full
       ++sent;
