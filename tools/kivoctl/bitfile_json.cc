@@ -1,16 +1,8 @@
 #include "tools/kivoctl/bitfile_json.h"
 
-#include <cstdio>
-
 #include "kivo/hardware/device_table.h"
 
 namespace kivoctl {
-
-std::string HexWord(uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", value);
-  return text;
-}
 
 nlohmann::json BitfileJson(CKIVOBitfile& bitfile, const std::string& path) {
   const int32_t device = bitfile.GetDesignDeviceID();

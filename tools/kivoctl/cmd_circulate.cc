@@ -232,9 +232,8 @@ void RunPlayout(const GlobalOptions& options, const PlayoutRequest& request) {
         sent = 0;
       }
       // The frame goes to the card straight from the mapped file.
-      AutoCirculateTransferDescription d =
-          DescribeVideoTransfer(acChannel, clip.data() + sent * frameBytes,
-                                static_cast<uint32_t>(frameBytes), 0);
+      AutoCirculateTransferDescription d = DescribeVideoTransfer(
+          acChannel, clip.data() + sent * frameBytes, static_cast<uint32_t>(frameBytes), 0);
       AutoCirculateTransferStatus transferStatus{};
       if (!card->TransferAutoCirculate(&d, &transferStatus)) break;  // ring full
       ++sent;

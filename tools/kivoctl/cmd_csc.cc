@@ -95,7 +95,10 @@ void ShowLUT(const GlobalOptions& options, CKIVOCard& card, uint32_t lut, uint32
     WriteLutPlot(pngPath, contents,
                  "LUT " + std::to_string(lut + 1) + " bank " + std::to_string(bank) + ": " +
                      CurveOf(card, contents));
-    std::printf("LUT %u bank %u plotted to %s\n", lut + 1, bank, pngPath.c_str());
+    if (options.json)
+      PrintJson(json{{"lut", lut + 1}, {"bank", bank}, {"png", pngPath}});
+    else
+      std::printf("LUT %u bank %u plotted to %s\n", lut + 1, bank, pngPath.c_str());
     return;
   }
   if (options.json) {
@@ -217,7 +220,10 @@ void AddCSCCommands(CLI::App& app, GlobalOptions& options) {
     if (!card->DownloadLUT(table, index, b))
       throw OperationError("cannot load LUT " + std::to_string(lut) + " bank " + std::to_string(b) +
                            " (the register window is not reachable)");
-    std::printf("LUT %d bank %u: curve %u direction %d loaded\n", lut, b, wanted, direction);
+    if (options.json)
+      PrintJson(json{{"lut", lut}, {"bank", b}, {"curve", wanted}, {"direction", direction}});
+    else
+      std::printf("LUT %d bank %u: curve %u direction %d loaded\n", lut, b, wanted, direction);
   });
   auto showLut = [&options] {
     const uint32_t b = CheckedBank(bank);

@@ -1,6 +1,7 @@
 // Simulated-card subcommands: create, list, remove, reset, set-id, unplug, plug, fail,
 // refuse-messages, latency, flash-fail, input.
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <nlohmann/json.hpp>
@@ -10,6 +11,7 @@
 #include "kivo/sim/sim_inputs.h"
 #include "kivo/sim/sim_store.h"
 #include "kivo/video/video_format_table.h"
+#include "tools/kivoctl/hex_text.h"
 #include "tools/kivoctl/kivoctl.h"
 
 namespace kivoctl {
@@ -27,6 +29,21 @@ void RequireLocal(const GlobalOptions& options) {
 }
 
 // The mapped image of the board chosen with --board.
+// Says what a command did: the sentence, or with --json {"board": N, "result": SENTENCE}.
+[[gnu::format(printf, 2, 3)]] void Say(const GlobalOptions& options, const char* format, ...) {
+  char text[512];
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(text, sizeof text, format, arguments);
+  va_end(arguments);
+  std::string sentence(text);
+  if (!sentence.empty() && sentence.back() == '\n') sentence.pop_back();
+  if (options.json)
+    PrintJson(nlohmann::json{{"board", options.board}, {"result", sentence}});
+  else
+    std::printf("%s\n", sentence.c_str());
+}
+
 std::shared_ptr<kivo::sim::SimMapping> BoardImage(const GlobalOptions& options) {
   RequireLocal(options);
   const auto cards = kivo::sim::ListCards();
@@ -82,9 +99,22 @@ void SetInput(const GlobalOptions& options, const std::string& source, const std
   std::string error;
   if (!kivo::sim::SetSimInputSignal(mapping->view(), *input, format, &error))
     throw CommandError("board " + std::to_string(options.board) + ": " + error);
-  std::printf(
-      "board %d: %s %s\n", options.board, std::string(DeviceInputName(*input)).c_str(),
+  Say(options, "board %d: %s %s", options.board, std::string(DeviceInputName(*input)).c_str(),
       format ? ("carries " + std::string(GetVideoFormatName(format))).c_str() : "has no signal");
+}
+
+// The card `sim create` made: board number, device ID and name, image file.
+void PrintCreated(const GlobalOptions& options, size_t board, uint32_t id,
+                  const std::string& path) {
+  if (options.json)
+    PrintJson(nlohmann::json{{"board", board},
+                             {"deviceId", HexWord(id)},
+                             {"name", DeviceIDToName(id, true)},
+                             {"shortName", DeviceIDToName(id, false)},
+                             {"image", path}});
+  else
+    std::printf("created board %zu: %s %s at %s\n", board, HexWord(id).c_str(),
+                DeviceIDToName(id, true), path.c_str());
 }
 
 std::string SlotText(const kivo::sim::SimCardHeader& header) {
@@ -150,9 +180,7 @@ void AddSimCommands(CLI::App& app, GlobalOptions& options) {
     if (path.empty()) throw CommandError(error);
     const auto cards = kivo::sim::ListCards();
     for (size_t board = 0; board < cards.size(); ++board)
-      if (cards[board] == path)
-        std::printf("created board %zu: 0x%08X %s at %s\n", board, id, DeviceIDToName(id, true),
-                    path.c_str());
+      if (cards[board] == path) PrintCreated(options, board, id, path);
   });
 
   sim->add_subcommand("list", "List the simulated cards and their faults")->callback([&options] {
@@ -164,7 +192,7 @@ void AddSimCommands(CLI::App& app, GlobalOptions& options) {
     auto mapping = BoardImage(options);
     std::string error;
     if (!kivo::sim::RemoveCard(mapping->path(), &error)) throw CommandError(error);
-    std::printf("removed board %d\n", options.board);
+    Say(options, "removed board %d", options.board);
   });
 
   sim->add_subcommand("reset",
@@ -172,7 +200,7 @@ void AddSimCommands(CLI::App& app, GlobalOptions& options) {
       ->callback([&options] {
         auto mapping = BoardImage(options);
         kivo::sim::ResetCard(mapping->view());
-        std::printf("board %d reset\n", options.board);
+        Say(options, "board %d reset", options.board);
       });
 
   auto* setId = sim->add_subcommand("set-id", "Change the device ID the card reports");
@@ -184,16 +212,16 @@ void AddSimCommands(CLI::App& app, GlobalOptions& options) {
     auto mapping = BoardImage(options);
     StoreWord(mapping->view().regs->main[50], id);
     StoreWord(mapping->view().header->deviceId, id);
-    std::printf("board %d now reports 0x%08X %s\n", options.board, id, DeviceIDToName(id, true));
+    Say(options, "board %d now reports 0x%08X %s", options.board, id, DeviceIDToName(id, true));
   });
 
   sim->add_subcommand("unplug", "Unplug the card: opens and accesses fail")->callback([&options] {
     StoreWord(BoardImage(options)->view().header->unplugged, 1);
-    std::printf("board %d unplugged\n", options.board);
+    Say(options, "board %d unplugged", options.board);
   });
   sim->add_subcommand("plug", "Plug the card back in")->callback([&options] {
     StoreWord(BoardImage(options)->view().header->unplugged, 0);
-    std::printf("board %d plugged\n", options.board);
+    Say(options, "board %d plugged", options.board);
   });
 
   auto* fail = sim->add_subcommand("fail", "Make reads or writes of a register fail");
@@ -206,7 +234,7 @@ void AddSimCommands(CLI::App& app, GlobalOptions& options) {
     auto mapping = BoardImage(options);
     if (!ArmFault(*mapping->view().header, mapping->view().header->failRead, reg))
       throw CommandError("at most 16 read faults at once");
-    std::printf("board %d: reads of register %u fail\n", options.board, reg);
+    Say(options, "board %d: reads of register %u fail", options.board, reg);
   });
   auto* failWrite = fail->add_subcommand("write", "Fail every write of REG");
   failWrite->add_option("REG", failWriteReg, "Register number or name")->required();
@@ -215,7 +243,7 @@ void AddSimCommands(CLI::App& app, GlobalOptions& options) {
     auto mapping = BoardImage(options);
     if (!ArmFault(*mapping->view().header, mapping->view().header->failWrite, reg))
       throw CommandError("at most 16 write faults at once");
-    std::printf("board %d: writes of register %u fail\n", options.board, reg);
+    Say(options, "board %d: writes of register %u fail", options.board, reg);
   });
   fail->add_subcommand("clear", "Clear every register fault")->callback([&options] {
     auto mapping = BoardImage(options);
@@ -225,7 +253,7 @@ void AddSimCommands(CLI::App& app, GlobalOptions& options) {
       StoreWord(header.failRead[i], kNoRegister);
       StoreWord(header.failWrite[i], kNoRegister);
     }
-    std::printf("board %d: register faults cleared\n", options.board);
+    Say(options, "board %d: register faults cleared", options.board);
   });
 
   auto* flashFail = sim->add_subcommand(
@@ -237,14 +265,14 @@ void AddSimCommands(CLI::App& app, GlobalOptions& options) {
     auto mapping = BoardImage(options);
     if (flashSector == "clear") {
       kivo::sim::ClearFlashFaults(mapping->view());
-      std::printf("board %d: flash sector faults cleared\n", options.board);
+      Say(options, "board %d: flash sector faults cleared", options.board);
       return;
     }
     const uint32_t sector = ParseU32(flashSector, "sector");
     if (!kivo::sim::SetFlashSectorFault(mapping->view(), sector, true))
       throw CommandError("no flash sector " + flashSector + " (0-" +
                          std::to_string(kivo::sim::kFlashSectorCount - 1) + ")");
-    std::printf("board %d: flash sector %u fails to erase and program\n", options.board, sector);
+    Say(options, "board %d: flash sector %u fails to erase and program", options.board, sector);
   });
 
   auto* refuse = sim->add_subcommand(
@@ -255,8 +283,8 @@ void AddSimCommands(CLI::App& app, GlobalOptions& options) {
       ->check(CLI::IsMember({"on", "off"}));
   refuse->callback([&options] {
     StoreWord(BoardImage(options)->view().header->refuseMessages, refuseState == "on");
-    std::printf("board %d: driver messages %s\n", options.board,
-                refuseState == "on" ? "refused" : "taken");
+    Say(options, "board %d: driver messages %s", options.board,
+        refuseState == "on" ? "refused" : "taken");
   });
 
   auto* latency = sim->add_subcommand("latency", "Add latency to every driver call");
@@ -266,7 +294,7 @@ void AddSimCommands(CLI::App& app, GlobalOptions& options) {
     const uint32_t us = ParseU32(micros, "latency");
     if (us > 1000000) throw CommandError("latency must be at most 1000000 microseconds");
     StoreWord(BoardImage(options)->view().header->latencyUs, us);
-    std::printf("board %d: %u us latency per driver call\n", options.board, us);
+    Say(options, "board %d: %u us latency per driver call", options.board, us);
   });
 
   auto* input = sim->add_subcommand(
