@@ -65,17 +65,31 @@ uint64_t ServeLine(InterruptLine& line, uint64_t nowNs) {
   return next;
 }
 
-// The line sleeps to the absolute time of the next vertical (steady_clock is CLOCK_MONOTONIC,
-// the clock the verticals are computed from) with a timer slack of 1 ns: the kernel's default
-// slack of 50 us would make every interrupt that much late.
+// How long before a vertical the line stops sleeping and watches the clock instead: a sleeping
+// thread wakes some tens of microseconds late (more on a loaded machine), so the line sleeps to
+// just before the vertical and signals at the vertical itself, as a card's interrupt arrives.
+// Watching costs about 0.6% of a core for a 60 Hz channel.
+constexpr uint64_t kWatchLeadNs = 100'000;
+
+// The line sleeps to the absolute time just before the next vertical (steady_clock is
+// CLOCK_MONOTONIC, the clock the verticals are computed from) with a timer slack of 1 ns (the
+// kernel's default slack of 50 us would make every interrupt that much late), then watches the
+// clock, with its lock released, until the vertical is due.
 void RunLine(InterruptLine* line) {
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   std::unique_lock lock(line->mutex);
   while (!line->subscriptions.empty()) {
     const uint64_t next = ServeLine(*line, MonotonicNs());
-    if (next > MonotonicNs())
+    const uint64_t now = MonotonicNs();
+    if (next <= now) continue;
+    if (next - now > kWatchLeadNs) {
       line->changed.wait_until(lock, std::chrono::steady_clock::time_point(
-                                         std::chrono::nanoseconds(next)));
+                                         std::chrono::nanoseconds(next - kWatchLeadNs)));
+      continue;
+    }
+    lock.unlock();
+    while (MonotonicNs() < next) __builtin_ia32_pause();
+    lock.lock();
   }
   line->threadRunning = false;
 }
