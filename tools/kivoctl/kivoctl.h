@@ -19,14 +19,20 @@ struct GlobalOptions {
   bool json = false;
 };
 
-// Bad input or an operation that failed; the message is one line without the program name.
+// `text` with every control byte (a NUL, a line break) written as \xNN, so that a text taken
+// from a file or a card prints whole and on one line.
+std::string PrintableText(const std::string& text);
+
+// Bad input or an operation that failed; the message is one line without the program name
+// (control bytes in it are shown escaped).
 struct CommandError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+  explicit CommandError(const std::string& message) : std::runtime_error(PrintableText(message)) {}
 };
 // A valid request that could not be carried out (a file that cannot be written, a transfer
 // that failed); main prints it and exits with status 1.
 struct OperationError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+  explicit OperationError(const std::string& message)
+      : std::runtime_error(PrintableText(message)) {}
 };
 
 // Accepts a board number 0-65535; anything else is refused with "board numbers are 0-65535".
