@@ -33,8 +33,8 @@ std::string KeyError(size_t nearOffset, char expected, uint8_t got) {
 
 std::string UnterminatedError(size_t offset, char key, uint32_t length) {
   return "ParseHeader failed at or near byte offset " + std::to_string(offset) + ", field '" + key +
-         "' (" + kTextFieldNames[key - 'a'] + ") holds no NUL within its " + std::to_string(length) +
-         (length == 1 ? " byte" : " bytes");
+         "' (" + kTextFieldNames[key - 'a'] + ") holds no NUL within its " +
+         std::to_string(length) + (length == 1 ? " byte" : " bytes");
 }
 
 std::string OverrunError(size_t offset, char key) {

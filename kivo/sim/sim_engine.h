@@ -111,7 +111,6 @@ class EngineLock {
 // The engine state of a card.
 SimEngineState& EngineOf(const SimCardView& card);
 
-
 // The channel's current vertical number and the time of the next one, bringing its clock up to
 // the programmed rate (call with the engine lock held). `interlaced` reports the scan.
 struct VerticalNow {

@@ -50,7 +50,8 @@ inline Bitfile BuildBitfile(const BitfileFields& fields = {}) {
   }
   const size_t padding = fields.syncPadding < 0 ? SyncGroupOffsetInData(fields.part)
                                                 : static_cast<size_t>(fields.syncPadding);
-  file.dataBytes = std::max<uint32_t>(fields.dataBytes, uint32_t(padding + sizeof kBitfileSyncGroup));
+  file.dataBytes =
+      std::max<uint32_t>(fields.dataBytes, uint32_t(padding + sizeof kBitfileSyncGroup));
   file.key[4] = b.size();
   b.push_back('e');
   PutBigEndian(b, file.dataBytes, 4);

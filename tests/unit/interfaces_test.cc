@@ -198,7 +198,7 @@ TEST_F(Interfaces, SDIDirectionUsesOneBitPerConnector) {
   // Connectors 8 and up share connector 0's bit.
   const struct {
     uint32_t connector, bit;
-  } cases[] = {{0, 28}, {1, 29}, {2, 30}, {3, 31}, {4, 24},     {5, 25},
+  } cases[] = {{0, 28}, {1, 29}, {2, 30}, {3, 31}, {4, 24},    {5, 25},
                {6, 26}, {7, 27}, {8, 28}, {9, 28}, {1000, 28}, {0xFFFFFFFF, 28}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.connector);

@@ -12,9 +12,9 @@
 #include "kivo/card/card.h"
 #include "kivo/hardware/register_map.h"
 #include "kivo/sim/sim_inputs.h"
-#include "tests/support/sim_card.h"
 #include "kivo/video/rp188_timecode.h"
 #include "kivo/video/vpid.h"
+#include "tests/support/sim_card.h"
 
 namespace {
 

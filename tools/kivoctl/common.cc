@@ -80,7 +80,8 @@ std::unique_ptr<CKIVOTestPattern> OpenCard(const GlobalOptions& options, bool sh
       throw CommandError("no board " + std::to_string(board) + " (" + std::to_string(count) +
                          " present)");
   }
-  auto card = std::make_unique<CKIVOTestPattern>(board, showErrors, 0, false, options.host.c_str(), 0);
+  auto card =
+      std::make_unique<CKIVOTestPattern>(board, showErrors, 0, false, options.host.c_str(), 0);
   if (!card->IsOpen()) {
     if (options.host.empty())
       throw CommandError("cannot open board " + std::to_string(board) +
