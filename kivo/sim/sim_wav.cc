@@ -1,5 +1,6 @@
 #include "kivo/sim/sim_wav.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -78,18 +79,24 @@ bool ReadWav(const std::string& path, WavAudio& audio, std::string* error) {
       if ((bits != 8 && bits != 16 && bits != 24 && bits != 32) ||
           blockAlign != channels * bits / 8)
         return Fail(error, path, std::to_string(bits) + "-bit samples; 8, 16, 24 or 32 are read");
-      if (size > kMaxDataBytes) return Fail(error, path, "more than 1 GB of samples");
-      std::vector<uint8_t> data(size);
-      in.read(reinterpret_cast<char*>(data.data()), size);
+      // A file written as a stream may give its data size as 0xFFFFFFFF: what is there counts.
+      const std::streamoff at = in.tellg();
+      in.seekg(0, std::ios::end);
+      const uint64_t present = static_cast<uint64_t>(in.tellg() - at);
+      in.seekg(at);
+      const uint64_t bytes = std::min<uint64_t>(size, present);
+      if (bytes > kMaxDataBytes) return Fail(error, path, "more than 1 GB of samples");
+      std::vector<uint8_t> data(bytes);
+      in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(bytes));
       const uint64_t frames = static_cast<uint64_t>(in.gcount()) / blockAlign;
       if (frames == 0) return Fail(error, path, "holds no samples");
-      const uint32_t bytes = bits / 8;
+      const uint32_t sampleBytes = bits / 8;
       audio.channels = channels;
       audio.frames = frames;
       audio.words.resize(frames * channels);
       for (uint64_t i = 0; i < audio.words.size(); ++i) {
-        audio.words[i] = SampleWord(data.data() + i * bytes, bytes);
-        if (bytes == 1) audio.words[i] ^= 0x80000000u;  // unsigned 8-bit samples
+        audio.words[i] = SampleWord(data.data() + i * sampleBytes, sampleBytes);
+        if (sampleBytes == 1) audio.words[i] ^= 0x80000000u;  // unsigned 8-bit samples
       }
       return true;
     } else {
