@@ -14,6 +14,7 @@
 
 #include "kivo/card/channel/channel_verticals.h"
 #include "tools/kivoctl/kivoctl.h"
+#include "tools/kivoctl/mapped_file.h"
 #include "kivo/video/format_descriptor.h"
 #include "kivo/video/video_format_table.h"
 
@@ -141,9 +142,8 @@ void RunPlayout(const GlobalOptions& options, const PlayoutRequest& request) {
   const KIVOFrameBufferFormat fbFormat = ParseFrameBufferFormat(request.fbFormat);
   const uint64_t frameBytes = RasterBytes(format, fbFormat);
   if (frameBytes == 0) throw CommandError("that format has no raster in that frame-buffer format");
-  std::ifstream in(request.file, std::ios::binary | std::ios::ate);
-  if (!in) throw CommandError("cannot open " + request.file);
-  const uint64_t fileBytes = static_cast<uint64_t>(in.tellg());
+  const MappedFile clip(request.file);
+  const uint64_t fileBytes = clip.size();
   if (fileBytes == 0 || fileBytes % frameBytes != 0)
     throw CommandError(request.file + " holds " + std::to_string(fileBytes) +
                        " bytes, not a whole number of " + std::to_string(frameBytes) +
@@ -167,8 +167,6 @@ void RunPlayout(const GlobalOptions& options, const PlayoutRequest& request) {
   VerticalSubscription subscription(*card, channel, false);
   CatchInterrupt();
 
-  std::vector<char> buffer(frameBytes);
-  in.seekg(0);
   uint64_t sent = 0;
   bool started = false, finished = false;
   AutoCirculateStatusRecord status{};
@@ -182,12 +180,11 @@ void RunPlayout(const GlobalOptions& options, const PlayoutRequest& request) {
           break;
         }
         sent = 0;
-        in.seekg(0);
       }
-      if (sent == 0 || in.tellg() != std::streampos(sent * frameBytes)) in.seekg(sent * frameBytes);
-      in.read(buffer.data(), frameBytes);
-      if (!in) throw CommandError("cannot read " + request.file);
-      AutoCirculateTransferDescription d = Description(acChannel, buffer, frameBytes);
+      // The frame goes to the card straight from the mapped file.
+      AutoCirculateTransferDescription d =
+          DescribeVideoTransfer(acChannel, clip.data() + sent * frameBytes,
+                                static_cast<uint32_t>(frameBytes), 0);
       AutoCirculateTransferStatus transferStatus{};
       if (!card->TransferAutoCirculate(&d, &transferStatus)) break;  // ring full
       ++sent;

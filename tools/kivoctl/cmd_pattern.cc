@@ -6,10 +6,10 @@
 #include <optional>
 #include <vector>
 
-#include "kivo/signals/line_formats.h"
+#include "kivo/video/line_formats.h"
+#include "kivo/video/video_names.h"
 #include "tools/kivoctl/kivoctl.h"
 #include "tools/kivoctl/png_file.h"
-#include "kivo/video/video_names.h"
 
 namespace kivoctl {
 namespace {
@@ -40,14 +40,14 @@ uint16_t ParsePattern(CKIVOTestPattern& card, const std::string& text) {
 std::vector<uint8_t> DecodeFrame(const std::vector<uint8_t>& frame, KIVOFrameBufferFormat format,
                                  uint32_t width, uint32_t lines, uint32_t lineBytes, bool sd) {
   std::vector<uint8_t> rgb(size_t{width} * lines * 3);
-  kivo::signals::DecodedLine line;
+  kivo::video::DecodedLine line;
   for (uint32_t n = 0; n < lines; ++n) {
     if (size_t{n + 1} * lineBytes > frame.size()) break;
-    if (!kivo::signals::UnpackFrameLine(format, frame.data() + size_t{n} * lineBytes, width, line))
+    if (!kivo::video::UnpackFrameLine(format, frame.data() + size_t{n} * lineBytes, width, line))
       throw CommandError("frame-buffer format " +
                          std::string(GetFrameBufferFormatDisplayName(format)) +
                          " cannot be decoded");
-    kivo::signals::DecodedLineToRgb8(line, rgb.data() + size_t{n} * width * 3, sd);
+    kivo::video::DecodedLineToRgb8(line, rgb.data() + size_t{n} * width * 3, sd);
   }
   return rgb;
 }
@@ -123,7 +123,7 @@ void RunPattern(const GlobalOptions& options, const PatternRequest& request) {
 
   // The channel takes the format first, so that its frames are laid out for it (a format no
   // pattern is written in is left to the download to refuse).
-  if (!card->IsRemote() && kivo::signals::FormatPacksLines(format))
+  if (!card->IsRemote() && kivo::video::FormatPacksLines(format))
     card->SetFrameBufferFormat(channel, format, false);
   if (!card->DownloadTestPattern(number))
     throw OperationError("pattern \"" + card->GetTestPatternNames()[number] +
@@ -158,7 +158,7 @@ void RunFrameSave(const GlobalOptions& options, const std::string& path, int cha
   const uint32_t channel = CheckedChannel(channelNumber);
   KIVOFrameBufferFormat format = KIVO_FBF_10BIT_YCBCR;
   card->GetFrameBufferFormat(channel, format);
-  if (!kivo::signals::FormatPacksLines(format))
+  if (!kivo::video::FormatPacksLines(format))
     throw CommandError("channel " + std::to_string(channel + 1) + " holds frames in " +
                        std::string(GetFrameBufferFormatDisplayName(format)) +
                        ", which cannot be decoded");

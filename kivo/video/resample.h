@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-namespace kivo::signals {
+namespace kivo::video {
 
 // Taps c0-c3 (16.16 fixed point, summing to 65536) of phase k = 0-31 of the Catmull-Rom kernel
 // (a = -0.5) at t = k / 32.
@@ -15,4 +15,4 @@ std::array<int32_t, 4> ResampleKernelPhase(uint32_t k);
 // same buffer.
 void ResampleLine(const uint16_t* in, uint16_t* out, uint32_t inPixels, uint32_t outPixels);
 
-}  // namespace kivo::signals
+}  // namespace kivo::video

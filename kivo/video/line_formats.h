@@ -1,17 +1,14 @@
 #pragma once
 // One sample line in every frame-buffer format the test signals write, and back.
 //
-// Each supported frame-buffer format is one row of a table (line_formats.cc): how many bytes a
-// line of P pixels takes, how a 10-bit YCbCr sample line becomes those bytes, and how the bytes
-// are read back. Multi-byte words are little-endian unless the format says otherwise.
+// The formats written are those whose descriptor (frame_buffer_formats.h) has a packer; the
+// descriptor says how many bytes a line takes and how it is laid out.
 
 #include <cstdint>
-#include <vector>
 
-#include "kivo/signals/ycbcr_rgb.h"
-#include "kivo/video/video_types.h"
+#include "kivo/video/frame_buffer_formats.h"
 
-namespace kivo::signals {
+namespace kivo::video {
 
 // Whether PackSampleLine can write `format`.
 bool FormatPacksLines(KIVOFrameBufferFormat format);
@@ -25,15 +22,6 @@ uint32_t PackedLineBytes(KIVOFrameBufferFormat format, uint32_t pixels);
 bool PackSampleLine(KIVOFrameBufferFormat format, const uint16_t* samples, uint8_t* out,
                     uint32_t pixels, bool sd);
 
-// A line read back from a frame buffer: YCbCr samples (10-bit codes, the 8-bit formats shifted
-// up by 2) or RGB pixels at the format's own depth (8, 10 or 16 bits).
-struct DecodedLine {
-  bool rgb = false;
-  int depth = 10;
-  std::vector<uint16_t> samples;    // 2 x pixels, when !rgb
-  std::vector<Rgb10Record> pixels;  // when rgb; alpha as stored (0 where the format has none)
-};
-
 // Reads a line of `pixels` pixels written in `format` (the inverse of PackSampleLine). False
 // for a format PackSampleLine does not write.
 bool UnpackFrameLine(KIVOFrameBufferFormat format, const uint8_t* in, uint32_t pixels,
@@ -43,4 +31,4 @@ bool UnpackFrameLine(KIVOFrameBufferFormat format, const uint8_t* in, uint32_t p
 // 8-bit matrix (SD when `sd`).
 void DecodedLineToRgb8(const DecodedLine& line, uint8_t* rgb, bool sd);
 
-}  // namespace kivo::signals
+}  // namespace kivo::video

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace kivo::signals {
+namespace kivo::video {
 
 // Luma, Cb and Cr in 10-bit codes.
 struct Level {
@@ -33,4 +33,4 @@ struct LinePart {
 // pixels before the first part and after the last are black.
 void RenderLineParts(const std::vector<LinePart>& parts, uint32_t pixels, uint16_t* samples);
 
-}  // namespace kivo::signals
+}  // namespace kivo::video

@@ -1,6 +1,6 @@
 // Packing and unpacking of the 10-bit YCbCr word layout.
 
-#include "kivo/signals/ycbcr10.h"
+#include "kivo/video/ycbcr10.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -9,7 +9,7 @@
 #include <immintrin.h>
 #endif
 
-namespace kivo::signals {
+namespace kivo::video {
 namespace {
 
 inline uint32_t PackWord(uint32_t a, uint32_t b, uint32_t c) {
@@ -114,4 +114,4 @@ void PackYCbCr10(const uint16_t* samples, uint32_t* words, uint32_t pixels) {
   for (uint32_t k = 0; k < 4; ++k) w[k] = PackWord(tail[3 * k], tail[3 * k + 1], tail[3 * k + 2]);
 }
 
-}  // namespace kivo::signals
+}  // namespace kivo::video

@@ -8,11 +8,11 @@
 #include <thread>
 #include <vector>
 
-#include "kivo/signals/line_formats.h"
-#include "kivo/signals/pattern_canvas.h"
-#include "kivo/signals/ycbcr10.h"
+#include "kivo/video/line_formats.h"
+#include "kivo/video/pattern_canvas.h"
+#include "kivo/video/ycbcr10.h"
 
-namespace kivo::signals {
+namespace kivo::video {
 namespace {
 
 constexpr double kPi = 3.1415926535898;
@@ -249,4 +249,4 @@ bool PaintZonePlate(PatternCanvas& c) {
   return true;
 }
 
-}  // namespace kivo::signals
+}  // namespace kivo::video

@@ -3,12 +3,12 @@
 
 #include <algorithm>
 
-#include "kivo/signals/line_formats.h"
-#include "kivo/signals/pattern_canvas.h"
-#include "kivo/signals/resample.h"
-#include "kivo/signals/ycbcr10.h"
+#include "kivo/video/line_formats.h"
+#include "kivo/video/pattern_canvas.h"
+#include "kivo/video/resample.h"
+#include "kivo/video/ycbcr10.h"
 
-namespace kivo::signals {
+namespace kivo::video {
 namespace {
 
 bool IsReducedFormat(KIVOFrameBufferFormat f) {
@@ -68,4 +68,4 @@ bool PaintTablePattern(PatternCanvas& c) {
   return true;
 }
 
-}  // namespace kivo::signals
+}  // namespace kivo::video

@@ -1,12 +1,12 @@
 // Fixed-point YCbCr to RGB conversion. Lines are converted in planes of 32-bit integers, in
 // loops the compiler turns into vector code.
 
-#include "kivo/signals/ycbcr_rgb.h"
+#include "kivo/video/ycbcr_rgb.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace kivo::signals {
+namespace kivo::video {
 namespace {
 
 // Indexed by [10-bit output][HD].
@@ -116,4 +116,4 @@ void ConvertLineToRgb16(const uint16_t* samples, Rgb10Record* records, uint32_t 
   }
 }
 
-}  // namespace kivo::signals
+}  // namespace kivo::video

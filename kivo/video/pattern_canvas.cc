@@ -1,15 +1,15 @@
 // The canvas the painters write a frame through, and the helpers every painter shares.
 
-#include "kivo/signals/pattern_canvas.h"
+#include "kivo/video/pattern_canvas.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "kivo/signals/line_formats.h"
-#include "kivo/signals/ycbcr10.h"
+#include "kivo/video/line_formats.h"
+#include "kivo/video/ycbcr10.h"
 
-namespace kivo::signals {
+namespace kivo::video {
 
 bool PatternCanvas::PutLine(uint32_t index, const uint8_t* line) {
   const size_t offset = size_t{index} * LineBytes();
@@ -51,4 +51,4 @@ void ApplyComponentMask(uint16_t* samples, uint32_t pixels, uint16_t mask) {
   }
 }
 
-}  // namespace kivo::signals
+}  // namespace kivo::video

@@ -3,13 +3,13 @@
 // fixed-point sums of red, green and blue with the rounding term and the code offsets folded
 // into one constant per component; a store function per layout shifts, clamps and lays them out.
 
-#include "kivo/signals/rgb_line_kernel.h"
+#include "kivo/video/rgb_line_kernel.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-#include "kivo/signals/ycbcr_rgb.h"
+#include "kivo/video/ycbcr_rgb.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -17,7 +17,7 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
-namespace kivo::signals {
+namespace kivo::video {
 
 #if defined(__x86_64__)
 namespace {
@@ -256,4 +256,4 @@ bool PackRgbLineFast(const RgbLineLayout&, const uint16_t*, uint8_t*, uint32_t, 
 
 #endif
 
-}  // namespace kivo::signals
+}  // namespace kivo::video

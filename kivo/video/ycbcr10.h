@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace kivo::signals {
+namespace kivo::video {
 
 inline constexpr uint32_t kMaxLinePixels = 2048;
 inline constexpr uint32_t kMaxLineSamples = 2 * kMaxLinePixels;
@@ -30,4 +30,4 @@ void UnpackYCbCr10(const uint32_t* words, uint16_t* samples, uint32_t pixels);
 // taken modulo 1024.
 void PackYCbCr10(const uint16_t* samples, uint32_t* words, uint32_t pixels);
 
-}  // namespace kivo::signals
+}  // namespace kivo::video

@@ -1,14 +1,14 @@
 // Rendering of part-described lines.
 
-#include "kivo/signals/line_shapes.h"
+#include "kivo/video/line_shapes.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-#include "kivo/signals/ycbcr10.h"
+#include "kivo/video/ycbcr10.h"
 
-namespace kivo::signals {
+namespace kivo::video {
 namespace {
 
 constexpr Level kBlack{kBlackLuma, kBlackChroma, kBlackChroma};
@@ -74,4 +74,4 @@ void RenderLineParts(const std::vector<LinePart>& parts, uint32_t pixels, uint16
   }
 }
 
-}  // namespace kivo::signals
+}  // namespace kivo::video

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace kivo::signals {
+namespace kivo::video {
 
 // How a pixel's clamped red, green and blue codes become bytes.
 enum class RgbStore : uint8_t {
@@ -31,4 +31,4 @@ struct RgbLineLayout {
 bool PackRgbLineFast(const RgbLineLayout& layout, const uint16_t* samples, uint8_t* out,
                      uint32_t pixels, bool sd);
 
-}  // namespace kivo::signals
+}  // namespace kivo::video

@@ -1,13 +1,13 @@
 // Catmull-Rom line resampling in 16.16 fixed point.
 
-#include "kivo/signals/resample.h"
+#include "kivo/video/resample.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "kivo/signals/ycbcr10.h"
+#include "kivo/video/ycbcr10.h"
 
-namespace kivo::signals {
+namespace kivo::video {
 namespace {
 
 // The kernel taps of every phase, times 2 x 32768 (exact integers).
@@ -70,4 +70,4 @@ void ResampleLine(const uint16_t* in, uint16_t* out, uint32_t inPixels, uint32_t
   }
 }
 
-}  // namespace kivo::signals
+}  // namespace kivo::video

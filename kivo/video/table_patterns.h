@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace kivo::signals {
+namespace kivo::video {
 
 inline constexpr uint32_t kNumTablePatterns = 8;
 inline constexpr uint32_t kSegmentsPerStandard = 8;
@@ -30,4 +30,4 @@ const TestPatternDefinition* GetTestPatternDefinition(uint32_t number);
 uint32_t StoredLinePixels(uint32_t standard);
 uint32_t StoredLineWords(uint32_t standard);
 
-}  // namespace kivo::signals
+}  // namespace kivo::video

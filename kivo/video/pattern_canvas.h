@@ -8,10 +8,10 @@
 #include <functional>
 #include <vector>
 
-#include "kivo/signals/table_patterns.h"
+#include "kivo/video/table_patterns.h"
 #include "kivo/video/video_types.h"
 
-namespace kivo::signals {
+namespace kivo::video {
 
 struct PatternCanvas {
   // The raster of channel index 0 and the pattern settings.
@@ -72,4 +72,4 @@ int32_t ToneCode(double phase, bool chroma);
 // Replaces the components whose mask bit is clear by their black values over `pixels` pixels.
 void ApplyComponentMask(uint16_t* samples, uint32_t pixels, uint16_t mask);
 
-}  // namespace kivo::signals
+}  // namespace kivo::video

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace kivo::signals {
+namespace kivo::video {
 
 // Fixed-point factors (x 65536) of one conversion matrix.
 struct RgbMatrix {
@@ -50,4 +50,4 @@ struct RgbPlanes {
 void ConvertLineToRgbPlanes(const uint16_t* samples, uint32_t pixels, bool sd, int depth,
                             RgbPlanes& planes);
 
-}  // namespace kivo::signals
+}  // namespace kivo::video

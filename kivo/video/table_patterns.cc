@@ -1,16 +1,16 @@
 // The stored lines of the table patterns, generated from their levels and pixel ranges, and the
 // bands of lines each pattern and standard is made of.
 
-#include "kivo/signals/table_patterns.h"
+#include "kivo/video/table_patterns.h"
 
 #include <array>
 #include <cmath>
 #include <vector>
 
-#include "kivo/signals/line_shapes.h"
-#include "kivo/signals/ycbcr10.h"
+#include "kivo/video/line_shapes.h"
+#include "kivo/video/ycbcr10.h"
 
-namespace kivo::signals {
+namespace kivo::video {
 namespace {
 
 // The four rasters the lines are drawn for; 1080, 1080p and 2K share the first.
@@ -385,4 +385,4 @@ uint32_t StoredLineWords(uint32_t standard) {
   return standard < kTableStandards ? kRasterWords[RasterOf(standard)] : 0;
 }
 
-}  // namespace kivo::signals
+}  // namespace kivo::video
