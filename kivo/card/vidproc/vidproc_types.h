@@ -25,7 +25,6 @@ struct VidProcField {
   uint32_t mask;
   uint32_t shift;
 };
-inline constexpr VidProcField kVidProcBits11_12Field{0x1800, 11};  // processor 1 only
 inline constexpr VidProcField kVidProcBit13Field{0x2000, 13};
 inline constexpr VidProcField kVidProcForegroundField{0x300000, 20};
 inline constexpr VidProcField kVidProcBackgroundField{0xC00000, 22};
