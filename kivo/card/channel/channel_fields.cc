@@ -12,14 +12,6 @@ constexpr uint32_t kVirtualRegisterSlotCode = 10371;
 constexpr uint32_t kVirtualRegister10372 = 10372;
 constexpr uint32_t kFlashProgramBit9 = 0x200;
 
-// One-bit fields of the channel control register.
-constexpr RegisterField kBit10{0x400, 10};
-constexpr RegisterField kBit11{0x800, 11};
-constexpr RegisterField kBit12{0x1000, 12};
-constexpr RegisterField kBit16{0x10000, 16};
-constexpr RegisterField kBit18{0x40000, 18};
-constexpr RegisterField kBit31{0x80000000, 31};
-
 }  // namespace
 
 bool CKIVOCard::IsFlashProgramBit9Set() {
