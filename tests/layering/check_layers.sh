@@ -16,6 +16,7 @@ declare -A allowed=(
   [routing]="card device platform hardware video"
   [signals]="routing card device platform hardware video"
   [gstreamer]="signals routing card device platform hardware video"
+  [python]="signals routing card device platform hardware video sim"
 )
 
 bad=0

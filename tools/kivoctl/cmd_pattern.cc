@@ -40,15 +40,11 @@ uint16_t ParsePattern(CKIVOTestPattern& card, const std::string& text) {
 std::vector<uint8_t> DecodeFrame(const std::vector<uint8_t>& frame, KIVOFrameBufferFormat format,
                                  uint32_t width, uint32_t lines, uint32_t lineBytes, bool sd) {
   std::vector<uint8_t> rgb(size_t{width} * lines * 3);
-  kivo::signals::DecodedLine line;
-  for (uint32_t n = 0; n < lines; ++n) {
-    if (size_t{n + 1} * lineBytes > frame.size()) break;
-    if (!kivo::signals::UnpackFrameLine(format, frame.data() + size_t{n} * lineBytes, width, line))
-      throw CommandError("frame-buffer format " +
-                         std::string(GetFrameBufferFormatDisplayName(format)) +
-                         " cannot be decoded");
-    kivo::signals::DecodedLineToRgb8(line, rgb.data() + size_t{n} * width * 3, sd);
-  }
+  if (!kivo::signals::DecodeFrameToRgb8(format, frame.data(), frame.size(), width, lines,
+                                        lineBytes, sd, rgb.data()))
+    throw CommandError("frame-buffer format " +
+                       std::string(GetFrameBufferFormatDisplayName(format)) +
+                       " cannot be decoded");
   return rgb;
 }
 

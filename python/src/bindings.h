@@ -1,0 +1,74 @@
+#pragma once
+// The pieces the binding files share: kivo.Error, the Python enums of the video vocabulary,
+// argument conversion (channels, registers, names), and the Card object every group of card
+// operations is added to. Each binding file adds one group with its Add* function.
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "kivo/signals/test_pattern.h"
+
+namespace kivo::python {
+
+namespace py = pybind11;
+
+// Raised as kivo.Error, carrying the library's own message.
+struct Error : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Throws Error("cannot <what>") unless `ok`.
+void Require(bool ok, const std::string& what);
+
+// The Python enums of the vocabulary (enum.IntEnum classes built from the library's name
+// tables), one row each in vocabulary.cc.
+enum class Vocabulary { kVideoFormat, kFrameBufferFormat, kStandard, kFrameRate, kMode };
+// The enum member of `value`; a value outside the enum gives the plain int.
+py::object ToEnum(Vocabulary kind, uint32_t value);
+// A member, an int or a name (exact, then letter case ignored) as the number; Error for an
+// unknown name or a value outside the enum, TypeError for anything else.
+uint32_t FromEnum(Vocabulary kind, py::handle value);
+
+// Channel 1-8 as its index 0-7; Error otherwise.
+uint32_t ChannelIndex(int channel);
+// A register number (int, 0 to 2^32-1) or name; Error for an unknown name or a bad number.
+uint32_t RegisterNumber(py::handle reg);
+// A 32-bit unsigned value; Error naming `what` when it does not fit.
+uint32_t U32(py::handle value, const char* what);
+
+// kivo.Card: the device class chain (CKIVOTestPattern) of one board, local or on a host. It is
+// opened by open() or on entering a with block and closed by close() or on leaving it; every
+// operation on a closed card raises Error.
+class Card {
+ public:
+  Card(int board, std::string host);
+  Card& Open();
+  void Close();
+  bool IsOpen() const { return card_ != nullptr; }
+  // The open card; Error when closed.
+  CKIVOTestPattern& Get();
+  int board() const { return board_; }
+  const std::string& host() const { return host_; }
+
+ private:
+  int board_;
+  std::string host_;
+  std::unique_ptr<CKIVOTestPattern> card_;
+};
+
+void AddVocabulary(py::module_& m);
+void AddCard(py::module_& m, py::class_<Card>& card);
+void AddChannels(py::class_<Card>& card);
+void AddSignals(py::class_<Card>& card);
+void AddFrames(py::module_& m, py::class_<Card>& card);
+void AddCirculate(py::module_& m, py::class_<Card>& card);
+void AddRouting(py::module_& m, py::class_<Card>& card);
+void AddSim(py::module_& sim);
+
+}  // namespace kivo::python
