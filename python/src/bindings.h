@@ -42,6 +42,16 @@ uint32_t RegisterNumber(py::handle reg);
 // A 32-bit unsigned value; Error naming `what` when it does not fit.
 uint32_t U32(py::handle value, const char* what);
 
+// Runs `access` (a register access of `card`) with the GIL released when the card is served
+// by kivod, where it waits for the network; a local register access takes less time than
+// releasing and taking the GIL.
+template <typename Access>
+bool RegisterAccess(CKIVOCard& card, Access access) {
+  if (!card.IsRemote()) return access();
+  py::gil_scoped_release release;
+  return access();
+}
+
 // kivo.Card: the device class chain (CKIVOTestPattern) of one board, local or on a host. It is
 // opened by open() or on entering a with block and closed by close() or on leaving it; every
 // operation on a closed card raises Error.

@@ -144,12 +144,15 @@ void AddCard(py::module_& m, py::class_<Card>& card) {
       .def("close", &Card::Close, "Closes the card (CKIVOCard::Close); closing twice is harmless.")
       .def("__enter__", &Card::Open, py::return_value_policy::reference)
       .def("__exit__", [](Card& self, py::args) { self.Close(); })
-      .def_property_readonly("is_open", &Card::IsOpen)
-      .def_property_readonly("board", &Card::board)
-      .def_property_readonly("host", [](Card& self) -> py::object {
-        if (self.host().empty()) return py::none();
-        return py::str(self.host());
-      })
+      .def_property_readonly("is_open", &Card::IsOpen, "True between open() and close().")
+      .def_property_readonly("board", &Card::board, "The board number.")
+      .def_property_readonly(
+          "host",
+          [](Card& self) -> py::object {
+            if (self.host().empty()) return py::none();
+            return py::str(self.host());
+          },
+          "The kivod host serving the card, or None for a card of this computer.")
       .def("__repr__", [](Card& self) {
         return "<kivo.Card board " + std::to_string(self.board()) +
                (self.host().empty() ? "" : " on " + self.host()) +
@@ -227,13 +230,9 @@ void AddCard(py::module_& m, py::class_<Card>& card) {
             const uint32_t number = RegisterNumber(reg);
             Shift(shift);
             uint32_t value = 0;
-            bool ok;
-            {
-              CKIVOTestPattern& c = self.Get();
-              py::gil_scoped_release release;
-              ok = c.ReadRegister(number, &value, mask, shift);
-            }
-            Require(ok, "read register " + std::to_string(number));
+            CKIVOTestPattern& c = self.Get();
+            Require(RegisterAccess(c, [&] { return c.ReadRegister(number, &value, mask, shift); }),
+                    "read register " + std::to_string(number));
             return value;
           },
           py::arg("register"), py::arg("mask") = 0xFFFFFFFFu, py::arg("shift") = 0,
@@ -245,13 +244,9 @@ void AddCard(py::module_& m, py::class_<Card>& card) {
             const uint32_t number = RegisterNumber(reg);
             const uint32_t v = U32(value, "value");
             Shift(shift);
-            bool ok;
-            {
-              CKIVOTestPattern& c = self.Get();
-              py::gil_scoped_release release;
-              ok = c.WriteRegister(number, v, mask, shift);
-            }
-            Require(ok, "write register " + std::to_string(number));
+            CKIVOTestPattern& c = self.Get();
+            Require(RegisterAccess(c, [&] { return c.WriteRegister(number, v, mask, shift); }),
+                    "write register " + std::to_string(number));
           },
           py::arg("register"), py::arg("value"), py::arg("mask") = 0xFFFFFFFFu,
           py::arg("shift") = 0,
@@ -263,13 +258,9 @@ void AddCard(py::module_& m, py::class_<Card>& card) {
             std::set<uint32_t> numbers;
             for (py::handle reg : registers) numbers.insert(RegisterNumber(reg));
             std::map<uint32_t, uint32_t> values;
-            bool ok;
-            {
-              CKIVOTestPattern& c = self.Get();
-              py::gil_scoped_release release;
-              ok = c.ReadRegisters(numbers, values);
-            }
-            Require(ok, "read every register of the batch");
+            CKIVOTestPattern& c = self.Get();
+            Require(RegisterAccess(c, [&] { return c.ReadRegisters(numbers, values); }),
+                    "read every register of the batch");
             return values;
           },
           py::arg("registers"),
@@ -280,13 +271,9 @@ void AddCard(py::module_& m, py::class_<Card>& card) {
           [](Card& self, py::iterable writes) {
             std::vector<RegisterInfo> infos;
             for (py::handle item : writes) infos.push_back(BatchItem(item));
-            bool ok;
-            {
-              CKIVOTestPattern& c = self.Get();
-              py::gil_scoped_release release;
-              ok = c.WriteRegisters(infos);
-            }
-            Require(ok, "write every register of the batch");
+            CKIVOTestPattern& c = self.Get();
+            Require(RegisterAccess(c, [&] { return c.WriteRegisters(infos); }),
+                    "write every register of the batch");
           },
           py::arg("writes"),
           "Writes (register, value) or (register, value, mask, shift) items in order, in one\n"
