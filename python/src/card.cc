@@ -19,13 +19,13 @@ void Require(bool ok, const std::string& what) {
 }
 
 uint32_t ChannelIndex(int channel) {
-  if (channel < 1 || channel > 8) throw Error("channel must be 1-8, not " + std::to_string(channel));
+  if (channel < 1 || channel > 8)
+    throw Error("channel must be 1-8, not " + std::to_string(channel));
   return static_cast<uint32_t>(channel - 1);
 }
 
 uint32_t U32(py::handle value, const char* what) {
-  if (!py::isinstance<py::int_>(value))
-    throw py::type_error(std::string(what) + " must be an int");
+  if (!py::isinstance<py::int_>(value)) throw py::type_error(std::string(what) + " must be an int");
   const auto number = value.cast<long long>();
   if (number < 0 || number > 0xFFFFFFFFll)
     throw Error(std::string(what) + " does not fit in 32 bits: " + std::to_string(number));
@@ -44,7 +44,8 @@ uint32_t RegisterNumber(py::handle reg) {
 }
 
 Card::Card(int board, std::string host) : board_(board), host_(std::move(host)) {
-  if (board < 0 || board > 0xFFFF) throw Error("board numbers are 0-65535, not " + std::to_string(board));
+  if (board < 0 || board > 0xFFFF)
+    throw Error("board numbers are 0-65535, not " + std::to_string(board));
 }
 
 Card& Card::Open() {
@@ -153,11 +154,12 @@ void AddCard(py::module_& m, py::class_<Card>& card) {
             return py::str(self.host());
           },
           "The kivod host serving the card, or None for a card of this computer.")
-      .def("__repr__", [](Card& self) {
-        return "<kivo.Card board " + std::to_string(self.board()) +
-               (self.host().empty() ? "" : " on " + self.host()) +
-               (self.IsOpen() ? "" : " (closed)") + ">";
-      })
+      .def("__repr__",
+           [](Card& self) {
+             return "<kivo.Card board " + std::to_string(self.board()) +
+                    (self.host().empty() ? "" : " on " + self.host()) +
+                    (self.IsOpen() ? "" : " (closed)") + ">";
+           })
       .def_property_readonly("device_id", DeviceID, "The device ID (CKIVOCard::GetDeviceID).")
       .def_property_readonly(
           "name", [](Card& self) { return std::string(DeviceIDToName(DeviceID(self), true)); },

@@ -63,8 +63,8 @@ void AddChannels(py::class_<Card>& card) {
       .def(
           "set_frame_buffer_format",
           [](Card& self, py::handle format, int channel) {
-            const auto f =
-                static_cast<KIVOFrameBufferFormat>(FromEnum(Vocabulary::kFrameBufferFormat, format));
+            const auto f = static_cast<KIVOFrameBufferFormat>(
+                FromEnum(Vocabulary::kFrameBufferFormat, format));
             const uint32_t index = ChannelIndex(channel);
             bool ok;
             {
@@ -131,16 +131,16 @@ void AddChannels(py::class_<Card>& card) {
           return frame;
         },
         py::arg("channel") = 1, row.doc);
-    card.def(
-        ("set_" + name).c_str(),
-        [row](Card& self, py::handle frame, int channel) {
-          const uint32_t f = U32(frame, "frame");
-          const uint32_t index = ChannelIndex(channel);
-          CKIVOCard& c = self.Get();
-          const bool ok = row.set ? (c.*row.set)(index, f) : SetAccessFrame(c, index, f);
-          Require(ok, std::string("set the ") + row.name + " of channel " + std::to_string(channel));
-        },
-        py::arg("frame"), py::arg("channel") = 1, row.doc);
+    card.def(("set_" + name).c_str(),
+             [row](Card& self, py::handle frame, int channel) {
+               const uint32_t f = U32(frame, "frame");
+               const uint32_t index = ChannelIndex(channel);
+               CKIVOCard& c = self.Get();
+               const bool ok = row.set ? (c.*row.set)(index, f) : SetAccessFrame(c, index, f);
+               Require(ok, std::string("set the ") + row.name + " of channel " +
+                               std::to_string(channel));
+             },
+             py::arg("frame"), py::arg("channel") = 1, row.doc);
   }
 }
 

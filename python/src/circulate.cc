@@ -21,7 +21,9 @@ constexpr int kVerticalTries = 20;
 class Ring {
  public:
   Ring(py::object owner, Card& card, int channel, uint32_t frames, bool input)
-      : owner_(std::move(owner)), card_(card.Get()), channel_(ChannelIndex(channel)),
+      : owner_(std::move(owner)),
+        card_(card.Get()),
+        channel_(ChannelIndex(channel)),
         input_(input),
         acChannel_(input ? kAcInputChannels[channel_] : kAcOutputChannels[channel_]) {
     if (frames < 2 || frames > 255) throw Error("a ring holds 2-255 frames");
@@ -76,9 +78,9 @@ class Ring {
   // Moves one frame between `data` and the ring; false when the ring has none to give or no
   // room to take.
   bool Transfer(void* data) {
-    AutoCirculateTransferDescription d = DescribeVideoTransfer(
-        acChannel_, data, static_cast<uint32_t>(layout_.Bytes()),
-        static_cast<uint32_t>(layout_.Bytes()));
+    AutoCirculateTransferDescription d =
+        DescribeVideoTransfer(acChannel_, data, static_cast<uint32_t>(layout_.Bytes()),
+                              static_cast<uint32_t>(layout_.Bytes()));
     AutoCirculateTransferStatus status{};
     py::gil_scoped_release release;
     return card_.TransferAutoCirculate(&d, &status);
@@ -193,8 +195,7 @@ class Playout : public Ring {
   void Drain() {
     if (queued_ > 0) {
       Start();
-      for (int tries = 0; BufferLevel() > 0 && tries < kVerticalTries * 16; ++tries)
-        WaitVertical();
+      for (int tries = 0; BufferLevel() > 0 && tries < kVerticalTries * 16; ++tries) WaitVertical();
     }
     Close();
   }

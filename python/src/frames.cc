@@ -25,13 +25,13 @@ struct LayoutRow {
 };
 
 const LayoutRow kLayouts[] = {
-    {KIVO_FBF_8BIT_YCBCR, "u1", 2},      {KIVO_FBF_8BIT_YCBCR_YUY2, "u1", 2},
-    {KIVO_FBF_8BIT_DVCPRO, "u1", 2},     {KIVO_FBF_8BIT_HDV, "u1", 2},
-    {KIVO_FBF_8BIT_QREZ, "u1", 2},       {KIVO_FBF_ARGB, "u1", 4},
-    {KIVO_FBF_RGBA, "u1", 4},            {KIVO_FBF_ABGR, "u1", 4},
-    {KIVO_FBF_24BIT_RGB, "u1", 3},       {KIVO_FBF_24BIT_BGR, "u1", 3},
-    {KIVO_FBF_10BIT_RGB, "<u4", 1},      {KIVO_FBF_DPX_LITTLEENDIAN, "<u4", 1},
-    {KIVO_FBF_10BIT_DPX, ">u4", 1},      {KIVO_FBF_48BIT_RGB, "<u2", 3},
+    {KIVO_FBF_8BIT_YCBCR, "u1", 2},  {KIVO_FBF_8BIT_YCBCR_YUY2, "u1", 2},
+    {KIVO_FBF_8BIT_DVCPRO, "u1", 2}, {KIVO_FBF_8BIT_HDV, "u1", 2},
+    {KIVO_FBF_8BIT_QREZ, "u1", 2},   {KIVO_FBF_ARGB, "u1", 4},
+    {KIVO_FBF_RGBA, "u1", 4},        {KIVO_FBF_ABGR, "u1", 4},
+    {KIVO_FBF_24BIT_RGB, "u1", 3},   {KIVO_FBF_24BIT_BGR, "u1", 3},
+    {KIVO_FBF_10BIT_RGB, "<u4", 1},  {KIVO_FBF_DPX_LITTLEENDIAN, "<u4", 1},
+    {KIVO_FBF_10BIT_DPX, ">u4", 1},  {KIVO_FBF_48BIT_RGB, "<u2", 3},
     {KIVO_FBF_16BIT_ARGB, "<u2", 4},
 };
 
@@ -155,7 +155,8 @@ void AddFrames(py::module_& m, py::class_<Card>& card) {
             const py::buffer_info info = data.request();
             const auto* first = static_cast<const uint8_t*>(info.ptr);
             bool contiguous = true;
-            for (ssize_t d = info.ndim - 1, stride = info.itemsize; d >= 0; stride *= info.shape[d--])
+            for (ssize_t d = info.ndim - 1, stride = info.itemsize; d >= 0;
+                 stride *= info.shape[d--])
               contiguous = contiguous && (info.shape[d] == 1 || info.strides[d] == stride);
             if (!contiguous) throw Error("the frame must be C-contiguous");
             if (size_t(info.size * info.itemsize) != layout.Bytes())
@@ -180,8 +181,10 @@ void AddFrames(py::module_& m, py::class_<Card>& card) {
   m.def(
       "frame_layout",
       [](py::handle format, py::handle videoFormat) {
-        const auto f = static_cast<KIVOFrameBufferFormat>(FromEnum(Vocabulary::kFrameBufferFormat, format));
-        const auto v = static_cast<KIVOVideoFormat>(FromEnum(Vocabulary::kVideoFormat, videoFormat));
+        const auto f =
+            static_cast<KIVOFrameBufferFormat>(FromEnum(Vocabulary::kFrameBufferFormat, format));
+        const auto v =
+            static_cast<KIVOVideoFormat>(FromEnum(Vocabulary::kVideoFormat, videoFormat));
         const KIVOFormatDescriptor d =
             GetFormatDescriptor(GetStandardForFormat(v), f, false, false, false);
         if (d.numLines <= 0) throw Error("that video format has no raster in that pixel format");
@@ -192,7 +195,8 @@ void AddFrames(py::module_& m, py::class_<Card>& card) {
   m.def(
       "to_rgb8",
       [](py::buffer frame, py::handle format, uint32_t width, bool sd) {
-        const auto f = static_cast<KIVOFrameBufferFormat>(FromEnum(Vocabulary::kFrameBufferFormat, format));
+        const auto f =
+            static_cast<KIVOFrameBufferFormat>(FromEnum(Vocabulary::kFrameBufferFormat, format));
         const py::buffer_info info = frame.request();
         const size_t bytes = size_t(info.size * info.itemsize);
         const uint32_t lineBytes = kivo::signals::PackedLineBytes(f, width);
@@ -201,10 +205,9 @@ void AddFrames(py::module_& m, py::class_<Card>& card) {
         if (lines == 0 || bytes % lines != 0 || bytes / lines < lineBytes)
           throw Error("the frame does not hold lines of " + std::to_string(width) + " pixels");
         py::array_t<uint8_t> rgb({lines, size_t{width}, size_t{3}});
-        kivo::signals::DecodeFrameToRgb8(f, static_cast<const uint8_t*>(info.ptr), bytes, width,
-                                         static_cast<uint32_t>(lines),
-                                         static_cast<uint32_t>(bytes / lines), sd,
-                                         rgb.mutable_data());
+        kivo::signals::DecodeFrameToRgb8(
+            f, static_cast<const uint8_t*>(info.ptr), bytes, width, static_cast<uint32_t>(lines),
+            static_cast<uint32_t>(bytes / lines), sd, rgb.mutable_data());
         return rgb;
       },
       py::arg("frame"), py::arg("format"), py::arg("width"), py::arg("sd") = false,

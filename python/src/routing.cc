@@ -99,7 +99,8 @@ void AddRouting(py::module_& m, py::class_<Card>& card) {
       .def(
           "__contains__",
           [](const CKIVOSignalRouter& r, py::tuple connection) {
-            if (connection.size() != 2) throw py::type_error("a connection is (destination, source)");
+            if (connection.size() != 2)
+              throw py::type_error("a connection is (destination, source)");
             return r.IsConnectionPresent(Destination(connection[0]), Source(connection[1]));
           },
           "(destination, source) in router (IsConnectionPresent).")

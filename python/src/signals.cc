@@ -15,8 +15,7 @@ namespace {
 
 uint32_t InputNumber(const std::string& name) {
   const auto input = DeviceInputFromName(name);
-  if (!input)
-    throw Error("no input '" + name + "' (sdi1-sdi8, hdmi, analog or reference)");
+  if (!input) throw Error("no input '" + name + "' (sdi1-sdi8, hdmi, analog or reference)");
   return *input;
 }
 
@@ -113,7 +112,8 @@ void AddSignals(py::class_<Card>& card) {
             if (format.is_none())
               c.GetFrameBufferFormat(index, f);
             else
-              f = static_cast<KIVOFrameBufferFormat>(FromEnum(Vocabulary::kFrameBufferFormat, format));
+              f = static_cast<KIVOFrameBufferFormat>(
+                  FromEnum(Vocabulary::kFrameBufferFormat, format));
             c.SetTestPatternChannel(index);
             c.SetComponentMask(static_cast<uint16_t>(mask));
             c.SetTestPatternFrameBufferFormat(f);
@@ -141,8 +141,9 @@ void AddSignals(py::class_<Card>& card) {
               throw Error("this device has no LUT " + std::to_string(lut));
             if (bank < 0 || bank > 1) throw Error("bank must be 0 or 1");
             LUTContents contents{};
-            Require(ReadLUT(c, static_cast<uint32_t>(lut - 1), static_cast<uint32_t>(bank), contents),
-                    "read LUT " + std::to_string(lut) + " bank " + std::to_string(bank));
+            Require(
+                ReadLUT(c, static_cast<uint32_t>(lut - 1), static_cast<uint32_t>(bank), contents),
+                "read LUT " + std::to_string(lut) + " bank " + std::to_string(bank));
             py::array_t<uint16_t> out({size_t{3}, size_t{kLUTEntries}});
             for (size_t component = 0; component < 3; ++component)
               std::copy(contents[component].begin(), contents[component].end(),
@@ -183,14 +184,15 @@ void AddSignals(py::class_<Card>& card) {
           "audio",
           [](Card& self, int system) {
             CKIVOCard& c = self.Get();
-            if (system < 1 || static_cast<uint32_t>(system) > DeviceCountAudioSystems(DeviceOf(self)))
+            if (system < 1 ||
+                static_cast<uint32_t>(system) > DeviceCountAudioSystems(DeviceOf(self)))
               throw Error("this device has no audio system " + std::to_string(system));
             const auto index = static_cast<uint32_t>(system - 1);
             uint32_t channels = 0, input = 0;
             KIVOAudioSource source{};
-            Require(c.GetNumberAudioChannels(channels, index) &&
-                        c.GetAudioSource(index, source, input),
-                    "read audio system " + std::to_string(system));
+            Require(
+                c.GetNumberAudioChannels(channels, index) && c.GetAudioSource(index, source, input),
+                "read audio system " + std::to_string(system));
             py::dict d;
             d["channels"] = channels;
             d["source"] = static_cast<uint32_t>(source);
@@ -221,7 +223,8 @@ void AddSignals(py::class_<Card>& card) {
                     "read the VPID of SDI input " + std::to_string(input));
             return py::make_tuple(a, b);
           },
-          py::arg("input") = 1, "The VPID words (link A, link B) of SDI input `input` (GetSDIInputVPID).");
+          py::arg("input") = 1,
+          "The VPID words (link A, link B) of SDI input `input` (GetSDIInputVPID).");
 }
 
 }  // namespace kivo::python

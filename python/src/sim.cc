@@ -78,8 +78,9 @@ const HeaderWordRow kHeaderWords[] = {
 }  // namespace
 
 void AddSim(py::module_& sim) {
-  sim.doc() = "The simulated cards of this computer ($KIVO_SIM_DIR): create, list, remove, set "
-              "input signals and inject faults.";
+  sim.doc() =
+      "The simulated cards of this computer ($KIVO_SIM_DIR): create, list, remove, set "
+      "input signals and inject faults.";
   sim.def("directory", &kivo::sim::CardDirectory, "The directory the card images live in.");
   sim.def(
       "create",
@@ -115,8 +116,7 @@ void AddSim(py::module_& sim) {
       },
       py::arg("board"), "Removes the board's card image.");
   sim.def(
-      "reset", [](int board) { kivo::sim::ResetCard(BoardImage(board)->view()); },
-      py::arg("board"),
+      "reset", [](int board) { kivo::sim::ResetCard(BoardImage(board)->view()); }, py::arg("board"),
       "Returns every register of the board to power-on and clears its faults and input signals.");
   sim.def(
       "set_device_id",
@@ -166,9 +166,10 @@ void AddSim(py::module_& sim) {
       [](int board, const std::string& input, py::object format) {
         const auto number = DeviceInputFromName(input);
         if (!number) throw Error("no input '" + input + "' (sdi1-sdi8, hdmi, analog or reference)");
-        const auto f = format.is_none()
-                           ? KIVO_FORMAT_UNKNOWN
-                           : static_cast<KIVOVideoFormat>(FromEnum(Vocabulary::kVideoFormat, format));
+        const auto f =
+            format.is_none()
+                ? KIVO_FORMAT_UNKNOWN
+                : static_cast<KIVOVideoFormat>(FromEnum(Vocabulary::kVideoFormat, format));
         std::string error;
         if (!kivo::sim::SetSimInputSignal(BoardImage(board)->view(), *number, f, &error))
           throw Error("board " + std::to_string(board) + ": " + error);

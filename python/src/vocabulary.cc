@@ -112,8 +112,8 @@ void AddVocabulary(py::module_& m) {
     py::object cls = intEnum(row.name, members, py::arg("module") = "kivo");
     cls.attr("__doc__") = row.doc;
     // str() of a member is its name, as the library prints it.
-    cls.attr("__str__") = py::cpp_function(
-        [](py::object self) { return self.attr("name"); }, py::is_method(cls));
+    cls.attr("__str__") =
+        py::cpp_function([](py::object self) { return self.attr("name"); }, py::is_method(cls));
     m.attr(row.name) = cls;
     ClassOf(row.kind) = new py::object(cls);
   }

@@ -40,11 +40,10 @@ uint16_t ParsePattern(CKIVOTestPattern& card, const std::string& text) {
 std::vector<uint8_t> DecodeFrame(const std::vector<uint8_t>& frame, KIVOFrameBufferFormat format,
                                  uint32_t width, uint32_t lines, uint32_t lineBytes, bool sd) {
   std::vector<uint8_t> rgb(size_t{width} * lines * 3);
-  if (!kivo::signals::DecodeFrameToRgb8(format, frame.data(), frame.size(), width, lines,
-                                        lineBytes, sd, rgb.data()))
+  if (!kivo::signals::DecodeFrameToRgb8(format, frame.data(), frame.size(), width, lines, lineBytes,
+                                        sd, rgb.data()))
     throw CommandError("frame-buffer format " +
-                       std::string(GetFrameBufferFormatDisplayName(format)) +
-                       " cannot be decoded");
+                       std::string(GetFrameBufferFormatDisplayName(format)) + " cannot be decoded");
   return rgb;
 }
 
