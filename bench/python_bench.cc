@@ -5,13 +5,12 @@
 
 #include <benchmark/benchmark.h>
 #include <pybind11/embed.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "bench/bench_peers.h"
+#include "bench/bench_sim_dir.h"
 #include "kivo/card/card.h"
 
 namespace py = pybind11;
@@ -20,17 +19,6 @@ namespace {
 
 constexpr uint32_t kFrameBytes = 1920 * 2 * 1080;  // 8-bit YCbCr 1080 lines
 constexpr uint32_t kFrame = 2;
-
-struct BenchSimDir {
-  std::string path;
-  BenchSimDir() {
-    char tmpl[] = "/tmp/kivo-bench-XXXXXX";
-    path = mkdtemp(tmpl);
-    setenv("KIVO_SIM_DIR", path.c_str(), 1);
-  }
-  ~BenchSimDir() { std::filesystem::remove_all(path); }
-};
-BenchSimDir g_dir;
 
 // The interpreter and a card opened by the module, set to 1080i in 8-bit YCbCr.
 struct Python {
