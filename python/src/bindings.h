@@ -54,7 +54,9 @@ bool RegisterAccess(CKIVOCard& card, Access access) {
 
 // kivo.Card: the device class chain (CKIVOTestPattern) of one board, local or on a host. It is
 // opened by open() or on entering a with block and closed by close() or on leaving it; every
-// operation on a closed card raises Error.
+// operation on a closed card raises Error. An operation that releases the GIL, and a playout
+// or capture ring, holds the device open for its whole run (Hold), so that close() from
+// another thread or before the ring ends closes the device only when they are done with it.
 class Card {
  public:
   Card(int board, std::string host);
@@ -63,13 +65,14 @@ class Card {
   bool IsOpen() const { return card_ != nullptr; }
   // The open card; Error when closed.
   CKIVOTestPattern& Get();
+  std::shared_ptr<CKIVOTestPattern> Hold();
   int board() const { return board_; }
   const std::string& host() const { return host_; }
 
  private:
   int board_;
   std::string host_;
-  std::unique_ptr<CKIVOTestPattern> card_;
+  std::shared_ptr<CKIVOTestPattern> card_;
 };
 
 void AddVocabulary(py::module_& m);

@@ -72,13 +72,16 @@ Card& Card::Open() {
 }
 
 void Card::Close() {
-  py::gil_scoped_release release;
-  card_.reset();
+  std::shared_ptr<CKIVOTestPattern> card = std::move(card_);
+  py::gil_scoped_release release;  // closing a served card says goodbye to kivod
+  card.reset();
 }
 
-CKIVOTestPattern& Card::Get() {
+CKIVOTestPattern& Card::Get() { return *Hold(); }
+
+std::shared_ptr<CKIVOTestPattern> Card::Hold() {
   if (!card_) throw Error("the card is not open (use open() or a with block)");
-  return *card_;
+  return card_;
 }
 
 namespace {
@@ -232,7 +235,8 @@ void AddCard(py::module_& m, py::class_<Card>& card) {
             const uint32_t number = RegisterNumber(reg);
             Shift(shift);
             uint32_t value = 0;
-            CKIVOTestPattern& c = self.Get();
+            const auto held = self.Hold();
+            CKIVOTestPattern& c = *held;
             Require(RegisterAccess(c, [&] { return c.ReadRegister(number, &value, mask, shift); }),
                     "read register " + std::to_string(number));
             return value;
@@ -246,7 +250,8 @@ void AddCard(py::module_& m, py::class_<Card>& card) {
             const uint32_t number = RegisterNumber(reg);
             const uint32_t v = U32(value, "value");
             Shift(shift);
-            CKIVOTestPattern& c = self.Get();
+            const auto held = self.Hold();
+            CKIVOTestPattern& c = *held;
             Require(RegisterAccess(c, [&] { return c.WriteRegister(number, v, mask, shift); }),
                     "write register " + std::to_string(number));
           },
@@ -260,7 +265,8 @@ void AddCard(py::module_& m, py::class_<Card>& card) {
             std::set<uint32_t> numbers;
             for (py::handle reg : registers) numbers.insert(RegisterNumber(reg));
             std::map<uint32_t, uint32_t> values;
-            CKIVOTestPattern& c = self.Get();
+            const auto held = self.Hold();
+            CKIVOTestPattern& c = *held;
             Require(RegisterAccess(c, [&] { return c.ReadRegisters(numbers, values); }),
                     "read every register of the batch");
             return values;
@@ -273,7 +279,8 @@ void AddCard(py::module_& m, py::class_<Card>& card) {
           [](Card& self, py::iterable writes) {
             std::vector<RegisterInfo> infos;
             for (py::handle item : writes) infos.push_back(BatchItem(item));
-            CKIVOTestPattern& c = self.Get();
+            const auto held = self.Hold();
+            CKIVOTestPattern& c = *held;
             Require(RegisterAccess(c, [&] { return c.WriteRegisters(infos); }),
                     "write every register of the batch");
           },

@@ -44,7 +44,8 @@ void AddChannels(py::class_<Card>& card) {
           [](Card& self, py::handle format, int channel) {
             const auto f = static_cast<KIVOVideoFormat>(FromEnum(Vocabulary::kVideoFormat, format));
             const uint32_t index = ChannelIndex(channel);
-            CKIVOTestPattern& c = self.Get();
+            const auto held = self.Hold();
+            CKIVOTestPattern& c = *held;
             py::gil_scoped_release release;
             c.SetVideoFormat(f, false, false, index);
           },
@@ -68,7 +69,8 @@ void AddChannels(py::class_<Card>& card) {
             const uint32_t index = ChannelIndex(channel);
             bool ok;
             {
-              CKIVOTestPattern& c = self.Get();
+              const auto held = self.Hold();
+              CKIVOTestPattern& c = *held;
               py::gil_scoped_release release;
               ok = c.SetFrameBufferFormat(index, f);
             }
@@ -111,7 +113,8 @@ void AddChannels(py::class_<Card>& card) {
             const uint32_t index = ChannelIndex(channel);
             bool ok;
             {
-              CKIVOTestPattern& c = self.Get();
+              const auto held = self.Hold();
+              CKIVOTestPattern& c = *held;
               py::gil_scoped_release release;  // waits for the next vertical
               ok = c.FlipFrameBuffers(index);
             }

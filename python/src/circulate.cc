@@ -20,9 +20,9 @@ constexpr int kVerticalTries = 20;
 
 class Ring {
  public:
-  Ring(py::object owner, Card& card, int channel, uint32_t frames, bool input)
-      : owner_(std::move(owner)),
-        card_(card.Get()),
+  Ring(Card& card, int channel, uint32_t frames, bool input)
+      : held_(card.Hold()),
+        card_(*held_),
         channel_(ChannelIndex(channel)),
         input_(input),
         acChannel_(input ? kAcInputChannels[channel_] : kAcOutputChannels[channel_]) {
@@ -112,7 +112,7 @@ class Ring {
     return status.bufferLevel;
   }
 
-  py::object owner_;  // keeps the Card alive while the ring runs
+  std::shared_ptr<CKIVOTestPattern> held_;  // the device stays open while the ring runs
   CKIVOTestPattern& card_;
   uint32_t channel_;
   bool input_;
@@ -124,8 +124,8 @@ class Ring {
 
 class Capture : public Ring {
  public:
-  Capture(py::object owner, Card& card, int channel, std::optional<uint32_t> count, uint32_t ring)
-      : Ring(std::move(owner), card, channel, ring, true), remaining_(count) {
+  Capture(Card& card, int channel, std::optional<uint32_t> count, uint32_t ring)
+      : Ring(card, channel, ring, true), remaining_(count) {
     Start();
   }
 
@@ -153,8 +153,8 @@ class Capture : public Ring {
 
 class Playout : public Ring {
  public:
-  Playout(py::object owner, Card& card, py::iterable frames, int channel, uint32_t ring)
-      : Ring(std::move(owner), card, channel, ring, false), source_(py::iter(frames)) {}
+  Playout(Card& card, py::iterable frames, int channel, uint32_t ring)
+      : Ring(card, channel, ring, false), source_(py::iter(frames)) {}
 
   uint32_t Next() {
     RequireOpen();
@@ -224,8 +224,8 @@ void AddCirculate(py::module_& m, py::class_<Card>& card) {
 
   card.def(
           "capture",
-          [](py::object self, int channel, std::optional<uint32_t> frames, uint32_t ring) {
-            return std::make_unique<Capture>(self, self.cast<Card&>(), channel, frames, ring);
+          [](Card& self, int channel, std::optional<uint32_t> frames, uint32_t ring) {
+            return std::make_unique<Capture>(self, channel, frames, ring);
           },
           py::arg("channel") = 2, py::arg("frames") = py::none(), py::arg("ring") = 8,
           "Records from `channel` (in capture mode) through a ring of `ring` frames: an iterator\n"
@@ -233,8 +233,8 @@ void AddCirculate(py::module_& m, py::class_<Card>& card) {
           "(AutoCirculateInitInput, AutoCirculateStart, TransferAutoCirculate).")
       .def(
           "playout",
-          [](py::object self, py::iterable frames, int channel, uint32_t ring) {
-            return std::make_unique<Playout>(self, self.cast<Card&>(), frames, channel, ring);
+          [](Card& self, py::iterable frames, int channel, uint32_t ring) {
+            return std::make_unique<Playout>(self, frames, channel, ring);
           },
           py::arg("frames"), py::arg("channel") = 1, py::arg("ring") = 8,
           "Plays `frames` (an iterable of buffers of the channel's frame size) out of `channel`\n"

@@ -124,7 +124,8 @@ void AddFrames(py::module_& m, py::class_<Card>& card) {
       .def(
           "read_frame",
           [](Card& self, int channel, py::object frame, py::object out) {
-            CKIVOTestPattern& c = self.Get();
+            const auto held = self.Hold();
+            CKIVOTestPattern& c = *held;
             const uint32_t index = ChannelIndex(channel);
             const FrameLayout layout = ChannelLayout(c, index);
             const uint32_t number = FrameOf(c, index, frame);
@@ -148,7 +149,8 @@ void AddFrames(py::module_& m, py::class_<Card>& card) {
       .def(
           "write_frame",
           [](Card& self, py::buffer data, int channel, py::object frame) {
-            CKIVOTestPattern& c = self.Get();
+            const auto held = self.Hold();
+            CKIVOTestPattern& c = *held;
             const uint32_t index = ChannelIndex(channel);
             const FrameLayout layout = ChannelLayout(c, index);
             const uint32_t number = FrameOf(c, index, frame);

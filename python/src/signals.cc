@@ -60,7 +60,8 @@ void AddSignals(py::class_<Card>& card) {
   card.def(
           "status",
           [](Card& self) {
-            CKIVOTestPattern& c = self.Get();
+            const auto held = self.Hold();
+            CKIVOTestPattern& c = *held;
             std::string device, format;
             c.GetDeviceString(device);
             c.GetVideoFormatString(format);
@@ -104,7 +105,8 @@ void AddSignals(py::class_<Card>& card) {
       .def(
           "show_pattern",
           [](Card& self, py::handle pattern, int channel, py::object format, int mask) {
-            CKIVOTestPattern& c = self.Get();
+            const auto held = self.Hold();
+            CKIVOTestPattern& c = *held;
             const uint16_t number = PatternNumber(c, pattern);
             const uint32_t index = ChannelIndex(channel);
             if (mask < 0 || mask > 7) throw Error("mask must be 0-7");

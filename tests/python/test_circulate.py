@@ -63,3 +63,15 @@ def test_ring_errors(card):
             card.capture(channel=2, frames=1)
         first.close()
         assert list(first) == []  # a closed ring yields nothing
+
+
+def test_a_ring_keeps_the_device_open_after_the_card_closes():
+    card = kivo.Card(0).open()
+    prepare(card)
+    capture = card.capture(channel=2, frames=2)
+    card.close()
+    with pytest.raises(kivo.Error, match="not open"):
+        card.read(0)
+    assert len(list(capture)) == 2  # the ring ran on, then closed the device
+    with kivo.Card(0) as again:  # and left the channel's ring free
+        assert len(list(again.capture(channel=2, frames=1))) == 1
