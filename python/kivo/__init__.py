@@ -12,11 +12,8 @@ kivo.sim manages the simulated cards that stand in for hardware.
 import sys as _sys
 
 from ._kivo import *  # noqa: F401,F403
-from ._kivo import Error, __version__, sim  # noqa: F401
+from ._kivo import ArgumentError, Error, __version__, sim  # noqa: F401
 
 # `import kivo.sim` finds the extension's submodule.
 _sys.modules[__name__ + ".sim"] = sim
 
-# The names are kivo's own (kivo.Error, kivo.Card in messages and help), not the extension's.
-for _name in ("Error", "Card", "Router", "Capture", "Playout"):
-    globals()[_name].__module__ = __name__

@@ -18,15 +18,49 @@ void Require(bool ok, const std::string& what) {
   if (!ok) throw Error("cannot " + what);
 }
 
-uint32_t ChannelIndex(int channel) {
-  if (channel < 1 || channel > 8)
-    throw Error("channel must be 1-8, not " + std::to_string(channel));
-  return static_cast<uint32_t>(channel - 1);
+namespace {
+
+// The name of a value's type, for messages.
+std::string TypeName(py::handle value) { return py::str(value.get_type().attr("__name__")); }
+
+// The int `value` (a bool counts as one, as in Python); ArgumentError naming `what` for another
+// type, Error for an int beyond 64 bits.
+long long WholeNumber(py::handle value, const char* what) {
+  if (!py::isinstance<py::int_>(value))
+    throw ArgumentError(std::string(what) + " must be an int, not " + TypeName(value));
+  const long long number = PyLong_AsLongLong(value.ptr());
+  if (number == -1 && PyErr_Occurred()) {
+    PyErr_Clear();
+    throw Error(std::string(what) + " is out of range: " + std::string(py::str(value)));
+  }
+  return number;
+}
+
+}  // namespace
+
+uint32_t ChannelIndex(py::handle channel) {
+  const long long number = WholeNumber(channel, "channel");
+  if (number < 1 || number > 8) throw Error("channel must be 1-8, not " + std::to_string(number));
+  return static_cast<uint32_t>(number - 1);
+}
+
+int IntArgument(py::handle value) {
+  const long long number = WholeNumber(value, "the value");
+  if (number < INT32_MIN || number > INT32_MAX)
+    throw Error("the value is out of range: " + std::to_string(number));
+  return static_cast<int>(number);
+}
+
+uint32_t WordArgument(py::handle value) { return U32(value, "the value"); }
+
+std::string TextArgument(py::handle value) {
+  if (!py::isinstance<py::str>(value))
+    throw ArgumentError("the value must be a str, not " + TypeName(value));
+  return value.cast<std::string>();
 }
 
 uint32_t U32(py::handle value, const char* what) {
-  if (!py::isinstance<py::int_>(value)) throw py::type_error(std::string(what) + " must be an int");
-  const auto number = value.cast<long long>();
+  const long long number = WholeNumber(value, what);
   if (number < 0 || number > 0xFFFFFFFFll)
     throw Error(std::string(what) + " does not fit in 32 bits: " + std::to_string(number));
   return static_cast<uint32_t>(number);
@@ -39,7 +73,7 @@ uint32_t RegisterNumber(py::handle reg) {
     throw Error("no register named '" + name + "'");
   }
   if (!py::isinstance<py::int_>(reg))
-    throw py::type_error("a register is a number or a register name");
+    throw ArgumentError("a register is a number or a register name, not " + TypeName(reg));
   return U32(reg, "register");
 }
 
@@ -117,9 +151,11 @@ py::dict Capabilities(uint32_t id) {
 
 // A batch item: (register, value) or (register, value, mask, shift).
 RegisterInfo BatchItem(py::handle item) {
+  if (!py::isinstance<py::sequence>(item) || py::isinstance<py::str>(item))
+    throw ArgumentError("a register write is (register, value) or (register, value, mask, shift)");
   const auto t = py::reinterpret_borrow<py::sequence>(item);
   if (t.size() != 2 && t.size() != 4)
-    throw py::type_error("a register write is (register, value) or (register, value, mask, shift)");
+    throw ArgumentError("a register write is (register, value) or (register, value, mask, shift)");
   RegisterInfo info{RegisterNumber(t[0]), U32(t[1], "value"), 0xFFFFFFFF, 0};
   if (t.size() == 4) {
     info.registerMask = U32(t[2], "mask");
@@ -137,11 +173,12 @@ uint32_t Shift(uint32_t shift) {
 }  // namespace
 
 void AddCard(py::module_& m, py::class_<Card>& card) {
-  card.def(py::init<int, std::string>(), py::arg("board") = 0, py::arg("host") = "",
+  card.def(py::init([](Int board, py::object host) {
+             return Card(board, host.is_none() ? std::string() : TextArgument(host));
+           }),
+           py::arg("board") = 0, py::arg("host") = py::none(),
            "A card: board `board` of this computer, or of the kivod on `host`. Nothing is opened\n"
            "until open() or a with block (CKIVOCard(boardNumber, ..., hostName)).")
-      .def(py::init([](int board, py::none) { return Card(board, ""); }), py::arg("board") = 0,
-           py::arg("host") = py::none())
       .def("open", &Card::Open, py::return_value_policy::reference,
            "Opens the card (CKIVOCard::Open); raises kivo.Error when it is missing, unplugged or\n"
            "in exclusive use. Returns the card.")
@@ -231,7 +268,7 @@ void AddCard(py::module_& m, py::class_<Card>& card) {
           "The video formats the model supports (GetSupportedVideoFormats).")
       .def(
           "read",
-          [](Card& self, py::handle reg, uint32_t mask, uint32_t shift) {
+          [](Card& self, py::object reg, Word mask, Word shift) {
             const uint32_t number = RegisterNumber(reg);
             Shift(shift);
             uint32_t value = 0;
@@ -242,11 +279,11 @@ void AddCard(py::module_& m, py::class_<Card>& card) {
             return value;
           },
           py::arg("register"), py::arg("mask") = 0xFFFFFFFFu, py::arg("shift") = 0,
-          "The register (a number or a name such as 'kRegGlobalControl') masked and shifted\n"
+          "The register (a number or a name such as 'RegGlobalControl') masked and shifted\n"
           "down (CKIVODriverInterface::ReadRegister).")
       .def(
           "write",
-          [](Card& self, py::handle reg, py::handle value, uint32_t mask, uint32_t shift) {
+          [](Card& self, py::object reg, py::object value, Word mask, Word shift) {
             const uint32_t number = RegisterNumber(reg);
             const uint32_t v = U32(value, "value");
             Shift(shift);
@@ -289,10 +326,10 @@ void AddCard(py::module_& m, py::class_<Card>& card) {
           "driver message (CKIVOCard::WriteRegisters).");
 
   m.def(
-      "register_name", [](uint32_t number) { return std::string(GetRegisterName(number)); },
+      "register_name", [](Word number) { return std::string(GetRegisterName(number)); },
       py::arg("number"), "The register's name ('' when it has none).");
   m.def(
-      "register_number", [](py::handle reg) { return RegisterNumber(reg); }, py::arg("name"),
+      "register_number", [](py::object reg) { return RegisterNumber(reg); }, py::arg("name"),
       "The number of a register name (a number is checked and returned).");
   m.def(
       "boards",

@@ -32,18 +32,18 @@ const FrameNumberRow kFrameNumbers[] = {
 void AddChannels(py::class_<Card>& card) {
   card.def(
           "video_format",
-          [](Card& self, int channel) -> py::object {
+          [](Card& self, Channel channel) -> py::object {
             KIVOVideoFormat format = KIVO_FORMAT_UNKNOWN;
-            if (!self.Get().GetVideoFormat(format, ChannelIndex(channel))) return py::none();
+            if (!self.Get().GetVideoFormat(format, channel.index)) return py::none();
             return ToEnum(Vocabulary::kVideoFormat, format);
           },
           py::arg("channel") = 1,
           "The channel's video format, or None when its settings form none (GetVideoFormat).")
       .def(
           "set_video_format",
-          [](Card& self, py::handle format, int channel) {
+          [](Card& self, py::object format, Channel channel) {
             const auto f = static_cast<KIVOVideoFormat>(FromEnum(Vocabulary::kVideoFormat, format));
-            const uint32_t index = ChannelIndex(channel);
+            const uint32_t index = channel.index;
             const auto held = self.Hold();
             CKIVOTestPattern& c = *held;
             py::gil_scoped_release release;
@@ -54,19 +54,19 @@ void AddChannels(py::class_<Card>& card) {
           "(SetVideoFormat).")
       .def(
           "frame_buffer_format",
-          [](Card& self, int channel) {
+          [](Card& self, Channel channel) {
             KIVOFrameBufferFormat format = KIVO_FBF_UNKNOWN;
-            Require(self.Get().GetFrameBufferFormat(ChannelIndex(channel), format),
-                    "read the frame-buffer format of channel " + std::to_string(channel));
+            Require(self.Get().GetFrameBufferFormat(channel.index, format),
+                    "read the frame-buffer format of channel " + std::to_string(channel.number()));
             return ToEnum(Vocabulary::kFrameBufferFormat, format);
           },
           py::arg("channel") = 1, "The channel's frame-buffer format (GetFrameBufferFormat).")
       .def(
           "set_frame_buffer_format",
-          [](Card& self, py::handle format, int channel) {
+          [](Card& self, py::object format, Channel channel) {
             const auto f = static_cast<KIVOFrameBufferFormat>(
                 FromEnum(Vocabulary::kFrameBufferFormat, format));
-            const uint32_t index = ChannelIndex(channel);
+            const uint32_t index = channel.index;
             bool ok;
             {
               const auto held = self.Hold();
@@ -77,40 +77,40 @@ void AddChannels(py::class_<Card>& card) {
             if (!ok)
               throw Error("the card refused frame-buffer format " +
                           std::string(py::str(ToEnum(Vocabulary::kFrameBufferFormat, f))) +
-                          " on channel " + std::to_string(channel));
+                          " on channel " + std::to_string(channel.number()));
           },
           py::arg("format"), py::arg("channel") = 1,
           "Programs the channel's frame-buffer format (SetFrameBufferFormat).")
       .def(
           "mode",
-          [](Card& self, int channel) {
+          [](Card& self, Channel channel) {
             KIVOMode mode = KIVOModeDisplay;
-            Require(self.Get().GetMode(ChannelIndex(channel), mode),
-                    "read the mode of channel " + std::to_string(channel));
+            Require(self.Get().GetMode(channel.index, mode),
+                    "read the mode of channel " + std::to_string(channel.number()));
             return ToEnum(Vocabulary::kMode, mode);
           },
           py::arg("channel") = 1, "Mode.DISPLAY or Mode.CAPTURE (GetMode).")
       .def(
           "set_mode",
-          [](Card& self, py::handle mode, int channel) {
+          [](Card& self, py::object mode, Channel channel) {
             const auto m = static_cast<KIVOMode>(FromEnum(Vocabulary::kMode, mode));
-            Require(self.Get().SetMode(ChannelIndex(channel), m),
-                    "set the mode of channel " + std::to_string(channel));
+            Require(self.Get().SetMode(channel.index, m),
+                    "set the mode of channel " + std::to_string(channel.number()));
           },
           py::arg("mode"), py::arg("channel") = 1, "Sets the channel's mode (SetMode).")
       .def(
           "is_enabled",
-          [](Card& self, int channel) {
+          [](Card& self, Channel channel) {
             bool enabled = false;
-            Require(self.Get().IsChannelEnabled(ChannelIndex(channel), enabled),
-                    "read channel " + std::to_string(channel));
+            Require(self.Get().IsChannelEnabled(channel.index, enabled),
+                    "read channel " + std::to_string(channel.number()));
             return enabled;
           },
           py::arg("channel") = 1, "True when the channel is enabled (IsChannelEnabled).")
       .def(
           "flip",
-          [](Card& self, int channel) {
-            const uint32_t index = ChannelIndex(channel);
+          [](Card& self, Channel channel) {
+            const uint32_t index = channel.index;
             bool ok;
             {
               const auto held = self.Hold();
@@ -118,7 +118,7 @@ void AddChannels(py::class_<Card>& card) {
               py::gil_scoped_release release;  // waits for the next vertical
               ok = c.FlipFrameBuffers(index);
             }
-            Require(ok, "flip the frame buffers of channel " + std::to_string(channel));
+            Require(ok, "flip the frame buffers of channel " + std::to_string(channel.number()));
           },
           py::arg("channel") = 1,
           "Puts the access frame on air and takes the frame that was (FlipFrameBuffers).");
@@ -127,21 +127,22 @@ void AddChannels(py::class_<Card>& card) {
     const std::string name = row.name;
     card.def(
         row.name,
-        [row](Card& self, int channel) {
+        [row](Card& self, Channel channel) {
           uint32_t frame = 0;
-          Require((self.Get().*row.get)(ChannelIndex(channel), frame),
-                  std::string("read the ") + row.name + " of channel " + std::to_string(channel));
+          Require((self.Get().*row.get)(channel.index, frame),
+                  std::string("read the ") + row.name + " of channel " +
+                      std::to_string(channel.number()));
           return frame;
         },
         py::arg("channel") = 1, row.doc);
     card.def(("set_" + name).c_str(),
-             [row](Card& self, py::handle frame, int channel) {
+             [row](Card& self, py::object frame, Channel channel) {
                const uint32_t f = U32(frame, "frame");
-               const uint32_t index = ChannelIndex(channel);
+               const uint32_t index = channel.index;
                CKIVOCard& c = self.Get();
                const bool ok = row.set ? (c.*row.set)(index, f) : SetAccessFrame(c, index, f);
                Require(ok, std::string("set the ") + row.name + " of channel " +
-                               std::to_string(channel));
+                               std::to_string(channel.number()));
              },
              py::arg("frame"), py::arg("channel") = 1, row.doc);
   }

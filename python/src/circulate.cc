@@ -20,15 +20,15 @@ constexpr int kVerticalTries = 20;
 
 class Ring {
  public:
-  Ring(Card& card, int channel, uint32_t frames, bool input)
+  Ring(Card& card, Channel channel, uint32_t frames, bool input)
       : held_(card.Hold()),
         card_(*held_),
-        channel_(ChannelIndex(channel)),
+        channel_(channel.index),
         input_(input),
         acChannel_(input ? kAcInputChannels[channel_] : kAcOutputChannels[channel_]) {
     if (frames < 2 || frames > 255) throw Error("a ring holds 2-255 frames");
     if (!CardHasChannel(card_, channel_))
-      throw Error("the card has no channel " + std::to_string(channel));
+      throw Error("the card has no channel " + std::to_string(channel.number()));
     layout_ = ChannelLayout(card_, channel_);
     bool ok;
     {
@@ -39,10 +39,11 @@ class Ring {
     }
     if (!ok)
       throw Error("cannot set up a ring of " + std::to_string(frames) + " frames on channel " +
-                  std::to_string(channel) + " (busy, or not enough free frames)");
+                  std::to_string(channel.number()) + " (busy, or not enough free frames)");
     if (!SubscribeChannelVertical(card_, channel_, input)) {
       card_.AutoCirculateAbort(acChannel_);
-      throw Error("cannot subscribe to the vertical of channel " + std::to_string(channel));
+      throw Error("cannot subscribe to the vertical of channel " +
+                  std::to_string(channel.number()));
     }
     open_ = true;
   }
@@ -124,7 +125,7 @@ class Ring {
 
 class Capture : public Ring {
  public:
-  Capture(Card& card, int channel, std::optional<uint32_t> count, uint32_t ring)
+  Capture(Card& card, Channel channel, std::optional<uint32_t> count, Word ring)
       : Ring(card, channel, ring, true), remaining_(count) {
     Start();
   }
@@ -153,7 +154,7 @@ class Capture : public Ring {
 
 class Playout : public Ring {
  public:
-  Playout(Card& card, py::iterable frames, int channel, uint32_t ring)
+  Playout(Card& card, py::iterable frames, Channel channel, Word ring)
       : Ring(card, channel, ring, false), source_(py::iter(frames)) {}
 
   uint32_t Next() {
@@ -224,7 +225,7 @@ void AddCirculate(py::module_& m, py::class_<Card>& card) {
 
   card.def(
           "capture",
-          [](Card& self, int channel, std::optional<uint32_t> frames, uint32_t ring) {
+          [](Card& self, Channel channel, std::optional<Word> frames, Word ring) {
             return std::make_unique<Capture>(self, channel, frames, ring);
           },
           py::arg("channel") = 2, py::arg("frames") = py::none(), py::arg("ring") = 8,
@@ -233,7 +234,7 @@ void AddCirculate(py::module_& m, py::class_<Card>& card) {
           "(AutoCirculateInitInput, AutoCirculateStart, TransferAutoCirculate).")
       .def(
           "playout",
-          [](Card& self, py::iterable frames, int channel, uint32_t ring) {
+          [](Card& self, py::iterable frames, Channel channel, Word ring) {
             return std::make_unique<Playout>(self, frames, channel, ring);
           },
           py::arg("frames"), py::arg("channel") = 1, py::arg("ring") = 8,

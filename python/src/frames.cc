@@ -115,18 +115,18 @@ py::array NewFrameArray(const FrameLayout& layout) {
 void AddFrames(py::module_& m, py::class_<Card>& card) {
   card.def(
           "frame_layout",
-          [](Card& self, int channel) {
-            return LayoutDict(ChannelLayout(self.Get(), ChannelIndex(channel)));
+          [](Card& self, Channel channel) {
+            return LayoutDict(ChannelLayout(self.Get(), channel.index));
           },
           py::arg("channel") = 1,
           "The frame of the channel: its frame-buffer format, width, lines, line bytes and the\n"
           "numpy shape and dtype read_frame answers.")
       .def(
           "read_frame",
-          [](Card& self, int channel, py::object frame, py::object out) {
+          [](Card& self, Channel channel, py::object frame, py::object out) {
             const auto held = self.Hold();
             CKIVOTestPattern& c = *held;
-            const uint32_t index = ChannelIndex(channel);
+            const uint32_t index = channel.index;
             const FrameLayout layout = ChannelLayout(c, index);
             const uint32_t number = FrameOf(c, index, frame);
             py::array array;
@@ -148,10 +148,10 @@ void AddFrames(py::module_& m, py::class_<Card>& card) {
           "the frame's bytes) (CKIVOCard::DmaTransfer).")
       .def(
           "write_frame",
-          [](Card& self, py::buffer data, int channel, py::object frame) {
+          [](Card& self, py::buffer data, Channel channel, py::object frame) {
             const auto held = self.Hold();
             CKIVOTestPattern& c = *held;
-            const uint32_t index = ChannelIndex(channel);
+            const uint32_t index = channel.index;
             const FrameLayout layout = ChannelLayout(c, index);
             const uint32_t number = FrameOf(c, index, frame);
             const py::buffer_info info = data.request();
@@ -162,7 +162,7 @@ void AddFrames(py::module_& m, py::class_<Card>& card) {
               contiguous = contiguous && (info.shape[d] == 1 || info.strides[d] == stride);
             if (!contiguous) throw Error("the frame must be C-contiguous");
             if (size_t(info.size * info.itemsize) != layout.Bytes())
-              throw Error("a frame of channel " + std::to_string(channel) + " is " +
+              throw Error("a frame of channel " + std::to_string(channel.number()) + " is " +
                           std::to_string(layout.Bytes()) + " bytes, not " +
                           std::to_string(info.size * info.itemsize));
             // The DMA takes 32-bit aligned memory; numpy's allocations are, other buffers are
@@ -182,7 +182,7 @@ void AddFrames(py::module_& m, py::class_<Card>& card) {
 
   m.def(
       "frame_layout",
-      [](py::handle format, py::handle videoFormat) {
+      [](py::object format, py::object videoFormat) {
         const auto f =
             static_cast<KIVOFrameBufferFormat>(FromEnum(Vocabulary::kFrameBufferFormat, format));
         const auto v =
@@ -196,7 +196,7 @@ void AddFrames(py::module_& m, py::class_<Card>& card) {
       "The layout of a frame (no ancillary lines) of `video_format` in pixel format `format`.");
   m.def(
       "to_rgb8",
-      [](py::buffer frame, py::handle format, uint32_t width, bool sd) {
+      [](py::buffer frame, py::object format, Word width, bool sd) {
         const auto f =
             static_cast<KIVOFrameBufferFormat>(FromEnum(Vocabulary::kFrameBufferFormat, format));
         const py::buffer_info info = frame.request();

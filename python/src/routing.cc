@@ -80,7 +80,7 @@ void AddRouting(py::module_& m, py::class_<Card>& card) {
            py::arg("connections"), "A router from {destination: source} (names or numbers).")
       .def(
           "add",
-          [](CKIVOSignalRouter& r, py::handle input, py::handle output) {
+          [](CKIVOSignalRouter& r, py::object input, py::object output) {
             const int32_t in = Destination(input);
             if (r.IsInputRouted(in))
               throw Error(InputLabel(in) + " already has a source (remove it first)");
@@ -90,7 +90,7 @@ void AddRouting(py::module_& m, py::class_<Card>& card) {
           "Feeds the destination from the source (AddConnection); Error when it has one.")
       .def(
           "remove",
-          [](CKIVOSignalRouter& r, py::handle input, py::handle output) {
+          [](CKIVOSignalRouter& r, py::object input, py::object output) {
             return r.DropConnection(Destination(input), Source(output));
           },
           py::arg("destination"), py::arg("source"),
@@ -100,7 +100,7 @@ void AddRouting(py::module_& m, py::class_<Card>& card) {
           "__contains__",
           [](const CKIVOSignalRouter& r, py::tuple connection) {
             if (connection.size() != 2)
-              throw py::type_error("a connection is (destination, source)");
+              throw ArgumentError("a connection is (destination, source)");
             return r.IsConnectionPresent(Destination(connection[0]), Source(connection[1]));
           },
           "(destination, source) in router (IsConnectionPresent).")
@@ -163,7 +163,7 @@ void AddRouting(py::module_& m, py::class_<Card>& card) {
           "the selects it does not name are cleared first (ApplyRouter).")
       .def(
           "connect",
-          [](Card& self, py::handle input, py::handle output) {
+          [](Card& self, py::object input, py::object output) {
             const int32_t in = Destination(input);
             const uint32_t out = Source(output);
             CheckConnection(DeviceOf(self), in, out);

@@ -82,7 +82,7 @@ void AddSignals(py::class_<Card>& card) {
           "format ('' for no signal) (CKIVOStatus).")
       .def(
           "input_format",
-          [](Card& self, const std::string& input) {
+          [](Card& self, const Text& input) {
             return FormatOrNone(DetectedInputFormat(self.Get(), InputNumber(input)));
           },
           py::arg("input"),
@@ -104,11 +104,11 @@ void AddSignals(py::class_<Card>& card) {
           "The test patterns' names, in number order (GetTestPatternNames).")
       .def(
           "show_pattern",
-          [](Card& self, py::handle pattern, int channel, py::object format, int mask) {
+          [](Card& self, py::object pattern, Channel channel, py::object format, Int mask) {
             const auto held = self.Hold();
             CKIVOTestPattern& c = *held;
             const uint16_t number = PatternNumber(c, pattern);
-            const uint32_t index = ChannelIndex(channel);
+            const uint32_t index = channel.index;
             if (mask < 0 || mask > 7) throw Error("mask must be 0-7");
             KIVOFrameBufferFormat f = KIVO_FBF_10BIT_YCBCR;
             if (format.is_none())
@@ -128,7 +128,7 @@ void AddSignals(py::class_<Card>& card) {
             }
             if (!ok)
               throw Error("pattern \"" + c.GetTestPatternNames()[number] +
-                          "\" was not delivered to channel " + std::to_string(channel));
+                          "\" was not delivered to channel " + std::to_string(channel.number()));
           },
           py::arg("pattern"), py::arg("channel") = 1, py::arg("format") = py::none(),
           py::arg("mask") = 7,
@@ -137,7 +137,7 @@ void AddSignals(py::class_<Card>& card) {
           "(bit 0 luma, 1 Cb, 2 Cr) (CKIVOTestPattern::DownloadTestPattern).")
       .def(
           "lut",
-          [](Card& self, int lut, int bank) {
+          [](Card& self, Int lut, Int bank) {
             CKIVOCard& c = self.Get();
             if (lut < 1 || !DeviceHasLUT(DeviceOf(self), static_cast<uint32_t>(lut - 1)))
               throw Error("this device has no LUT " + std::to_string(lut));
@@ -156,7 +156,7 @@ void AddSignals(py::class_<Card>& card) {
           "A LUT bank as a (3, 1024) uint16 array: red/Y, green/Cb, blue/Cr (ReadLUT).")
       .def(
           "csc",
-          [](Card& self, int csc) {
+          [](Card& self, Int csc) {
             CKIVOCard& c = self.Get();
             const uint32_t id = DeviceOf(self);
             if (csc < 1 || !DeviceHasCSC(id, static_cast<uint32_t>(csc - 1)))
@@ -184,7 +184,7 @@ void AddSignals(py::class_<Card>& card) {
           "(GetCSCMode, GetCSCSDMatrixSelect, GetCSCCoefficients).")
       .def(
           "audio",
-          [](Card& self, int system) {
+          [](Card& self, Int system) {
             CKIVOCard& c = self.Get();
             if (system < 1 ||
                 static_cast<uint32_t>(system) > DeviceCountAudioSystems(DeviceOf(self)))
@@ -205,10 +205,10 @@ void AddSignals(py::class_<Card>& card) {
           "An audio system's channel count and source (GetNumberAudioChannels, GetAudioSource).")
       .def(
           "timecode",
-          [](Card& self, int channel) {
+          [](Card& self, Channel channel) {
             RP188Data data;
-            Require(self.Get().GetRP188Data(ChannelIndex(channel), data),
-                    "read the timecode of channel " + std::to_string(channel));
+            Require(self.Get().GetRP188Data(channel.index, data),
+                    "read the timecode of channel " + std::to_string(channel.number()));
             py::dict d = Timecode(data.Low, data.High);
             d["dbb"] = data.DBB;
             return d;
@@ -218,7 +218,7 @@ void AddSignals(py::class_<Card>& card) {
           "'raw', 'dbb'} (GetRP188Data).")
       .def(
           "vpid",
-          [](Card& self, int input) {
+          [](Card& self, Int input) {
             if (input < 1 || input > 8) throw Error("SDI inputs are 1-8");
             uint32_t a = 0, b = 0;
             Require(self.Get().GetSDIInputVPID(static_cast<uint32_t>(input - 1), a, b),

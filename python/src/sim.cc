@@ -14,7 +14,7 @@ namespace {
 using kivo::sim::LoadWord;
 using kivo::sim::StoreWord;
 
-std::shared_ptr<kivo::sim::SimMapping> BoardImage(int board) {
+std::shared_ptr<kivo::sim::SimMapping> BoardImage(Int board) {
   const auto cards = kivo::sim::ListCards();
   if (board < 0 || board >= static_cast<int>(cards.size()))
     throw Error("no simulated board " + std::to_string(board) + " (" +
@@ -84,7 +84,7 @@ void AddSim(py::module_& sim) {
   sim.def("directory", &kivo::sim::CardDirectory, "The directory the card images live in.");
   sim.def(
       "create",
-      [](py::handle device, const std::string& slot) {
+      [](py::object device, const std::string& slot) {
         const uint32_t id = DeviceArg(device);
         std::string error;
         const std::string path = kivo::sim::CreateCard(id, slot, &error);
@@ -110,17 +110,17 @@ void AddSim(py::module_& sim) {
       "Every simulated card: board, path, device ID, short name, faults and input signals.");
   sim.def(
       "remove",
-      [](int board) {
+      [](Int board) {
         std::string error;
         if (!kivo::sim::RemoveCard(BoardImage(board)->path(), &error)) throw Error(error);
       },
       py::arg("board"), "Removes the board's card image.");
   sim.def(
-      "reset", [](int board) { kivo::sim::ResetCard(BoardImage(board)->view()); }, py::arg("board"),
+      "reset", [](Int board) { kivo::sim::ResetCard(BoardImage(board)->view()); }, py::arg("board"),
       "Returns every register of the board to power-on and clears its faults and input signals.");
   sim.def(
       "set_device_id",
-      [](int board, py::handle device) {
+      [](Int board, py::object device) {
         const uint32_t id = DeviceArg(device);
         auto mapping = BoardImage(board);
         StoreWord(mapping->view().regs->main[50], id);
@@ -128,14 +128,14 @@ void AddSim(py::module_& sim) {
       },
       py::arg("board"), py::arg("device"), "Makes the board report another device ID.");
   sim.def(
-      "unplug", [](int board) { StoreWord(BoardImage(board)->view().header->unplugged, 1); },
+      "unplug", [](Int board) { StoreWord(BoardImage(board)->view().header->unplugged, 1); },
       py::arg("board"), "Unplugs the board: opening it and every access fail.");
   sim.def(
-      "plug", [](int board) { StoreWord(BoardImage(board)->view().header->unplugged, 0); },
+      "plug", [](Int board) { StoreWord(BoardImage(board)->view().header->unplugged, 0); },
       py::arg("board"), "Plugs the board back in.");
   sim.def(
       "fail_read",
-      [](int board, py::handle reg) {
+      [](Int board, py::object reg) {
         const uint32_t number = RegisterNumber(reg);
         if (!kivo::sim::ArmRegisterFault(BoardImage(board)->view(), false, number))
           throw Error("at most 16 read faults at once");
@@ -143,19 +143,19 @@ void AddSim(py::module_& sim) {
       py::arg("board"), py::arg("register"), "Makes every read of the register fail.");
   sim.def(
       "fail_write",
-      [](int board, py::handle reg) {
+      [](Int board, py::object reg) {
         const uint32_t number = RegisterNumber(reg);
         if (!kivo::sim::ArmRegisterFault(BoardImage(board)->view(), true, number))
           throw Error("at most 16 write faults at once");
       },
       py::arg("board"), py::arg("register"), "Makes every write of the register fail.");
   sim.def(
-      "clear_faults", [](int board) { kivo::sim::ClearRegisterFaults(BoardImage(board)->view()); },
+      "clear_faults", [](Int board) { kivo::sim::ClearRegisterFaults(BoardImage(board)->view()); },
       py::arg("board"), "Clears every register fault of the board.");
   for (const HeaderWordRow& row : kHeaderWords)
     sim.def(
         row.name,
-        [row](int board, uint32_t value) {
+        [row](Int board, Word value) {
           if (value > row.max)
             throw Error(std::string(row.name) + " takes 0-" + std::to_string(row.max));
           StoreWord(BoardImage(board)->view().header->*row.word, value);
@@ -163,9 +163,10 @@ void AddSim(py::module_& sim) {
         py::arg("board"), py::arg("value"), row.doc);
   sim.def(
       "set_input",
-      [](int board, const std::string& input, py::object format) {
-        const auto number = DeviceInputFromName(input);
-        if (!number) throw Error("no input '" + input + "' (sdi1-sdi8, hdmi, analog or reference)");
+      [](Int board, const Text& input, py::object format) {
+        const auto number = DeviceInputFromName(input.value);
+        if (!number)
+          throw Error("no input '" + input.value + "' (sdi1-sdi8, hdmi, analog or reference)");
         const auto f =
             format.is_none()
                 ? KIVO_FORMAT_UNKNOWN

@@ -93,9 +93,9 @@ uint32_t FromEnum(Vocabulary kind, py::handle value) {
                 " lists them)");
   }
   if (!py::isinstance<py::int_>(value))
-    throw py::type_error(std::string(row.what) + " must be a kivo." + row.name +
-                         ", a name or a number, not " +
-                         std::string(py::str(value.get_type().attr("__name__"))));
+    throw ArgumentError(std::string(row.what) + " must be a kivo." + row.name +
+                        ", a name or a number, not " +
+                        std::string(py::str(value.get_type().attr("__name__"))));
   const long long number = value.cast<long long>();
   if (number < 0 || number >= row.count || row.memberName(static_cast<uint32_t>(number)).empty())
     throw Error(std::string("no ") + row.what + " " + std::to_string(number));

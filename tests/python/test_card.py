@@ -72,13 +72,22 @@ def test_vocabulary_enums_carry_the_library_names():
         (lambda c: c.read("NoSuchRegister"), kivo.Error, "no register named"),
         (lambda c: c.read(2**32), kivo.Error, "32 bits"),
         (lambda c: c.read(-1), kivo.Error, "32 bits"),
-        (lambda c: c.read(1.5), TypeError, "register"),
+        (lambda c: c.read(1.5), kivo.ArgumentError, "register is a number or a register name"),
+        (lambda c: c.read(2**70), kivo.Error, "out of range"),
+        (lambda c: c.read(0, mask="x"), kivo.ArgumentError, "must be an int, not str"),
+        (lambda c: c.video_format(channel="1"), kivo.ArgumentError, "channel must be an int"),
+        (lambda c: c.lut(1.0), kivo.ArgumentError, "must be an int, not float"),
+        (lambda c: c.input_format(3), kivo.ArgumentError, "must be a str, not int"),
+        (lambda c: kivo.Card("0"), kivo.ArgumentError, "must be an int, not str"),
+        (lambda c: kivo.Card(0, host=5), kivo.ArgumentError, "must be a str, not int"),
+        (lambda c: kivo.sim.set_latency(0, "x"), kivo.ArgumentError, "must be an int"),
         (lambda c: c.read(0, shift=32), kivo.Error, "shift"),
-        (lambda c: c.write(140, "x"), TypeError, "value"),
-        (lambda c: c.write_registers([(140,)]), TypeError, "register write"),
+        (lambda c: c.write(140, "x"), kivo.ArgumentError, "value must be an int"),
+        (lambda c: c.write_registers([(140,)]), kivo.ArgumentError, "register write"),
+        (lambda c: c.write_registers([140]), kivo.ArgumentError, "register write"),
         (lambda c: c.set_video_format("1080x 12"), kivo.Error, "no video format '1080x 12'"),
         (lambda c: c.set_video_format(31), kivo.Error, "no video format 31"),
-        (lambda c: c.set_video_format(2.0), TypeError, "video format"),
+        (lambda c: c.set_video_format(2.0), kivo.ArgumentError, "video format must be"),
         (lambda c: c.set_frame_buffer_format("NOPE"), kivo.Error, "no frame-buffer format"),
         (lambda c: c.video_format(channel=9), kivo.Error, "channel must be 1-8"),
         (lambda c: c.video_format(channel=0), kivo.Error, "channel must be 1-8"),
@@ -91,6 +100,9 @@ def test_vocabulary_enums_carry_the_library_names():
 def test_bad_arguments_raise_clear_errors(card, call, error, message):
     with pytest.raises(error, match=message):
         call(card)
+    # Every one is a kivo.Error; the wrong types are TypeErrors as well.
+    assert issubclass(error, kivo.Error)
+    assert issubclass(kivo.ArgumentError, TypeError)
 
 
 def test_missing_unplugged_and_failing_cards_raise_errors():
