@@ -59,7 +59,7 @@ FrameLayout ChannelLayout(CKIVOTestPattern& card, uint32_t channel) {
           "read the frame-buffer format of channel " + std::to_string(channel + 1));
   card.SetTestPatternFrameBufferFormat(format);
   uint32_t lines = 0, width = 0, pitch = 0, first = 0;
-  card.GetPatternRaster(lines, width, pitch, first);
+  card.GetChannelRaster(channel, lines, width, pitch, first);
   if (uint64_t{lines} * pitch == 0)
     throw Error("channel " + std::to_string(channel + 1) +
                 "'s format and raster do not make a frame");
@@ -116,11 +116,16 @@ void AddFrames(py::module_& m, py::class_<Card>& card) {
   card.def(
           "frame_layout",
           [](Card& self, Channel channel) {
-            return LayoutDict(ChannelLayout(self.Get(), channel.index));
+            py::dict layout = LayoutDict(ChannelLayout(self.Get(), channel.index));
+            bool sd = false;
+            self.Get().IsSDStandard(sd, channel.index);
+            layout["sd"] = sd;
+            return layout;
           },
           py::arg("channel") = 1,
-          "The frame of the channel: its frame-buffer format, width, lines, line bytes and the\n"
-          "numpy shape and dtype read_frame answers.")
+          "The frame of the channel: its frame-buffer format, width, lines, line bytes, the\n"
+          "numpy shape and dtype read_frame answers, and `sd`, whether it is at an SD standard\n"
+          "(to_rgb8's matrix) (GetChannelRaster, IsSDStandard).")
       .def(
           "read_frame",
           [](Card& self, Channel channel, py::object frame, py::object out) {

@@ -88,3 +88,20 @@ def test_frame_equals_what_kivoctl_frame_save_writes(card, tmp_path, format):
     assert rgb.shape == (1080, 1920, 3)
     assert np.array_equal(rgb.ravel(), read_png_rgb(png))
     assert rgb.std() > 10  # a picture, not a blank frame
+
+
+def test_in_per_channel_format_mode_each_channel_has_its_own_raster(card, tmp_path):
+    card.write(267, 1, mask=1 << 16, shift=16)  # per-channel-format mode
+    card.set_video_format("1080i 50.00", channel=1)
+    card.set_video_format("525 59.94", channel=2)
+    for channel in (1, 2):
+        card.set_frame_buffer_format("8BIT_YCBCR", channel=channel)
+    assert card.frame_layout(1)["shape"] == (1080, 1920, 2) and not card.frame_layout(1)["sd"]
+    layout = card.frame_layout(2)
+    assert layout["shape"] == (486, 720, 2) and layout["sd"]
+    card.show_pattern("100% ColorBars", channel=2)
+    frame = card.read_frame(channel=2)
+    png = tmp_path / "channel2.png"
+    kivoctl("frame", "save", str(png), "--channel", "2")
+    rgb = kivo.to_rgb8(frame, layout["format"], layout["width"], sd=layout["sd"])
+    assert np.array_equal(rgb.ravel(), read_png_rgb(png))
