@@ -30,7 +30,9 @@ std::string_view InputStatusLabel(uint32_t input) {
 
 void InputStatusText(CKIVOStatus& card, uint32_t input, std::string& text) {
   text.clear();
-  if (input < kNumDeviceInputs) (card.*kInputRows[input].text)(text);
+  if (input >= kNumDeviceInputs) return;
+  const auto query = kInputRows[input].text;
+  (card.*query)(text);
 }
 
 KIVOVideoFormat DetectedInputFormat(CKIVOStatus& card, uint32_t input) {

@@ -1,12 +1,13 @@
 // Frames as numpy arrays: Card.read_frame and Card.write_frame move a frame between the card
 // and an array by DMA, straight into or out of the array's memory, with the GIL released while
-// the transfer runs. kivo.frame_layout gives the array shape of a raster in a pixel format and
-// kivo.to_rgb8 decodes a frame into 8-bit RGB.
+// the transfer runs. kivo.frame_layout gives the array shape of a raster in a pixel format (from
+// the format's descriptor) and kivo.to_rgb8 decodes a frame into 8-bit RGB.
 
 #include <algorithm>
 #include <cstring>
 
-#include "kivo/signals/line_formats.h"
+#include "kivo/video/frame_buffer_formats.h"
+#include "kivo/video/line_formats.h"
 #include "kivo/video/video_format_table.h"
 #include "python/src/frame_layout.h"
 
@@ -15,41 +16,28 @@ namespace {
 
 constexpr uint32_t kDmaEngine = 7;
 
-// How a pixel format's line reads as numpy elements: the dtype of one element and the elements
-// of one pixel. A format without a row (the packed 10-bit YCbCr groups, the compressed
-// formats) is a line of 32-bit little-endian words.
-struct LayoutRow {
-  KIVOFrameBufferFormat format;
-  const char* dtype;
-  uint32_t perPixel;
-};
-
-const LayoutRow kLayouts[] = {
-    {KIVO_FBF_8BIT_YCBCR, "u1", 2},  {KIVO_FBF_8BIT_YCBCR_YUY2, "u1", 2},
-    {KIVO_FBF_8BIT_DVCPRO, "u1", 2}, {KIVO_FBF_8BIT_HDV, "u1", 2},
-    {KIVO_FBF_8BIT_QREZ, "u1", 2},   {KIVO_FBF_ARGB, "u1", 4},
-    {KIVO_FBF_RGBA, "u1", 4},        {KIVO_FBF_ABGR, "u1", 4},
-    {KIVO_FBF_24BIT_RGB, "u1", 3},   {KIVO_FBF_24BIT_BGR, "u1", 3},
-    {KIVO_FBF_10BIT_RGB, "<u4", 1},  {KIVO_FBF_DPX_LITTLEENDIAN, "<u4", 1},
-    {KIVO_FBF_10BIT_DPX, ">u4", 1},  {KIVO_FBF_48BIT_RGB, "<u2", 3},
-    {KIVO_FBF_16BIT_ARGB, "<u2", 4},
-};
-
 }  // namespace
 
 FrameLayout LayoutOf(KIVOFrameBufferFormat format, uint32_t width, uint32_t lines,
                      uint32_t pitchWords) {
   FrameLayout layout{format, width, lines, pitchWords, {lines, pitchWords}, "<u4"};
-  const size_t lineBytes = size_t{pitchWords} * 4;
-  for (const LayoutRow& row : kLayouts) {
-    if (row.format != format) continue;
-    const size_t elementBytes = py::dtype(row.dtype).itemsize();
-    // Only a line that holds exactly its pixels takes the pixel shape.
-    if (size_t{width} * row.perPixel * elementBytes != lineBytes) break;
-    layout.dtype = row.dtype;
-    layout.shape = {lines, width};
-    if (row.perPixel > 1) layout.shape.push_back(row.perPixel);
-  }
+  // A format whose pixels are whole bytes of 8- or 16-bit components, or one 32-bit word, takes
+  // the shape of its pixels (the descriptor's one-pixel groups); packed groups stay words.
+  const kivo::video::FrameBufferFormatInfo* info = kivo::video::FindFrameBufferFormat(format);
+  if (!info || info->pixelsPerGroup != 1) return layout;
+  const uint32_t pixelBytes = info->bytesPerGroup;
+  const bool big = info->layout.bigEndian;
+  const char* dtype = info->depth == 8    ? "u1"
+                      : info->depth == 16 ? (big ? ">u2" : "<u2")
+                      : pixelBytes == 4   ? (big ? ">u4" : "<u4")
+                                          : nullptr;
+  if (!dtype) return layout;
+  const uint32_t perPixel = pixelBytes / static_cast<uint32_t>(py::dtype(dtype).itemsize());
+  // Only a line that holds exactly its pixels takes the pixel shape.
+  if (size_t{width} * pixelBytes != size_t{pitchWords} * 4) return layout;
+  layout.dtype = dtype;
+  layout.shape = {lines, width};
+  if (perPixel > 1) layout.shape.push_back(perPixel);
   return layout;
 }
 
@@ -206,13 +194,13 @@ void AddFrames(py::module_& m, py::class_<Card>& card) {
             static_cast<KIVOFrameBufferFormat>(FromEnum(Vocabulary::kFrameBufferFormat, format));
         const py::buffer_info info = frame.request();
         const size_t bytes = size_t(info.size * info.itemsize);
-        const uint32_t lineBytes = kivo::signals::PackedLineBytes(f, width);
+        const uint32_t lineBytes = kivo::video::PackedLineBytes(f, width);
         if (lineBytes == 0) throw Error("frames in that pixel format cannot be decoded");
         const size_t lines = info.ndim >= 2 ? size_t(info.shape[0]) : bytes / lineBytes;
         if (lines == 0 || bytes % lines != 0 || bytes / lines < lineBytes)
           throw Error("the frame does not hold lines of " + std::to_string(width) + " pixels");
         py::array_t<uint8_t> rgb({lines, size_t{width}, size_t{3}});
-        kivo::signals::DecodeFrameToRgb8(
+        kivo::video::DecodeFrameToRgb8(
             f, static_cast<const uint8_t*>(info.ptr), bytes, width, static_cast<uint32_t>(lines),
             static_cast<uint32_t>(bytes / lines), sd, rgb.mutable_data());
         return rgb;

@@ -5,8 +5,8 @@
 #include "kivo/card/csc/lut_access.h"
 #include "kivo/hardware/device_caps.h"
 #include "kivo/hardware/device_inputs.h"
-#include "kivo/signals/line_formats.h"
 #include "kivo/signals/status.h"
+#include "kivo/video/line_formats.h"
 #include "kivo/video/rp188_timecode.h"
 #include "python/src/bindings.h"
 
@@ -122,7 +122,7 @@ void AddSignals(py::class_<Card>& card) {
             bool ok;
             {
               py::gil_scoped_release release;
-              if (!c.IsRemote() && kivo::signals::FormatPacksLines(f))
+              if (!c.IsRemote() && kivo::video::FormatPacksLines(f))
                 c.SetFrameBufferFormat(index, f, false);
               ok = c.DownloadTestPattern(number);
             }

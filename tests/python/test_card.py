@@ -1,6 +1,7 @@
 """kivo.Card: opening and closing, identity, registers by number and name, batches, the
 vocabulary enums, and kivo.Error for every kind of bad request."""
 
+import json
 import re
 
 import pytest
@@ -27,9 +28,9 @@ def test_card_opens_on_entry_and_closes_on_exit():
 
 
 def test_identity_matches_kivoctl_info(card):
-    info = kivoctl("info", "--json").stdout
-    assert f'"serialNumber": "{card.serial}"' in info
-    assert f'"name": "{card.name}"' in info
+    info = json.loads(kivoctl("info", "--json").stdout)
+    assert info["serialNumber"] == card.serial and info["name"] == card.name
+    assert int(info["deviceId"], 16) == card.device_id
     assert card.label == "PellinTempest - 0"
     assert card.channels == list(range(1, 9))
     caps = card.capabilities
