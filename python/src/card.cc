@@ -170,9 +170,33 @@ uint32_t Shift(uint32_t shift) {
   return shift;
 }
 
+// The card's texts, each the answer of one CKIVOCard query.
+struct TextPropertyRow {
+  const char* name;
+  bool (CKIVOCard::*query)(std::string&);
+  const char* doc;
+};
+const TextPropertyRow kTextProperties[] = {
+    {"serial", &CKIVOCard::GetSerialNumberString,
+     "The serial number text (CKIVOCard::GetSerialNumberString)."},
+    {"label", &CKIVOCard::GetDeviceLabel,
+     "\"<short name> - <board>\" (CKIVOCard::GetDeviceLabel)."},
+    {"driver_version", &CKIVOCard::GetDriverVersionString,
+     "The driver version text (CKIVOCard::GetDriverVersionString)."},
+};
+
 }  // namespace
 
 void AddCard(py::module_& m, py::class_<Card>& card) {
+  for (const TextPropertyRow& row : kTextProperties)
+    card.def_property_readonly(
+        row.name,
+        [row](Card& self) {
+          std::string text;
+          (self.Get().*row.query)(text);
+          return text;
+        },
+        row.doc);
   card.def(py::init([](Int board, py::object host) {
              return Card(board, host.is_none() ? std::string() : TextArgument(host));
            }),
@@ -209,32 +233,8 @@ void AddCard(py::module_& m, py::class_<Card>& card) {
           [](Card& self) { return std::string(DeviceIDToName(DeviceID(self), false)); },
           "The model's short name (\"PellinTempest\").")
       .def_property_readonly(
-          "serial",
-          [](Card& self) {
-            std::string text;
-            self.Get().GetSerialNumberString(text);
-            return text;
-          },
-          "The serial number text (CKIVOCard::GetSerialNumberString).")
-      .def_property_readonly(
           "serial_number", [](Card& self) { return self.Get().GetSerialNumber(); },
           "The serial number as a 64-bit number (CKIVOCard::GetSerialNumber).")
-      .def_property_readonly(
-          "label",
-          [](Card& self) {
-            std::string text;
-            self.Get().GetDeviceLabel(text);
-            return text;
-          },
-          "\"<short name> - <board>\" (CKIVOCard::GetDeviceLabel).")
-      .def_property_readonly(
-          "driver_version",
-          [](Card& self) {
-            std::string text;
-            self.Get().GetDriverVersionString(text);
-            return text;
-          },
-          "The driver version text (CKIVOCard::GetDriverVersionString).")
       .def_property_readonly(
           "is_remote", [](Card& self) { return self.Get().IsRemote(); },
           "True for a card served by kivod.")

@@ -133,22 +133,18 @@ void AddSim(py::module_& sim) {
   sim.def(
       "plug", [](Int board) { StoreWord(BoardImage(board)->view().header->unplugged, 0); },
       py::arg("board"), "Plugs the board back in.");
-  sim.def(
-      "fail_read",
-      [](Int board, py::object reg) {
-        const uint32_t number = RegisterNumber(reg);
-        if (!kivo::sim::ArmRegisterFault(BoardImage(board)->view(), false, number))
-          throw Error("at most 16 read faults at once");
-      },
-      py::arg("board"), py::arg("register"), "Makes every read of the register fail.");
-  sim.def(
-      "fail_write",
-      [](Int board, py::object reg) {
-        const uint32_t number = RegisterNumber(reg);
-        if (!kivo::sim::ArmRegisterFault(BoardImage(board)->view(), true, number))
-          throw Error("at most 16 write faults at once");
-      },
-      py::arg("board"), py::arg("register"), "Makes every write of the register fail.");
+  for (const bool write : {false, true})
+    sim.def(
+        write ? "fail_write" : "fail_read",
+        [write](Int board, py::object reg) {
+          const uint32_t number = RegisterNumber(reg);
+          if (!kivo::sim::ArmRegisterFault(BoardImage(board)->view(), write, number))
+            throw Error(std::string("at most 16 ") + (write ? "write" : "read") +
+                        " faults at once");
+        },
+        py::arg("board"), py::arg("register"),
+        write ? "Makes every write of the register fail."
+              : "Makes every read of the register fail.");
   sim.def(
       "clear_faults", [](Int board) { kivo::sim::ClearRegisterFaults(BoardImage(board)->view()); },
       py::arg("board"), "Clears every register fault of the board.");
