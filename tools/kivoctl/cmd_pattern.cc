@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kivo/video/line_formats.h"
+#include "kivo/video/pattern_canvas.h"
 #include "kivo/video/video_names.h"
 #include "tools/kivoctl/kivoctl.h"
 #include "tools/kivoctl/png_file.h"
@@ -17,24 +18,6 @@ namespace {
 using nlohmann::json;
 
 constexpr uint32_t kDmaEngine = 7;
-
-// A pattern by exact name, name in any case, or number.
-uint16_t ParsePattern(CKIVOTestPattern& card, const std::string& text) {
-  const auto& names = card.GetTestPatternNames();
-  for (size_t n = 0; n < names.size(); ++n)
-    if (names[n] == text) return static_cast<uint16_t>(n);
-  for (size_t n = 0; n < names.size(); ++n)
-    if (names[n].size() == text.size() &&
-        std::equal(text.begin(), text.end(), names[n].begin(),
-                   [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
-      return static_cast<uint16_t>(n);
-  if (!text.empty() && text.find_first_not_of("0123456789") == std::string::npos &&
-      std::stoul(text) < names.size())
-    return static_cast<uint16_t>(std::stoul(text));
-  std::string list;
-  for (const auto& name : names) list += (list.empty() ? "" : ", ") + ("\"" + name + "\"");
-  throw CommandError("no test pattern '" + text + "'; patterns: " + list);
-}
 
 // Decodes `frame` (lines of `lineBytes` bytes in `format`) into 8-bit RGB.
 std::vector<uint8_t> DecodeFrame(const std::vector<uint8_t>& frame, KIVOFrameBufferFormat format,
@@ -106,7 +89,7 @@ void RenderToPng(const GlobalOptions& options, CKIVOTestPattern& card, uint16_t 
 
 void RunPattern(const GlobalOptions& options, const PatternRequest& request) {
   auto card = OpenCard(options, true);
-  const uint16_t number = ParsePattern(*card, request.pattern);
+  const uint16_t number = ParsePatternName(request.pattern);
   const uint32_t channel = CheckedChannel(request.channel);
   if (request.mask < 0 || request.mask > 7) throw CommandError("mask must be 0-7");
   card->SetTestPatternChannel(channel);
@@ -189,6 +172,28 @@ void RunFrameSave(const GlobalOptions& options, const std::string& path, int cha
 }
 
 }  // namespace
+
+uint16_t ParsePatternName(const std::string& text) {
+  using kivo::video::kNumTestPatterns;
+  using kivo::video::TestPatternName;
+  for (uint16_t n = 0; n < kNumTestPatterns; ++n)
+    if (text == TestPatternName(n)) return n;
+  for (uint16_t n = 0; n < kNumTestPatterns; ++n) {
+    const std::string name = TestPatternName(n);
+    if (name.size() == text.size() &&
+        std::equal(text.begin(), text.end(), name.begin(),
+                   [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
+      return n;
+  }
+  if (!text.empty() && text.size() < 4 &&
+      text.find_first_not_of("0123456789") == std::string::npos &&
+      std::stoul(text) < kNumTestPatterns)
+    return static_cast<uint16_t>(std::stoul(text));
+  std::string list;
+  for (uint16_t n = 0; n < kNumTestPatterns; ++n)
+    list += (list.empty() ? "" : ", ") + ("\"" + std::string(TestPatternName(n)) + "\"");
+  throw CommandError("no test pattern '" + text + "'; patterns: " + list);
+}
 
 void AddPatternCommands(CLI::App& app, GlobalOptions& options) {
   auto request = std::make_shared<PatternRequest>();

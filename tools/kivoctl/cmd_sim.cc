@@ -4,13 +4,16 @@
 #include <cstdio>
 #include <cstring>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "kivo/hardware/device_table.h"
 #include "kivo/sim/sim_flash.h"
 #include "kivo/sim/sim_inputs.h"
 #include "kivo/sim/sim_store.h"
-#include "tools/kivoctl/kivoctl.h"
+#include "kivo/video/pattern_canvas.h"
 #include "kivo/video/video_format_table.h"
+#include "tools/kivoctl/kivoctl.h"
+#include "tools/kivoctl/png_file.h"
 
 namespace kivoctl {
 namespace {
@@ -72,19 +75,56 @@ std::string InputSignalsText(const SimCardView& card) {
   return text.empty() ? "none" : text;
 }
 
-// `sim input SOURCE FORMAT|none`: puts a signal on an input of the card, or removes it.
-void SetInput(const GlobalOptions& options, const std::string& source, const std::string& value) {
-  const auto input = DeviceInputFromName(source);
+struct InputRequest {
+  std::string source, format, picture, pattern;
+};
+
+// `sim input SOURCE FORMAT|none [--picture FILE.png | --pattern NAME]`: puts a signal on an
+// input of the card (with the picture it carries), or removes it. Everything is checked (the
+// picture decoded) before the card changes.
+void SetInput(const GlobalOptions& options, const InputRequest& request) {
+  const auto input = DeviceInputFromName(request.source);
   if (!input)
-    throw CommandError("no input '" + source + "' (sdi1-sdi8, hdmi, analog or reference)");
-  const KIVOVideoFormat format = value == "none" ? KIVO_FORMAT_UNKNOWN : ParseVideoFormat(value);
+    throw CommandError("no input '" + request.source + "' (sdi1-sdi8, hdmi, analog or reference)");
+  const KIVOVideoFormat format =
+      request.format == "none" ? KIVO_FORMAT_UNKNOWN : ParseVideoFormat(request.format);
+  if (!request.picture.empty() && !request.pattern.empty())
+    throw CommandError("--picture and --pattern exclude each other");
+  auto kind = kivo::sim::kSimTestSignal;
+  uint32_t pattern = 0;
+  std::optional<kivo::video::RgbImage> image;
+  if (!request.picture.empty()) {
+    image = ReadRgbPng(request.picture, kivo::sim::kMaxInputImageSide);
+    kind = kivo::sim::kSimImage;
+  } else if (!request.pattern.empty()) {
+    pattern = ParsePatternName(request.pattern);
+    kind = kivo::sim::kSimPattern;
+  }
   auto mapping = BoardImage(options);
   std::string error;
+  const std::string board = "board " + std::to_string(options.board) + ": ";
+  // The format is checked first (it changes nothing when refused), the picture set after.
+  const KIVOVideoFormat previous = kivo::sim::SimInputSignal(mapping->view(), *input);
   if (!kivo::sim::SetSimInputSignal(mapping->view(), *input, format, &error))
-    throw CommandError("board " + std::to_string(options.board) + ": " + error);
-  std::printf(
-      "board %d: %s %s\n", options.board, std::string(DeviceInputName(*input)).c_str(),
-      format ? ("carries " + std::string(GetVideoFormatName(format))).c_str() : "has no signal");
+    throw CommandError(board + error);
+  if (!kivo::sim::SetSimInputPicture(*mapping, *input, kind, pattern, image ? &*image : nullptr,
+                                     &error)) {
+    kivo::sim::SetSimInputSignal(mapping->view(), *input, previous, nullptr);
+    throw CommandError(board + error);
+  }
+  std::string what = "has no signal";
+  if (format) {
+    what = "carries " + std::string(GetVideoFormatName(format));
+    if (image)
+      what += " with " + request.picture + " (" + std::to_string(image->width) + " x " +
+              std::to_string(image->height) + ")";
+    else if (kind == kivo::sim::kSimPattern)
+      what += " with \"" + std::string(kivo::video::TestPatternName(pattern)) + "\"";
+    else
+      what += " with the moving test signal";
+  }
+  std::printf("%s%s %s\n", board.c_str(), std::string(DeviceInputName(*input)).c_str(),
+              what.c_str());
 }
 
 std::string SlotText(const kivo::sim::SimCardHeader& header) {
@@ -271,10 +311,18 @@ void AddSimCommands(CLI::App& app, GlobalOptions& options) {
 
   auto* input = sim->add_subcommand(
       "input", "Put a signal on an input of the card (SOURCE FORMAT), or remove it (none)");
-  static std::string inputSource, inputFormat;
-  input->add_option("SOURCE", inputSource, "sdi1-sdi8, hdmi, analog or reference")->required();
-  input->add_option("FORMAT", inputFormat, "Video format by name or number, or none")->required();
-  input->callback([&options] { SetInput(options, inputSource, inputFormat); });
+  static InputRequest inputRequest;
+  input->add_option("SOURCE", inputRequest.source, "sdi1-sdi8, hdmi, analog or reference")
+      ->required();
+  input->add_option("FORMAT", inputRequest.format, "Video format by name or number, or none")
+      ->required();
+  input->add_option("--picture", inputRequest.picture,
+                    "PNG picture the input carries (scaled to fit; frame number and block row "
+                    "burnt in)");
+  input->add_option("--pattern", inputRequest.pattern,
+                    "Test pattern the input carries, by name or number (default: the moving "
+                    "test signal)");
+  input->callback([&options] { SetInput(options, inputRequest); });
 }
 
 }  // namespace kivoctl
