@@ -32,9 +32,9 @@ struct RgbImage {
 struct PictureSource {
   enum class Kind : uint8_t { kTestSignal, kPattern, kImage };
   Kind kind = Kind::kTestSignal;
-  uint32_t pattern = 0;                   // kPattern: the test pattern number (0-12)
-  std::shared_ptr<const RgbImage> image;  // kImage
-  std::string label;                      // the first text line, e.g. "SDI3 1080i 59.94"
+  uint32_t pattern = 0;                        // kPattern: the test pattern number (0-12)
+  std::shared_ptr<const RgbImage> image = {};  // kImage
+  std::string label = {};                      // the first text line, e.g. "SDI3 1080i 59.94"
 };
 
 // The frame the picture is written into: a channel's raster in its frame-buffer format.
