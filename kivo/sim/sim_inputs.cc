@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -265,6 +266,7 @@ void ResetSimInputs(const SimCardView& card) {
     StoreWord(p.kind, kSimTestSignal);
     StoreWord(p.generation, LoadWord(p.generation) + 1);
   }
+  std::memset(StateOf(card).cable, 0, sizeof StateOf(card).cable);
   ReportSimInputs(card);
 }
 

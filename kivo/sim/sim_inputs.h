@@ -38,9 +38,17 @@ struct SimInputPicture {
 // Largest picture an input takes (in either dimension).
 inline constexpr uint32_t kMaxInputImageSide = 8192;
 
+// A loopback cable into an SDI input (sim_cables.h): the card image (file name in the card
+// directory) and the SDI output (0-7) at its other end.
+struct SimInputCable {
+  char card[60];  // empty: no cable
+  uint32_t output;
+};
+
 struct SimInputState {
   uint32_t format[kNumDeviceInputs];  // by DeviceInput: the KIVOVideoFormat arriving; 0: none
   SimInputPicture picture[kNumDeviceInputs];
+  SimInputCable cable[kNumDeviceSDIInputs];
 };
 static_assert(sizeof(SimInputState) <= kInputStateSize);
 

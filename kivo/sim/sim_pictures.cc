@@ -2,7 +2,9 @@
 
 #include "kivo/sim/sim_pictures.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
@@ -15,8 +17,12 @@
 #include "kivo/hardware/device_caps.h"
 #include "kivo/hardware/device_inputs.h"
 #include "kivo/hardware/register_tables.h"
+#include "kivo/sim/sim_cables.h"
+#include "kivo/sim/sim_dma.h"
 #include "kivo/sim/sim_inputs.h"
+#include "kivo/video/line_formats.h"
 #include "kivo/video/rp188_timecode.h"
+#include "kivo/video/video_format_lookup.h"
 #include "kivo/video/video_format_table.h"
 
 namespace kivo::sim {
@@ -26,6 +32,9 @@ constexpr uint64_t kNsPerSecond = 1000000000;
 // A vertical computed from the channel's clock may fall a few nanoseconds before the instant
 // the signal's frame starts; this much earlier still counts as the frame.
 constexpr uint64_t kFrameStartTolerance = 100000;
+
+// Virtual register: the progressive-picture flag of the card's format.
+constexpr uint32_t kProgressivePictureRegister = 10260;
 
 constexpr KIVOInputCrosspointID kFrameBufferInputs[8] = {
     KIVO_XptFrameBuffer1Input, KIVO_XptFrameBuffer2Input, KIVO_XptFrameBuffer3Input,
@@ -93,9 +102,12 @@ std::shared_ptr<const video::InputPicture> PictureFor(const SimMapping& mapping,
 }  // namespace
 
 CaptureSource RoutedCaptureSource(const SimCardView& card, uint32_t channel) {
-  if (channel >= 8) return {};
+  return channel < 8 ? RoutedSource(card, kFrameBufferInputs[channel]) : CaptureSource{};
+}
+
+CaptureSource RoutedSource(const SimCardView& card, int32_t crosspointInput) {
   const uint32_t device = card.header->deviceId;
-  std::deque<int32_t> queue{kFrameBufferInputs[channel]};
+  std::deque<int32_t> queue{crosspointInput};
   std::set<int32_t> visited, upstream;
   while (!queue.empty()) {
     const int32_t input = queue.front();
@@ -131,6 +143,19 @@ video::PictureRaster ChannelRaster(const SimCardView& card, uint32_t channel) {
   return video::PictureRaster::Of(standard, geometry, format, interlaced);
 }
 
+KIVOVideoFormat ChannelVideoFormat(const SimCardView& card, uint32_t channel) {
+  const bool multi = LoadWord(card.regs->main[267]) & (1u << 16);
+  const uint32_t global = LoadWord(card.regs->main[kGlobalControlRegs[multi ? channel : 0]]);
+  const auto rate = static_cast<KIVOFrameRate>(((global >> 22) & 1) << 3 | (global & 7));
+  const auto standard = static_cast<KIVOStandard>((global >> 7) & 7);
+  const auto geometry = static_cast<KIVOFrameGeometry>((global >> 3) & 0xF);
+  const uint32_t* progressive = card.Register(kProgressivePictureRegister);
+  KIVOVideoFormat format = KIVO_FORMAT_UNKNOWN;
+  GetVideoFormatFromState(&format, rate, geometry, standard, (global >> 15) & 1,
+                          progressive && LoadWord(*progressive) != 0);
+  return format;
+}
+
 uint64_t InputFrameAt(KIVOVideoFormat format, uint64_t timeNs) {
   const auto fraction = FrameRateFraction(GetFrameRateForFormat(format));
   if (!fraction) return 0;
@@ -139,8 +164,69 @@ uint64_t InputFrameAt(KIVOVideoFormat format, uint64_t timeNs) {
                                (u128{fraction->den} * kNsPerSecond));
 }
 
+namespace {
+
+// The frame on air at the far end of a cable, in `raster`: copied when the rasters agree, else
+// converted line by line through 10-bit YCbCr samples; black where nothing is on air.
+void CopyCableFrame(const CableSource& source, const video::PictureRaster& raster, uint8_t* dest) {
+  const SimCardView& card = source.card->view();
+  const video::PictureRaster from = ChannelRaster(card, source.channel);
+  const uint64_t frameBytes = FrameBytes(card);
+  const uint64_t onAir = LoadWord(card.regs->main[kChannelOutputFrameRegs[source.channel]]);
+  const uint8_t* memory = source.card->frameMemory();
+  const uint64_t start = onAir * frameBytes;
+  if (!source.routed || !memory || from.lines == 0 || from.width != raster.width ||
+      from.FrameBytes() > frameBytes ||
+      start + from.FrameBytes() > source.card->frameMemorySize()) {
+    video::RenderBlackFrame(raster, dest);
+    return;
+  }
+  const uint8_t* frame = memory + start;
+  if (from.format == raster.format && from.pitchBytes == raster.pitchBytes) {
+    std::memcpy(dest, frame, std::min(from.FrameBytes(), raster.FrameBytes()));
+    if (raster.lines > from.lines) {
+      video::PictureRaster rest = raster;
+      rest.lines -= from.lines;
+      video::RenderBlackFrame(rest, dest + from.FrameBytes());
+    }
+    return;
+  }
+  video::RenderBlackFrame(raster, dest);
+  video::DecodedLine line;
+  std::vector<uint16_t> samples(size_t{2} * raster.width);
+  std::vector<uint8_t> rgb(size_t{3} * raster.width);
+  for (uint32_t y = 0; y < std::min(from.lines, raster.lines); ++y) {
+    if (!video::UnpackFrameLine(from.format, frame + size_t{y} * from.pitchBytes, from.width, line))
+      return;
+    if (line.rgb) {
+      video::DecodedLineToRgb8(line, rgb.data(), from.sd);
+      for (uint32_t x = 0; x < raster.width; ++x) {
+        const video::YCbCr10 c =
+            video::RgbToYCbCr10(rgb[3 * x], rgb[3 * x + 1], rgb[3 * x + 2], raster.sd);
+        samples[2 * x] = x % 2 == 0 ? c.cb : c.cr;
+        samples[2 * x + 1] = c.y;
+      }
+    } else {
+      samples = line.samples;
+    }
+    video::PackSampleLine(raster.format, samples.data(), dest + size_t{y} * raster.pitchBytes,
+                          raster.width, raster.sd);
+  }
+}
+
+}  // namespace
+
 void RenderInputFrame(const SimMapping& mapping, uint32_t input, const video::PictureRaster& raster,
                       uint64_t timeNs, uint8_t* dest) {
+  if (const auto cable = CableSourceOf(mapping, input)) {
+    RefreshCabledInput(mapping, input, cable->format);
+    CopyCableFrame(*cable, raster, dest);
+    return;
+  }
+  if (SimCableOf(mapping.view(), input)) {  // the card at the other end is gone
+    video::RenderBlackFrame(raster, dest);
+    return;
+  }
   const KIVOVideoFormat format = SimInputSignal(mapping.view(), input);
   const auto picture = format ? PictureFor(mapping, input, format, raster) : nullptr;
   if (!picture || !picture->valid()) {

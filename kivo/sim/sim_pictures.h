@@ -23,6 +23,11 @@ struct CaptureSource {
   uint32_t index = 0;  // kFrameBuffer: the channel (0-7); kInput: the DeviceInput
 };
 CaptureSource RoutedCaptureSource(const SimCardView& card, uint32_t channel);
+// The same walk from any input crosspoint (an SDI output's, for what the output carries).
+CaptureSource RoutedSource(const SimCardView& card, int32_t crosspointInput);
+
+// The video format `channel`'s registers program (0 when they name none).
+KIVOVideoFormat ChannelVideoFormat(const SimCardView& card, uint32_t channel);
 
 // The raster of `channel` under its registers (standard, geometry, frame-buffer format).
 video::PictureRaster ChannelRaster(const SimCardView& card, uint32_t channel);
@@ -30,8 +35,9 @@ video::PictureRaster ChannelRaster(const SimCardView& card, uint32_t channel);
 // The frame number a signal of `format` is in at `timeNs` (the count its timecode shows).
 uint64_t InputFrameAt(KIVOVideoFormat format, uint64_t timeNs);
 
-// Writes what `input` shows at `timeNs` into `dest` (raster.FrameBytes() bytes): its picture
-// while it carries a signal, black without one.
+// Writes what `input` shows at `timeNs` into `dest` (raster.FrameBytes() bytes): through a
+// cable, the frame on air at the cable's other end (converted when its raster differs);
+// otherwise its picture while it carries a signal, black without one.
 void RenderInputFrame(const SimMapping& mapping, uint32_t input, const video::PictureRaster& raster,
                       uint64_t timeNs, uint8_t* dest);
 

@@ -41,7 +41,7 @@ bool HandleRegisterAccess(SimHandle& handle, platform::IoctlBuffer& io) {
       if (FaultArmed(*card.header, card.header->failRead, record->registerNumber)) return false;
       if (IsFlashRegister(record->registerNumber)) FlashBeforeRead(handle, record->registerNumber);
       if (IsTimecodeRegister(record->registerNumber))
-        TimecodeBeforeRead(card, record->registerNumber);
+        TimecodeBeforeRead(*handle.mapping, record->registerNumber);
       if (IsAudioInputPositionRegister(record->registerNumber))
         AudioBeforeRead(handle, record->registerNumber);
       record->value = MaskedLoad(*word, record->mask, record->shift);
