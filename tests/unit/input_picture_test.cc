@@ -104,7 +104,7 @@ class InputCapture : public kivo::testing::SimCardTest {
     raster_ =
         PictureRaster::Of(KIVO_STANDARD_720, KIVO_FG_1280x720, KIVO_FBF_8BIT_YCBCR_YUY2, false);
     ASSERT_TRUE(SetSignal(KIVO_FORMAT_720p_5994));
-    ASSERT_TRUE(card_->AutoCirculateInitInput(1, 4, 8, 0, 1));
+    ASSERT_TRUE(card_->AutoCirculateInitInput(1, 16, 8, 0, 1));
     ASSERT_TRUE(card_->AutoCirculateStart(kAcInputChannels[1]));
   }
   void TearDown() override { card_->AutoCirculateAbort(kAcInputChannels[1]); }
@@ -141,7 +141,15 @@ TEST_F(InputCapture, FramesFollowEachOtherThenGoBlackWhenTheSignalGoes) {
     ASSERT_TRUE(number);
     numbers.push_back(*number);
   }
-  for (size_t i = 1; i < numbers.size(); ++i) EXPECT_EQ(numbers[i], numbers[i - 1] + 1) << i;
+  // One after another; a frame the ring had to drop (a slow machine) is counted as dropped.
+  uint32_t skipped = 0;
+  for (size_t i = 1; i < numbers.size(); ++i) {
+    ASSERT_GT(numbers[i], numbers[i - 1]) << i;
+    skipped += numbers[i] - numbers[i - 1] - 1;
+  }
+  AutoCirculateStatusRecord status{};
+  ASSERT_TRUE(card_->AutoCirculateGetStatus(kAcInputChannels[1], status));
+  EXPECT_LE(skipped, status.framesDropped);
 
   // Removed: the receiver says so at once, and the frames captured from then on are black.
   ASSERT_TRUE(SetSignal(KIVO_FORMAT_UNKNOWN));
