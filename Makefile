@@ -2,7 +2,7 @@
 APP  ?= procdesk
 ARGS ?=
 
-.PHONY: deps run test bench fuzz package build-release build-asan clean
+.PHONY: deps run test bench realtime fuzz package build-release build-asan clean
 
 deps:
 	@scripts/install-deps.sh
@@ -25,6 +25,11 @@ test: build-asan
 
 bench: build-release
 	@scripts/run-bench.sh build/release
+
+# Every channel of a simulated card at once through kivoctl and the GStreamer elements: frames
+# dropped and CPU per frame against a memcpy (REALTIME_SECONDS each scenario, default 60).
+realtime: build-release
+	@scripts/realtime.sh build/release $(REALTIME_SECONDS)
 
 # The Debian package of the Release build: library, headers, programs, manual pages, service.
 package: build-release

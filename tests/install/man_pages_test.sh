@@ -37,6 +37,13 @@ check_documented() {
     check_documented "$page" "$@" "$sub"
   done
 }
+# --version names the program and its library's version.
+for program in "$kivoctl" "$kivod"; do
+  version=$("$program" --version)
+  [[ "$version" =~ ^$(basename "$program")\ [0-9]+\.[0-9]+\.[0-9]+$ ]] ||
+    fail "$(basename "$program") --version printed '$version'"
+done
+
 check_documented "$sources/kivoctl.1.scd" "$kivoctl"
 check_documented "$sources/kivod.1.scd" "$kivod"
 

@@ -139,7 +139,7 @@ std::string RouteAfter(const std::string& options) {
   if (r.status != 0) return "pattern failed: " + r.out;
   r = RunCommand(Kivoctl("route show 2>&1"));
   if (r.status != 0) return "route show failed: " + r.out;
-  return r.out.substr(0, r.out.find("\n\n"));
+  return r.out.substr(0, r.out.find_last_not_of('\n') + 1);
 }
 
 TEST_F(PatternE2E, RouteConnectsTheChannelToTheOutputs) {

@@ -1,6 +1,7 @@
 // Test-pattern subcommands: pattern (download to a channel, or render to a PNG file) and frame
 // save (read a frame back from the card and write it as a PNG file).
 
+#include <cctype>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -76,12 +77,10 @@ void RenderToPng(const GlobalOptions& options, CKIVOTestPattern& card, uint16_t 
       request.png, width, lines,
       DecodeFrame(frame, card.GetTestPatternFrameBufferFormat(), width, lines, lineBytes, sd));
   if (options.json)
-    std::printf("%s\n", json{{"pattern", card.GetTestPatternNames()[number]},
-                             {"png", request.png},
-                             {"width", width},
-                             {"lines", lines}}
-                            .dump()
-                            .c_str());
+    PrintJson(json{{"pattern", card.GetTestPatternNames()[number]},
+                   {"png", request.png},
+                   {"width", width},
+                   {"lines", lines}});
   else
     std::printf("Wrote \"%s\" (%u x %u) to %s\n", card.GetTestPatternNames()[number].c_str(), width,
                 lines, request.png.c_str());
@@ -115,12 +114,10 @@ void RunPattern(const GlobalOptions& options, const PatternRequest& request) {
   card->GetOutputFrame(channel, shown);
   const std::string formatName(GetFrameBufferFormatDisplayName(format));
   if (options.json)
-    std::printf("%s\n", json{{"pattern", card->GetTestPatternNames()[number]},
-                             {"channel", channel + 1},
-                             {"format", formatName},
-                             {"frame", shown}}
-                            .dump()
-                            .c_str());
+    PrintJson(json{{"pattern", card->GetTestPatternNames()[number]},
+                   {"channel", channel + 1},
+                   {"format", formatName},
+                   {"frame", shown}});
   else
     std::printf("Channel %u shows \"%s\" in %s (frame %u)\n", channel + 1,
                 card->GetTestPatternNames()[number].c_str(), formatName.c_str(), shown);
@@ -163,9 +160,7 @@ void RunFrameSave(const GlobalOptions& options, const std::string& path, int cha
   const std::vector<uint8_t> data = ReadFrame(*card, frame, static_cast<uint32_t>(bytes));
   WriteRgbPng(path, width, lines, DecodeFrame(data, format, width, lines, pitch * 4, IsSD(*card)));
   if (options.json)
-    std::printf(
-        "%s\n",
-        json{{"png", path}, {"frame", frame}, {"width", width}, {"lines", lines}}.dump().c_str());
+    PrintJson(json{{"png", path}, {"frame", frame}, {"width", width}, {"lines", lines}});
   else
     std::printf("Wrote frame %u of channel %u (%u x %u, %s) to %s\n", frame, channel + 1, width,
                 lines, std::string(GetFrameBufferFormatDisplayName(format)).c_str(), path.c_str());
@@ -178,17 +173,10 @@ uint16_t ParsePatternName(const std::string& text) {
   using kivo::video::TestPatternName;
   for (uint16_t n = 0; n < kNumTestPatterns; ++n)
     if (text == TestPatternName(n)) return n;
-  for (uint16_t n = 0; n < kNumTestPatterns; ++n) {
-    const std::string name = TestPatternName(n);
-    if (name.size() == text.size() &&
-        std::equal(text.begin(), text.end(), name.begin(),
-                   [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
-      return n;
-  }
-  if (!text.empty() && text.size() < 4 &&
-      text.find_first_not_of("0123456789") == std::string::npos &&
-      std::stoul(text) < kNumTestPatterns)
-    return static_cast<uint16_t>(std::stoul(text));
+  for (uint16_t n = 0; n < kNumTestPatterns; ++n)
+    if (SameText(TestPatternName(n), text)) return n;
+  if (!text.empty() && std::isdigit(static_cast<unsigned char>(text[0])))
+    return static_cast<uint16_t>(ParseNumber(text, "pattern number", 0, kNumTestPatterns - 1));
   std::string list;
   for (uint16_t n = 0; n < kNumTestPatterns; ++n)
     list += (list.empty() ? "" : ", ") + ("\"" + std::string(TestPatternName(n)) + "\"");
@@ -200,14 +188,18 @@ void AddPatternCommands(CLI::App& app, GlobalOptions& options) {
   CLI::App* pattern = app.add_subcommand(
       "pattern", "Download a test pattern to a channel, or render it to a PNG file (--png)");
   pattern->add_option("pattern", request->pattern, "Pattern name or number (0-12)")->required();
-  pattern->add_option("--channel,-c", request->channel, "Channel 1-8")->capture_default_str();
+  pattern->add_option("--channel,-c", request->channel, "Channel 1-8")
+      ->check(NumberIn("channel", 1, 8))
+      ->capture_default_str();
   pattern->add_option("--format,-f", request->format,
                       "Frame-buffer format (name or number; default: the channel's)");
   pattern->add_option("--mask,-m", request->mask, "Components kept: bit 0 luma, bit 1 Cb, bit 2 Cr")
+      ->check(NumberIn("mask", 0, 7))
       ->capture_default_str();
   pattern->add_flag("--no-dma", request->noDma, "Write through the mapped frame memory");
   pattern->add_flag("--route", request->route, "Route the channel to the outputs afterwards");
-  pattern->add_option("--png", request->png, "Render into a PNG file instead of the card");
+  pattern->add_option("--png", request->png, "Render into a PNG file instead of the card")
+      ->check(NonEmpty("--png"));
   pattern->add_option("--video-format", request->videoFormat,
                       "With --png: the video format to render for (default: the card's)");
   pattern->callback([&options, request] { RunPattern(options, *request); });
@@ -217,10 +209,13 @@ void AddPatternCommands(CLI::App& app, GlobalOptions& options) {
   CLI::App* save = frame->add_subcommand("save", "Read a frame back and write it as a PNG file");
   auto path = std::make_shared<std::string>();
   auto channel = std::make_shared<int>(1);
-  auto number = std::make_shared<int>(-1);
-  save->add_option("file", *path, "PNG file to write")->required();
-  save->add_option("--channel,-c", *channel, "Channel 1-8")->capture_default_str();
-  save->add_option("--frame", *number, "Frame number (default: the frame the channel shows)");
+  auto number = std::make_shared<int64_t>(-1);
+  save->add_option("file", *path, "PNG file to write")->check(NonEmpty("file"))->required();
+  save->add_option("--channel,-c", *channel, "Channel 1-8")
+      ->check(NumberIn("channel", 1, 8))
+      ->capture_default_str();
+  save->add_option("--frame", *number, "Frame number (default: the frame the channel shows)")
+      ->check(NumberIn("frame", 0, 0xFFFFFFFF));
   save->callback([&options, path, channel, number] {
     std::optional<uint32_t> frameNumber;
     if (*number >= 0) frameNumber = static_cast<uint32_t>(*number);
