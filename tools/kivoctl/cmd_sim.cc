@@ -124,8 +124,6 @@ void SetInput(const GlobalOptions& options, const InputRequest& request) {
               std::to_string(image->height) + ")";
     else if (kind == kivo::sim::kSimPattern)
       what += " with \"" + std::string(kivo::video::TestPatternName(pattern)) + "\"";
-    else
-      what += " with the moving test signal";
   }
   std::printf("%s%s %s\n", board.c_str(), std::string(DeviceInputName(*input)).c_str(),
               what.c_str());
