@@ -31,14 +31,7 @@ void RenderFrames(benchmark::State& state, KIVOFrameBufferFormat format) {
 }
 
 void CopyFrames(benchmark::State& state, KIVOFrameBufferFormat format) {
-  const size_t bytes = Raster(format).FrameBytes();
-  std::vector<uint8_t> from(bytes, 1), to(bytes);
-  for (auto _ : state) {
-    std::memcpy(to.data(), from.data(), bytes);
-    benchmark::DoNotOptimize(to.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations());
+  kivo::bench::MemcpyPeer(state, Raster(format).FrameBytes());
 }
 
 #define KIVO_INPUT_FRAME_BENCH(NAME, FORMAT)                                              \
