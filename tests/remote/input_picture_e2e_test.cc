@@ -104,6 +104,29 @@ TEST_F(InputPictureE2E, CaptureHoldsTheMovingTestSignalFrameByFrame) {
   EXPECT_EQ(std::string(png.begin() + 1, png.begin() + 4), "PNG");
 }
 
+TEST_F(InputPictureE2E, APictureOrAPatternKeepsTheFrameNumbers) {
+  Run("pattern 'Zone Plate' --png " + File("zone.png") + " --video-format '1080i 59.94'");
+  Run("sim input sdi3 '1080i 59.94' --picture " + File("zone.png"));
+  Capture("", "SDIIn3", 1, 3, "picture.raw");
+  ExpectConsecutive("picture.raw", 3);
+  Run("sim input sdi3 '1080i 59.94' --pattern Border");
+  Capture("", "SDIIn3", 1, 3, "pattern.raw");
+  ExpectConsecutive("pattern.raw", 3);
+  // Each shows its own picture above the burnt-in lines.
+  const auto picture = Frames(File("picture.raw")), pattern = Frames(File("pattern.raw"));
+  const size_t top = kRaster.FrameBytes() / 2;
+  EXPECT_NE(std::vector<uint8_t>(picture[0].begin(), picture[0].begin() + long(top)),
+            std::vector<uint8_t>(pattern[0].begin(), pattern[0].begin() + long(top)));
+  // The picture is kept beside the card image, and goes with it.
+  const std::string card = RunCommand(Kivoctl("sim list --json")).out;
+  const size_t at = card.find(sim_dir_.path() + "/card-");
+  ASSERT_NE(at, std::string::npos) << card;
+  const std::string path = card.substr(at, card.find('"', at) - at);
+  EXPECT_FALSE(ReadBytes(path + ".input-sdi3.rgb").empty());
+  Run("sim remove");
+  EXPECT_TRUE(ReadBytes(path + ".input-sdi3.rgb").empty());
+}
+
 TEST_F(InputPictureE2E, ThroughKivodTheSamePicture) {
   Run("sim input sdi3 '1080i 59.94'");
   Kivod server(kFileOctet);
@@ -124,8 +147,8 @@ TEST_F(InputPictureE2E, ACabledPlayoutIsCapturedFrameForFrame) {
   Run("route set FB1 SDIIn3");
   Run("channel -c 1 --mode capture");
   // The capture runs while the file plays; it starts first and ends after.
-  FILE* capture = popen(Kivoctl("capture " + File("looped.raw") + " --channel 1 --frames 50 --ring 16 >" +
-                                File("log") + " 2>&1")
+  FILE* capture = popen(Kivoctl("capture " + File("looped.raw") +
+                                " --channel 1 --frames 50 --ring 16 >" + File("log") + " 2>&1")
                             .c_str(),
                         "r");
   ASSERT_NE(capture, nullptr);
