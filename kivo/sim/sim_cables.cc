@@ -94,4 +94,12 @@ void RefreshCabledInput(const SimMapping& mapping, uint32_t input, KIVOVideoForm
     SetSimInputSignal(mapping.view(), input, format, nullptr);
 }
 
+void RefreshCabledInputs(const SimMapping& mapping) {
+  for (uint32_t input = 0; input < kNumDeviceSDIInputs; ++input) {
+    if (CableWord(mapping.view(), input).card[0] == 0) continue;  // no cable
+    if (const auto source = CableSourceOf(mapping, input))
+      RefreshCabledInput(mapping, input, source->format);
+  }
+}
+
 }  // namespace kivo::sim

@@ -2,7 +2,8 @@
 // Loopback cables between simulated cards: an SDI output of one card (or of the same card)
 // plugged into an SDI input. The cable is kept on the input's card (SimInputState::cable); the
 // input then carries what goes on air at the output: the output's video format (reported by the
-// input's receiver when the cable is plugged in and again whenever a capture finds it changed),
+// input's receiver when the cable is plugged in, and brought up to date before the card's
+// registers are read and at every capture),
 // the frame on air on the channel routed to the output, and that channel's timecode.
 // Audio through a cable follows CableSourceOf: an input's embedded audio comes from the audio
 // system whose output the source channel carries.
@@ -47,5 +48,8 @@ std::optional<CableSource> CableSourceOf(const SimMapping& mapping, uint32_t inp
 
 // Reports the format now arriving through the cable into `input` when it has changed.
 void RefreshCabledInput(const SimMapping& mapping, uint32_t input, KIVOVideoFormat format);
+// The same for every cabled input of the card (before its registers are read, so a change at
+// the far end shows at once); nothing to do on a card without cables.
+void RefreshCabledInputs(const SimMapping& mapping);
 
 }  // namespace kivo::sim

@@ -13,6 +13,7 @@
 
 #include "kivo/card/card.h"
 #include "kivo/hardware/autocirculate_records.h"
+#include "kivo/sim/sim_cables.h"
 #include "kivo/sim/sim_inputs.h"
 #include "kivo/sim/sim_store.h"
 #include "kivo/video/line_formats.h"
@@ -172,6 +173,32 @@ TEST_F(InputCapture, FramesFollowEachOtherThenGoBlackWhenTheSignalGoes) {
   bool picture = false;
   for (int i = 0; i < 12 && !picture; ++i) picture = Next() != black;
   EXPECT_TRUE(picture);
+}
+
+// A loopback cable from SDI output 2 into SDI input 3 of the same card: the input takes the
+// output's format (a change at the far end shows at once) and the timecode channel 2 sends.
+TEST_F(InputCapture, ACableCarriesTheOutputsFormatAndTimecode) {
+  ASSERT_TRUE(card_->WriteRegister(138, KIVO_XptFrameBuffer2YUV, 0xFF0000, 16));  // SDI Out 2
+  std::string error;
+  ASSERT_TRUE(kivo::sim::ConnectSimCable(*mapping_, 1, *mapping_, 2, &error)) << error;
+  EXPECT_EQ(card_->GetInputVideoFormat(KIVO_INPUTSOURCE_SDI3), KIVO_FORMAT_720p_5994);
+  ASSERT_TRUE(card_->SetVideoFormat(KIVO_FORMAT_1080i_5000));
+  EXPECT_EQ(card_->GetInputVideoFormat(KIVO_INPUTSOURCE_SDI3), KIVO_FORMAT_1080i_5000);
+
+  ASSERT_TRUE(card_->SetRP188Data(1, RP188Data{0, 0x12345678, 0x0A0B0C0D}));
+  ASSERT_TRUE(card_->SetRP188Mode(0, KIVO_RP188_INPUT));
+  ASSERT_TRUE(card_->SetRP188Source(0, KIVO_INPUTSOURCE_SDI3));
+  RP188Data received;
+  ASSERT_TRUE(card_->GetRP188Data(0, received));
+  EXPECT_EQ(received.Low, 0x12345678u);
+  EXPECT_EQ(received.High, 0x0A0B0C0Du);
+
+  // Refused: a second cable into the input, a connector to itself; unplugged, no signal.
+  EXPECT_FALSE(kivo::sim::ConnectSimCable(*mapping_, 3, *mapping_, 2, &error));
+  EXPECT_FALSE(kivo::sim::ConnectSimCable(*mapping_, 4, *mapping_, 4, &error));
+  ASSERT_TRUE(kivo::sim::RemoveSimCable(*mapping_, 2, &error));
+  EXPECT_EQ(card_->GetInputVideoFormat(KIVO_INPUTSOURCE_SDI3), KIVO_FORMAT_UNKNOWN);
+  EXPECT_FALSE(kivo::sim::RemoveSimCable(*mapping_, 2, &error));
 }
 
 }  // namespace
