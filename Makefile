@@ -31,10 +31,15 @@ bench: build-release
 realtime: build-release
 	@scripts/realtime.sh build/release $(REALTIME_SECONDS)
 
-# The Debian package of the Release build: library, headers, programs, manual pages, service.
-package: build-release
-	cd build/release && cpack -G DEB
-	@ls build/release/*.deb
+# The Debian packages (libkivo, libkivo-dev, kivo-tools, procdesk, bitflow, the GStreamer plugin)
+# of a Release build configured for /usr, in build/package, compiled with Debian's hardening
+# flags (dpkg-buildflags; CMake takes them when it first configures the tree).
+package: deps
+	eval "$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)" && \
+	  CFLAGS="$$CPPFLAGS $$CFLAGS" CXXFLAGS="$$CPPFLAGS $$CXXFLAGS" cmake --preset package >/dev/null
+	cmake --build --preset package
+	cd build/package && cpack -G DEB
+	@ls build/package/*.deb
 
 fuzz: deps
 	cmake --preset fuzz >/dev/null
