@@ -953,9 +953,9 @@ class CKIVOCard : public CKIVOWinDriverInterface {
   virtual bool GetRP188Data(uint32_t channel, RP188Data* data);
   virtual bool GetRP188Data(uint32_t channel, RP188Data& data);
   // The SDI input feeding the channel's timecode, as an input source: channels 1-4 take SDI
-  // inputs 1-4 and channels 5-8 SDI inputs 5-8 (every input source naming one of them is
-  // accepted; code = SDI input mod 4). False for a channel the device has no output for, or a
-  // source outside the channel's group. The getter presets 26 and answers the first source
+  // inputs 1-4 by the sources 0-7 and channels 5-8 SDI inputs 5-8 by the sources 14-25 (code =
+  // SDI input mod 4). False for a channel the device has no output for, or a source outside
+  // the channel's range. The getter presets 26 and answers the first source
   // naming the selected input.
   virtual bool SetRP188Source(uint32_t channel, KIVOInputSource inputSource);
   virtual bool GetRP188Source(uint32_t channel, KIVOInputSource* inputSource);
@@ -1106,7 +1106,8 @@ class CKIVOCard : public CKIVOWinDriverInterface {
   virtual bool GetSDIIn4_3GStatusSecondBit(bool* flag);
   // The positional connector fields, in slot order (interfaces/connector_fields.inc).
 #include "kivo/card/interfaces/connector_fields.inc"
-  // Direction of bidirectional SDI connector 0-7: one bit of register 256 each.
+  // Direction of bidirectional SDI connector 0-7: one bit of register 256 each; any other
+  // connector number uses connector 0's bit.
   virtual bool SetSDIDirection(uint32_t connector, bool flag);
   virtual bool GetSDIDirection(uint32_t connector, bool* flag);
   virtual bool GetSDIDirection(uint32_t connector, bool& flag);

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "kivo/hardware/device_table.h"
+#include "kivo/sim/sim_audio.h"
 #include "kivo/sim/sim_cables.h"
 #include "kivo/sim/sim_flash.h"
 #include "kivo/sim/sim_inputs.h"
@@ -67,22 +68,39 @@ nlohmann::json InputSignals(const SimCardView& card) {
   return inputs;
 }
 
+// The embedded audio of the inputs that carry a signal, as "sdi1": "tone" items.
+nlohmann::json InputAudio(const SimCardView& card) {
+  nlohmann::json audio = nlohmann::json::object();
+  for (uint32_t input = 0; input < kNumDeviceInputs; ++input) {
+    const std::string name = kivo::sim::SimInputAudioName(card, input);
+    if (kivo::sim::SimInputSignal(card, input) && name != "none")
+      audio[std::string(DeviceInputName(input))] = name;
+  }
+  return audio;
+}
+
+// The signals as text; an input's audio is named when it is not the tone.
 std::string InputSignalsText(const SimCardView& card) {
   std::string text;
-  for (uint32_t input = 0; input < kNumDeviceInputs; ++input)
-    if (const KIVOVideoFormat format = kivo::sim::SimInputSignal(card, input))
-      text += (text.empty() ? "" : ", ") + std::string(DeviceInputName(input)) + "=" +
-              std::string(GetVideoFormatName(format));
+  for (uint32_t input = 0; input < kNumDeviceInputs; ++input) {
+    const KIVOVideoFormat format = kivo::sim::SimInputSignal(card, input);
+    if (!format) continue;
+    const std::string audio = kivo::sim::SimInputAudioName(card, input);
+    text += (text.empty() ? "" : ", ") + std::string(DeviceInputName(input)) + "=" +
+            std::string(GetVideoFormatName(format)) +
+            (audio == "tone" || audio == "none" ? "" : " (audio: " + audio + ")");
+  }
   return text.empty() ? "none" : text;
 }
 
 struct InputRequest {
-  std::string source, format, picture, pattern;
+  std::string source, format, picture, pattern, audio;
 };
 
-// `sim input SOURCE FORMAT|none [--picture FILE.png | --pattern NAME]`: puts a signal on an
-// input of the card (with the picture it carries), or removes it. Everything is checked (the
-// picture decoded) before the card changes.
+// `sim input SOURCE FORMAT|none [--picture FILE.png | --pattern NAME] [--audio tone|silence|
+// FILE.wav]`: puts a signal on an input of the card (with the picture and embedded audio it
+// carries), or removes it. Everything is checked (the picture decoded) first; either all
+// changes or nothing does.
 void SetInput(const GlobalOptions& options, const InputRequest& request) {
   const auto input = DeviceInputFromName(request.source);
   if (!input)
@@ -107,13 +125,18 @@ void SetInput(const GlobalOptions& options, const InputRequest& request) {
   if (kivo::sim::SimCableOf(mapping->view(), *input))
     throw CommandError(board + request.source + " has a cable plugged in (sim cable " +
                        request.source + " --remove)");
-  // The format is checked first (it changes nothing when refused), the picture set after.
-  const KIVOVideoFormat previous = kivo::sim::SimInputSignal(mapping->view(), *input);
-  if (!kivo::sim::SetSimInputSignal(mapping->view(), *input, format, &error))
+  // Audio and format are checked as they are set (each changes nothing when refused); what
+  // was set before a refusal is put back.
+  const SimCardView& card = mapping->view();
+  const std::string audioBefore = kivo::sim::SimInputAudioName(card, *input);
+  const KIVOVideoFormat previous = kivo::sim::SimInputSignal(card, *input);
+  if (!request.audio.empty() && !kivo::sim::SetSimInputAudio(card, *input, request.audio, &error))
     throw CommandError(board + error);
-  if (!kivo::sim::SetSimInputPicture(*mapping, *input, kind, pattern, image ? &*image : nullptr,
+  if (!kivo::sim::SetSimInputSignal(card, *input, format, &error) ||
+      !kivo::sim::SetSimInputPicture(*mapping, *input, kind, pattern, image ? &*image : nullptr,
                                      &error)) {
-    kivo::sim::SetSimInputSignal(mapping->view(), *input, previous, nullptr);
+    kivo::sim::SetSimInputSignal(card, *input, previous, nullptr);
+    if (!request.audio.empty()) kivo::sim::SetSimInputAudio(card, *input, audioBefore, nullptr);
     throw CommandError(board + error);
   }
   std::string what = "has no signal";
@@ -125,6 +148,7 @@ void SetInput(const GlobalOptions& options, const InputRequest& request) {
     else if (kind == kivo::sim::kSimPattern)
       what += " with \"" + std::string(kivo::video::TestPatternName(pattern)) + "\"";
   }
+  if (!request.audio.empty()) what += ", audio: " + kivo::sim::SimInputAudioName(card, *input);
   std::printf("%s%s %s\n", board.c_str(), std::string(DeviceInputName(*input)).c_str(),
               what.c_str());
 }
@@ -261,6 +285,7 @@ void ListSim(const GlobalOptions& options) {
                    {"latencyUs", latency},
                    {"faults", faults},
                    {"inputs", InputSignals(card)},
+                   {"audio", InputAudio(card)},
                    {"cables", CablesJson(card, cards)}});
     const std::string cables = CablesText(card, cards);
     if (!options.json && !cables.empty())
@@ -431,6 +456,10 @@ void AddSimCommands(CLI::App& app, GlobalOptions& options) {
   input->add_option("--pattern", inputRequest.pattern,
                     "Test pattern the input carries, by name or number (default: the moving "
                     "test signal)");
+  input->add_option("--audio", inputRequest.audio,
+                    "What the embedded audio of an SDI or HDMI input carries: tone (the "
+                    "default: channel n at n x 250 Hz, -20 dBFS), silence, or a 48 kHz PCM "
+                    "WAV file played in a loop");
   input->callback([&options] { SetInput(options, inputRequest); });
 
   auto* cable = sim->add_subcommand(
