@@ -96,6 +96,7 @@ void AddFormatCommands(CLI::App& app, GlobalOptions& options);
 void AddPatternCommands(CLI::App& app, GlobalOptions& options);
 void AddCirculateCommands(CLI::App& app, GlobalOptions& options);
 void AddStatusCommands(CLI::App& app, GlobalOptions& options);
+void AddMixerCommands(CLI::App& app, GlobalOptions& options);
 void AddFlashCommands(CLI::App& app, GlobalOptions& options);
 void AddRouteCommands(CLI::App& app, GlobalOptions& options);
 void AddCSCCommands(CLI::App& app, GlobalOptions& options);
