@@ -1,6 +1,6 @@
 #pragma once
-// A small RGB canvas for kivoctl's plots: pixels, lines, and text in a built-in 5x7 font
-// (digits, lower-case letters, L U T and : - . , ( ) ; anything else is a blank).
+// A small RGB canvas for kivoctl's plots: pixels, lines, and text in the library's 5 x 7 bitmap
+// font (kivo/video/bitmap_font.h).
 
 #include <array>
 #include <cstdint>
