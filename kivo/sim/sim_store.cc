@@ -258,6 +258,30 @@ bool RemoveCard(const std::string& path, std::string* error) {
   return true;
 }
 
+bool ArmRegisterFault(const SimCardView& card, bool write, uint32_t reg) {
+  SimCardHeader& header = *card.header;
+  uint32_t(&list)[kMaxRegisterFaults] = write ? header.failWrite : header.failRead;
+  for (uint32_t i = 0; i < kMaxRegisterFaults; ++i)
+    if (LoadWord(list[i]) == reg) return true;
+  for (uint32_t i = 0; i < kMaxRegisterFaults; ++i) {
+    if (LoadWord(list[i]) == kNoRegister) {
+      StoreWord(list[i], reg);
+      StoreWord(header.faultsArmed, LoadWord(header.faultsArmed) + 1);
+      return true;
+    }
+  }
+  return false;
+}
+
+void ClearRegisterFaults(const SimCardView& card) {
+  SimCardHeader& header = *card.header;
+  StoreWord(header.faultsArmed, 0);
+  for (uint32_t i = 0; i < kMaxRegisterFaults; ++i) {
+    StoreWord(header.failRead[i], kNoRegister);
+    StoreWord(header.failWrite[i], kNoRegister);
+  }
+}
+
 void ResetCard(const SimCardView& card) {
   uint32_t serialLow = LoadWord(card.regs->main[54]);
   uint32_t serialHigh = LoadWord(card.regs->main[55]);

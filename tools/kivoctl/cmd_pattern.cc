@@ -39,21 +39,17 @@ uint16_t ParsePattern(CKIVOTestPattern& card, const std::string& text) {
 std::vector<uint8_t> DecodeFrame(const std::vector<uint8_t>& frame, KIVOFrameBufferFormat format,
                                  uint32_t width, uint32_t lines, uint32_t lineBytes, bool sd) {
   std::vector<uint8_t> rgb(size_t{width} * lines * 3);
-  kivo::video::DecodedLine line;
-  for (uint32_t n = 0; n < lines; ++n) {
-    if (size_t{n + 1} * lineBytes > frame.size()) break;
-    if (!kivo::video::UnpackFrameLine(format, frame.data() + size_t{n} * lineBytes, width, line))
-      throw CommandError("frame-buffer format " +
-                         std::string(GetFrameBufferFormatDisplayName(format)) +
-                         " cannot be decoded");
-    kivo::video::DecodedLineToRgb8(line, rgb.data() + size_t{n} * width * 3, sd);
-  }
+  if (!kivo::video::DecodeFrameToRgb8(format, frame.data(), frame.size(), width, lines, lineBytes,
+                                      sd, rgb.data()))
+    throw CommandError("frame-buffer format " +
+                       std::string(GetFrameBufferFormatDisplayName(format)) + " cannot be decoded");
   return rgb;
 }
 
-bool IsSD(CKIVOTestPattern& card) {
+// Whether channel index `channel` is at an SD standard (its frames decode with the SD matrix).
+bool IsSD(CKIVOTestPattern& card, uint32_t channel = 0) {
   bool sd = false;
-  card.IsSDStandard(sd, 0);
+  card.IsSDStandard(sd, channel);
   return sd;
 }
 
@@ -159,7 +155,7 @@ void RunFrameSave(const GlobalOptions& options, const std::string& path, int cha
                        ", which cannot be decoded");
   card->SetTestPatternFrameBufferFormat(format);
   uint32_t lines = 0, width = 0, pitch = 0, first = 0;
-  card->GetPatternRaster(lines, width, pitch, first);
+  card->GetChannelRaster(channel, lines, width, pitch, first);
   const uint64_t bytes = uint64_t{lines} * pitch * 4;
   if (bytes == 0) throw CommandError("the channel's format and raster do not make a frame");
   if (bytes > card->GetFrameBufferByteSize())
@@ -173,7 +169,7 @@ void RunFrameSave(const GlobalOptions& options, const std::string& path, int cha
     throw CommandError("no frame " + std::to_string(frame) + " (the card holds " +
                        std::to_string(card->GetNumFrameBuffers()) + ")");
   const std::vector<uint8_t> data = ReadFrame(*card, frame, static_cast<uint32_t>(bytes));
-  WriteRgbPng(path, width, lines, DecodeFrame(data, format, width, lines, pitch * 4, IsSD(*card)));
+  WriteRgbPng(path, width, lines, DecodeFrame(data, format, width, lines, pitch * 4, IsSD(*card, channel)));
   if (options.json)
     PrintJson(json{{"png", path}, {"frame", frame}, {"width", width}, {"lines", lines}});
   else

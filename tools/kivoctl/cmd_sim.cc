@@ -40,21 +40,6 @@ std::shared_ptr<kivo::sim::SimMapping> BoardImage(const GlobalOptions& options) 
   return mapping;
 }
 
-// Adds `reg` to a fault list; false when the list is full.
-bool ArmFault(kivo::sim::SimCardHeader& header, uint32_t (&list)[kMaxRegisterFaults],
-              uint32_t reg) {
-  for (uint32_t i = 0; i < kMaxRegisterFaults; ++i)
-    if (LoadWord(list[i]) == reg) return true;
-  for (uint32_t i = 0; i < kMaxRegisterFaults; ++i) {
-    if (LoadWord(list[i]) == kNoRegister) {
-      StoreWord(list[i], reg);
-      StoreWord(header.faultsArmed, LoadWord(header.faultsArmed) + 1);
-      return true;
-    }
-  }
-  return false;
-}
-
 // The signals on the card's inputs, as "sdi1=1080i 50.00" items; inputs without one are left out.
 nlohmann::json InputSignals(const SimCardView& card) {
   nlohmann::json inputs = nlohmann::json::object();
@@ -233,7 +218,7 @@ void AddSimCommands(CLI::App& app, GlobalOptions& options) {
   failRead->callback([&options] {
     const uint32_t reg = ParseRegister(failReadReg);
     auto mapping = BoardImage(options);
-    if (!ArmFault(*mapping->view().header, mapping->view().header->failRead, reg))
+    if (!kivo::sim::ArmRegisterFault(mapping->view(), false, reg))
       throw CommandError("at most 16 read faults at once");
     std::printf("board %d: reads of register %u fail\n", options.board, reg);
   });
@@ -242,18 +227,12 @@ void AddSimCommands(CLI::App& app, GlobalOptions& options) {
   failWrite->callback([&options] {
     const uint32_t reg = ParseRegister(failWriteReg);
     auto mapping = BoardImage(options);
-    if (!ArmFault(*mapping->view().header, mapping->view().header->failWrite, reg))
+    if (!kivo::sim::ArmRegisterFault(mapping->view(), true, reg))
       throw CommandError("at most 16 write faults at once");
     std::printf("board %d: writes of register %u fail\n", options.board, reg);
   });
   fail->add_subcommand("clear", "Clear every register fault")->callback([&options] {
-    auto mapping = BoardImage(options);
-    auto& header = *mapping->view().header;
-    StoreWord(header.faultsArmed, 0);
-    for (uint32_t i = 0; i < kMaxRegisterFaults; ++i) {
-      StoreWord(header.failRead[i], kNoRegister);
-      StoreWord(header.failWrite[i], kNoRegister);
-    }
+    kivo::sim::ClearRegisterFaults(BoardImage(options)->view());
     std::printf("board %d: register faults cleared\n", options.board);
   });
 
