@@ -2,35 +2,16 @@
 
 #include "gstreamer/channel_ring.h"
 
+#include "gstreamer/kivo_caps.h"
 #include "kivo/card/channel/channel_verticals.h"
 #include "kivo/device/remote_protocol.h"
-#include "gstreamer/kivo_caps.h"
-#include "kivo/hardware/crosspoint_types.h"
+#include "kivo/video/video_format_table.h"
 
 namespace kivo::gst {
 
 namespace {
 
 constexpr uint32_t kPrefaultDmaEngine = 1;
-// The input crosspoint of each frame-buffer channel.
-constexpr KIVOInputCrosspointID kFrameBufferInputs[8] = {
-    KIVO_XptFrameBuffer1Input, KIVO_XptFrameBuffer2Input, KIVO_XptFrameBuffer3Input,
-    KIVO_XptFrameBuffer4Input, KIVO_XptFrameBuffer5Input, KIVO_XptFrameBuffer6Input,
-    KIVO_XptFrameBuffer7Input, KIVO_XptFrameBuffer8Input};
-
-// The crosspoint sources that carry an input's picture, and the input whose format they carry.
-struct InputSourceRow {
-  KIVOOutputCrosspointID source;
-  KIVOInputSource input;
-};
-constexpr InputSourceRow kInputSources[] = {
-    {KIVO_XptSDIIn1, KIVO_INPUTSOURCE_SDI1},     {KIVO_XptSDIIn2, KIVO_INPUTSOURCE_SDI2},
-    {KIVO_XptSDIIn3, KIVO_INPUTSOURCE_SDI3},     {KIVO_XptSDIIn4, KIVO_INPUTSOURCE_SDI4},
-    {KIVO_XptSDIIn5, KIVO_INPUTSOURCE_SDI5},     {KIVO_XptSDIIn6, KIVO_INPUTSOURCE_SDI6},
-    {KIVO_XptSDIIn7, KIVO_INPUTSOURCE_SDI7},     {KIVO_XptSDIIn8, KIVO_INPUTSOURCE_SDI8},
-    {KIVO_XptHDMIIn, KIVO_INPUTSOURCE_HDMI},     {KIVO_XptHDMIInRGB, KIVO_INPUTSOURCE_HDMI},
-    {KIVO_XptAnalogIn, KIVO_INPUTSOURCE_ANALOG},
-};
 
 }  // namespace
 
@@ -60,7 +41,7 @@ std::unique_ptr<ChannelRing> ChannelRing::Open(uint32_t board, const std::string
   return ring;
 }
 
-ChannelRing::~ChannelRing() { Stop(); }
+ChannelRing::~ChannelRing() { Abort(); }
 
 KIVOVideoFormat ChannelRing::VideoFormat() {
   KIVOVideoFormat format = KIVO_FORMAT_UNKNOWN;
@@ -69,10 +50,53 @@ KIVOVideoFormat ChannelRing::VideoFormat() {
 
 KIVOVideoFormat ChannelRing::DetectedFormat() {
   uint32_t source = 0;
-  if (!card_.ReadSourceOf(kFrameBufferInputs[channel_], source)) return KIVO_FORMAT_UNKNOWN;
-  for (const InputSourceRow& row : kInputSources)
-    if (row.source == source) return card_.GetInputVideoFormat(row.input);
-  return KIVO_FORMAT_UNKNOWN;
+  if (!card_.ReadSourceOf(FrameBufferInput(channel_), source)) return KIVO_FORMAT_UNKNOWN;
+  if (const ConnectorRow* connector = ConnectorReceivingInto(source))
+    return card_.GetInputVideoFormat(connector->input);
+  const int channel = ChannelOfFrameBufferSource(source);
+  KIVOVideoFormat format = KIVO_FORMAT_UNKNOWN;
+  return channel >= 0 && card_.GetVideoFormat(format, static_cast<uint32_t>(channel))
+             ? format
+             : KIVO_FORMAT_UNKNOWN;
+}
+
+bool ChannelRing::RouteFrom(const ConnectorRow& connector, std::string& error) {
+  if (!connector.picture) {
+    error = std::string(connector.name) + " receives no picture";
+    return false;
+  }
+  if (!card_.Connect(FrameBufferInput(channel_), connector.picture)) {
+    error = "the card cannot route " + std::string(connector.name) + " to channel " +
+            std::to_string(channel_ + 1);
+    return false;
+  }
+  return true;
+}
+
+bool ChannelRing::RouteTo(const ConnectorRow& connector, KIVOVideoFormat format, bool rgb,
+                          std::string& error) {
+  const std::string name = connector.name;
+  if (!connector.transmitter) {
+    error = name + " transmits nothing";
+    return false;
+  }
+  if (!card_.Connect(connector.transmitter, FrameBufferSource(channel_, rgb))) {
+    error = "the card cannot route channel " + std::to_string(channel_ + 1) + " to " + name;
+    return false;
+  }
+  if (connector.sdi < 0) return true;
+  const auto sdi = static_cast<uint32_t>(connector.sdi);
+  bool transmits = true;
+  // Connectors of one direction only have no direction to set.
+  if (card_.GetSDIDirection(sdi, transmits) && !transmits && !card_.SetSDIDirection(sdi, true)) {
+    error = "cannot turn " + name + " to transmit";
+    return false;
+  }
+  if (!card_.SetSDIOutputStandard(sdi, GetStandardForFormat(format))) {
+    error = "cannot set the standard " + name + " transmits";
+    return false;
+  }
+  return true;
 }
 
 KIVOFrameBufferFormat ChannelRing::FrameBufferFormat() {
@@ -84,7 +108,7 @@ bool ChannelRing::Program(KIVOVideoFormat format, KIVOFrameBufferFormat fbFormat
                           uint32_t ringFrames, std::string& error) {
   const bool output = direction_ == Direction::kOutput;
   const std::string name = "channel " + std::to_string(channel_ + 1);
-  Stop();
+  Abort();
   if (!card_.SetMode(channel_, output ? KIVOModeDisplay : KIVOModeCapture, true)) {
     error = "cannot set " + name + " to " + (output ? "play out" : "capture");
     return false;
@@ -123,7 +147,7 @@ bool ChannelRing::Program(KIVOVideoFormat format, KIVOFrameBufferFormat fbFormat
   subscribed_ = SubscribeChannelVertical(card_, channel_, !output);
   if (!subscribed_) {
     error = "cannot subscribe to the vertical of " + name;
-    Stop();
+    Abort();
     return false;
   }
   return true;
@@ -184,8 +208,12 @@ bool ChannelRing::ReadCounts(Counts& counts) {
   return true;
 }
 
-void ChannelRing::Stop() {
-  if (ringSet_) card_.AutoCirculateStop(acChannel_);
+void ChannelRing::Stop() { End(false); }
+
+void ChannelRing::Abort() { End(true); }
+
+void ChannelRing::End(bool abort) {
+  if (ringSet_) abort ? card_.AutoCirculateAbort(acChannel_) : card_.AutoCirculateStop(acChannel_);
   if (subscribed_) UnsubscribeChannelVertical(card_, channel_, direction_ == Direction::kInput);
   ringSet_ = subscribed_ = started_ = false;
 }

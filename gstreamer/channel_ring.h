@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "gstreamer/connectors.h"
 #include "kivo/card/card.h"
 
 namespace kivo::gst {
@@ -22,16 +23,25 @@ class ChannelRing {
   static std::unique_ptr<ChannelRing> Open(uint32_t board, const std::string& host,
                                            uint32_t channel, Direction direction,
                                            std::string& error);
-  // Stops the ring when it runs.
+  // Aborts the ring when it is set up.
   ~ChannelRing();
 
   int32_t DeviceId() { return card_.GetDeviceID(); }
   // The video and frame-buffer format the channel is programmed with (0 / 26 when none).
   KIVOVideoFormat VideoFormat();
   KIVOFrameBufferFormat FrameBufferFormat();
-  // The format of the signal on the input (SDI, HDMI or analog) the channel's crosspoint routes
-  // to it; 0 when it routes no input or that input has no signal.
+  // The format of the signal the channel's crosspoint routes to it: that of the SDI, HDMI or
+  // analog input, or the format of the channel whose frame buffer it takes; 0 when it routes
+  // nothing or the input has no signal.
   KIVOVideoFormat DetectedFormat();
+
+  // Input: routes `connector`'s picture to the channel's frame buffer. False with a message in
+  // `error` when the connector receives nothing or the card refuses the route.
+  bool RouteFrom(const ConnectorRow& connector, std::string& error);
+  // Output: routes the channel's frame buffer (its RGB or YCbCr picture) to `connector`, turns an
+  // SDI connector to transmit and sets the standard it transmits to that of `format`. False with
+  // a message in `error` when the connector transmits nothing or the card refuses.
+  bool RouteTo(const ConnectorRow& connector, KIVOVideoFormat format, bool rgb, std::string& error);
 
   // Programs the channel's direction, video format and frame-buffer format and sets up a ring
   // of `ringFrames` (2-255) frames. False with a message in `error` when the card refuses, or
@@ -57,8 +67,10 @@ class ChannelRing {
     uint32_t level = 0;      // frames waiting in the ring
   };
   bool ReadCounts(Counts& counts);
-  // Stops the ring (at once when it never started).
+  // Stops the ring after the frame on air (at once when it never started).
   void Stop();
+  // Ends the ring at once, whatever it holds: after an error, or when the element stops.
+  void Abort();
 
  private:
   ChannelRing(uint32_t board, const std::string& host, uint32_t channel, Direction direction);
@@ -67,6 +79,7 @@ class ChannelRing {
   // never written before (the simulated card's image allocates it on first write). A served
   // card is written through its server alike.
   void Prefault(KIVOVideoFormat format, KIVOFrameBufferFormat fbFormat);
+  void End(bool abort);
 
   CKIVOCard card_;
   const uint32_t channel_;  // 0-7

@@ -2,12 +2,14 @@
 
 #include "gstreamer/kivo_sink.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "gstreamer/card_properties.h"
+#include "gstreamer/channel_open.h"
 #include "gstreamer/channel_ring.h"
 #include "gstreamer/element_errors.h"
 #include "gstreamer/frame_lines.h"
@@ -18,9 +20,10 @@ using namespace kivo::gst;
 
 namespace {
 
-// Frames in the ring. Buffers go into the ring when the pipeline clock reaches them, and the
-// ring starts once kPrerollFrames are in: every frame goes on air that many frames after its
-// time, and the ring keeps that margin against scheduling delays.
+// Frames in the ring by default. Buffers go into the ring when the pipeline clock reaches them,
+// and the ring starts once kPrerollFrames are in (one less in a smaller ring): every frame goes
+// on air that many frames after it is taken, the margin the ring keeps against scheduling
+// delays, and the sink reports it as its render delay.
 constexpr uint32_t kRingFrames = 8;
 constexpr uint32_t kPrerollFrames = 4;
 // Verticals a full ring may take to make room before the sink gives up.
@@ -29,7 +32,8 @@ constexpr int kFullRingWaits = 40;
 struct SinkState {
   CardProperties properties;
   std::atomic<int32_t> deviceId{-1};  // read by caps queries from any thread
-  std::unique_ptr<ChannelRing> ring;
+  OpenChannel open;                   // from READY on
+  uint32_t preroll = kPrerollFrames;
   CardRaster raster;
   std::vector<uint8_t> staging;
   uint32_t queued = 0;
@@ -50,39 +54,48 @@ namespace {
 
 SinkState& StateOf(GstBaseSink* sink) { return *KIVO_SINK(sink)->state; }
 
+GstStateChangeReturn ChangeState(GstElement* element, GstStateChange transition) {
+  SinkState& s = StateOf(GST_BASE_SINK(element));
+  if (transition == GST_STATE_CHANGE_NULL_TO_READY) {
+    if (!OpenChannelOf(element, s.properties.Snapshot(), Direction::kOutput, s.open))
+      return GST_STATE_CHANGE_FAILURE;
+    s.deviceId = s.open.ring->DeviceId();
+  }
+  const GstStateChangeReturn result =
+      GST_ELEMENT_CLASS(kivo_sink_parent_class)->change_state(element, transition);
+  if (transition == GST_STATE_CHANGE_READY_TO_NULL ||
+      (transition == GST_STATE_CHANGE_NULL_TO_READY && result == GST_STATE_CHANGE_FAILURE)) {
+    s.deviceId = -1;
+    s.open = OpenChannel{};
+  }
+  return result;
+}
+
 gboolean Start(GstBaseSink* sink) {
   SinkState& s = StateOf(sink);
-  std::string error;
-  guint board, channel;
-  std::string host;
-  {
-    std::lock_guard<std::mutex> hold(s.properties.lock);
-    board = s.properties.board;
-    host = s.properties.host;
-    channel = s.properties.channel;
-  }
-  s.ring = ChannelRing::Open(board, host, channel, Direction::kOutput, error);
-  if (!s.ring) {
-    PostOpenError(GST_ELEMENT(sink), error);
-    return FALSE;
-  }
-  s.deviceId = s.ring->DeviceId();
   s.queued = 0;
   s.refusalPosted = false;
   return TRUE;
 }
 
+// Ends the ring at once: the pipeline stops, or an error ends the stream.
 gboolean Stop(GstBaseSink* sink) {
-  SinkState& s = StateOf(sink);
-  s.ring.reset();
-  s.deviceId = -1;
+  if (ChannelRing* ring = StateOf(sink).open.ring.get()) ring->Abort();
   return TRUE;
+}
+
+GstFlowReturn Fail(GstBaseSink* sink) {
+  Stop(sink);
+  return GST_FLOW_ERROR;
 }
 
 GstCaps* GetCaps(GstBaseSink* sink, GstCaps* filter) {
   SinkState& s = StateOf(sink);
   const int32_t id = s.deviceId;
-  GstCaps* caps = id < 0 ? TemplateCaps() : DeviceCaps(static_cast<uint32_t>(id));
+  const PictureFormatRow* mode = s.open.mode;
+  GstCaps* caps = id < 0 ? TemplateCaps()
+                  : mode ? DeviceCaps(static_cast<uint32_t>(id), mode->format, std::nullopt, true)
+                         : DeviceCaps(static_cast<uint32_t>(id));
   if (!filter) return caps;
   GstCaps* both = gst_caps_intersect_full(filter, caps, GST_CAPS_INTERSECT_FIRST);
   if (id >= 0 && gst_caps_is_empty(both) && IsDecidedPicture(filter) &&
@@ -98,32 +111,40 @@ gboolean SetCaps(GstBaseSink* sink, GstCaps* caps) {
   if (!gst_video_info_from_caps(&info, caps)) return FALSE;
   const auto fbFormat = FrameBufferFormatOf(GST_VIDEO_INFO_FORMAT(&info));
   const auto format = VideoFormatOf(info);
-  if (!s.ring || !fbFormat || !format ||
+  ChannelRing* ring = s.open.ring.get();
+  if (!ring || !fbFormat || !format ||
       !DeviceSupportsVideoFormat(static_cast<uint32_t>(s.deviceId.load()), *format) ||
+      (s.open.mode && s.open.mode->format != *format) ||
       !CardRasterOf(*format, *fbFormat).lineBytes) {
     if (!s.refusalPosted.exchange(true)) PostRefusedCaps(GST_ELEMENT(sink), caps);
     return FALSE;
   }
   std::string error;
-  if (!s.ring->Program(*format, *fbFormat, kRingFrames, error)) {
+  const guint ringFrames = s.open.settings.ring;
+  const bool rgb = GST_VIDEO_FORMAT_INFO_IS_RGB(gst_video_format_get_info(info.finfo->format));
+  if (!ring->Program(*format, *fbFormat, ringFrames, error) ||
+      !ring->RouteTo(*s.open.connector, *format, rgb, error)) {
+    ring->Abort();
     PostSettingsError(GST_ELEMENT(sink), error);
     return FALSE;
   }
   s.raster = CardRasterOf(*format, *fbFormat);
   s.queued = 0;
-  // A buffer is late when it can no longer make its vertical: the ring's margin is
-  // kPrerollFrames frames, so up to one frame less of lateness still plays on time.
-  gst_base_sink_set_max_lateness(
-      sink, static_cast<gint64>(gst_util_uint64_scale((kPrerollFrames - 1) * GST_SECOND,
-                                                      GST_VIDEO_INFO_FPS_D(&info),
-                                                      GST_VIDEO_INFO_FPS_N(&info))));
+  s.preroll = std::min(kPrerollFrames, ringFrames - 1);
+  const GstClockTime frame =
+      gst_util_uint64_scale(GST_SECOND, GST_VIDEO_INFO_FPS_D(&info), GST_VIDEO_INFO_FPS_N(&info));
+  // A frame goes on air `preroll` frames after the sink takes it, and a buffer is late when it
+  // can no longer make its vertical: up to one frame less of lateness still plays on time.
+  gst_base_sink_set_render_delay(sink, s.preroll * frame);
+  gst_base_sink_set_max_lateness(sink, static_cast<gint64>((s.preroll - 1) * frame));
   return TRUE;
 }
 
 GstFlowReturn ShowFrame(GstVideoSink* videoSink, GstBuffer* buffer) {
   GstBaseSink* sink = GST_BASE_SINK(videoSink);
   SinkState& s = StateOf(sink);
-  if (!s.ring) return GST_FLOW_NOT_NEGOTIATED;
+  ChannelRing* ring = s.open.ring.get();
+  if (!ring) return GST_FLOW_NOT_NEGOTIATED;
   GstVideoFrame frame;
   GstVideoInfo info;
   GstCaps* caps = gst_pad_get_current_caps(GST_BASE_SINK_PAD(sink));
@@ -131,23 +152,24 @@ GstFlowReturn ShowFrame(GstVideoSink* videoSink, GstBuffer* buffer) {
   if (caps) gst_caps_unref(caps);
   if (!known || !gst_video_frame_map(&frame, &info, buffer, GST_MAP_READ)) {
     GST_ELEMENT_ERROR(sink, STREAM, FAILED, ("Cannot read a video frame"), (nullptr));
-    return GST_FLOW_ERROR;
+    return Fail(sink);
   }
   CopyToCard(frame, s.raster, s.staging);
   gst_video_frame_unmap(&frame);
-  for (int waits = 0; !s.ring->Put(s.staging); ++waits) {
+  for (int waits = 0; !ring->Put(s.staging); ++waits) {
     // The ring is full: it makes room one frame per vertical once it runs.
     if (s.flushing) return GST_FLOW_FLUSHING;
-    if (waits == kFullRingWaits || !s.ring->Start()) {
-      GST_ELEMENT_ERROR(sink, RESOURCE, WRITE, ("The card's ring takes no more frames"),
+    if (waits == kFullRingWaits || !ring->Start()) {
+      GST_ELEMENT_ERROR(sink, RESOURCE, WRITE,
+                        ("The card's ring takes no more frames: the channel does not play"),
                         ("no room after %d verticals", waits));
-      return GST_FLOW_ERROR;
+      return Fail(sink);
     }
-    s.ring->WaitVertical();
+    ring->WaitVertical();
   }
-  if (++s.queued >= kPrerollFrames && !s.ring->Start()) {
+  if (++s.queued >= s.preroll && !ring->Start()) {
     GST_ELEMENT_ERROR(sink, RESOURCE, WRITE, ("Cannot start playing out"), (nullptr));
-    return GST_FLOW_ERROR;
+    return Fail(sink);
   }
   return GST_FLOW_OK;
 }
@@ -155,11 +177,12 @@ GstFlowReturn ShowFrame(GstVideoSink* videoSink, GstBuffer* buffer) {
 // Lets the ring play what it holds, then posts the counts.
 void PlayOut(GstBaseSink* sink) {
   SinkState& s = StateOf(sink);
-  if (!s.ring || s.queued == 0 || !s.ring->Start()) return;
+  ChannelRing* ring = s.open.ring.get();
+  if (!ring || s.queued == 0 || !ring->Start()) return;
   ChannelRing::Counts counts;
-  for (uint32_t waits = 0; waits < 4 * kRingFrames && !s.flushing; ++waits) {
-    if (!s.ring->ReadCounts(counts) || counts.level == 0) break;
-    s.ring->WaitVertical();
+  for (uint32_t waits = 0; waits < 4 * s.open.settings.ring && !s.flushing; ++waits) {
+    if (!ring->ReadCounts(counts) || counts.level == 0) break;
+    ring->WaitVertical();
   }
   GstStructure* stats =
       gst_structure_new("kivosink-stats", "received", G_TYPE_UINT, s.queued, "played", G_TYPE_UINT,
@@ -195,9 +218,14 @@ void Finalize(GObject* object) {
 static void kivo_sink_class_init(KivoSinkClass* klass) {
   GObjectClass* object = G_OBJECT_CLASS(klass);
   object->finalize = Finalize;
-  InstallCardProperties<KivoSink>(object, 1, "Channel 1-8 that plays the video out");
+  InstallCardProperties<KivoSink>(
+      object, {1, "Channel 1-8 that plays the video out", "output",
+               "Connector the channel plays to: sdi1-sdi8 or hdmi (empty: the SDI output of "
+               "the channel's number)",
+               kRingFrames, 2, false});
 
   GstElementClass* element = GST_ELEMENT_CLASS(klass);
+  element->change_state = ChangeState;
   gst_element_class_set_static_metadata(element, "kivo card video sink", "Sink/Video/Hardware",
                                         "Plays raw video out of a channel of a kivo card",
                                         "kivo developers <kivo@localhost>");
@@ -215,4 +243,7 @@ static void kivo_sink_class_init(KivoSinkClass* klass) {
   GST_VIDEO_SINK_CLASS(klass)->show_frame = ShowFrame;
 }
 
-static void kivo_sink_init(KivoSink* sink) { sink->state = new SinkState; }
+static void kivo_sink_init(KivoSink* sink) {
+  sink->state = new SinkState;
+  sink->state->properties.settings.ring = kRingFrames;
+}

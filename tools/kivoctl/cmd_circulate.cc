@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "kivo/card/channel/channel_verticals.h"
-#include "tools/kivoctl/kivoctl.h"
 #include "kivo/video/format_descriptor.h"
 #include "kivo/video/video_format_table.h"
+#include "tools/kivoctl/kivoctl.h"
 
 namespace kivoctl {
 namespace {
@@ -108,10 +108,10 @@ void RunWaitVertical(const GlobalOptions& options, int channelNumber, bool input
   if (options.json) std::printf("%s\n", all.dump().c_str());
 }
 
-// Bytes of one frame of `format` in frame-buffer format `fbFormat` (no ancillary lines).
+// Bytes of one whole picture of `format` in frame-buffer format `fbFormat` (no ancillary lines;
+// all four quadrants of a quad format).
 uint64_t RasterBytes(KIVOVideoFormat format, KIVOFrameBufferFormat fbFormat) {
-  const KIVOFormatDescriptor d =
-      GetFormatDescriptor(GetStandardForFormat(format), fbFormat, false, false, false);
+  const KIVOFormatDescriptor d = GetPictureDescriptor(format, fbFormat);
   return uint64_t(d.numLines) * uint64_t(d.linePitch) * 4;
 }
 

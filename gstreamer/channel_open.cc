@@ -1,0 +1,50 @@
+// Opening an element's channel and checking its mode and connector.
+
+#include "gstreamer/channel_open.h"
+
+#include "gstreamer/element_errors.h"
+#include "kivo/hardware/device_caps.h"
+
+namespace kivo::gst {
+
+bool OpenChannelOf(GstElement* element, const CardSettings& settings, Direction direction,
+                   OpenChannel& open) {
+  std::string error;
+  open = OpenChannel{};
+  open.settings = settings;
+  open.ring = ChannelRing::Open(settings.board, settings.host, settings.channel, direction, error);
+  if (!open.ring) {
+    PostOpenError(element, error + (settings.host.empty()
+                                        ? " (see kivoctl list for the boards of this computer)"
+                                        : ""));
+    return false;
+  }
+  const auto deviceId = static_cast<uint32_t>(open.ring->DeviceId());
+  if (settings.mode != "auto") {
+    open.mode = PictureNamed(settings.mode);
+    if (!open.mode || !DeviceSupportsVideoFormat(deviceId, open.mode->format)) {
+      PostSettingsError(element,
+                        "mode \"" + settings.mode +
+                            "\" is not a video format of this card: use \"auto\" or "
+                            "a name such as \"1080i 50.00\" (gst-inspect-1.0 lists the caps)");
+      return false;
+    }
+  }
+  const bool output = direction == Direction::kOutput;
+  const std::string name = settings.connector.empty() && output
+                               ? "sdi" + std::to_string(settings.channel)
+                               : settings.connector;
+  if (name.empty()) return true;
+  open.connector = ConnectorNamed(name);
+  if (!open.connector ||
+      (output ? open.connector->transmitter == 0 : open.connector->picture == 0)) {
+    PostSettingsError(element, std::string(output ? "output" : "input") + " \"" + name +
+                                   "\" is not a connector that " +
+                                   (output ? "transmits" : "receives") + ": use one of " +
+                                   ConnectorNames(output));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace kivo::gst
