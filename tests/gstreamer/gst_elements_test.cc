@@ -1,7 +1,8 @@
-// kivosink and kivosrc in real gst-launch-1.0 pipelines on the simulated card: what
-// gst-inspect-1.0 lists, 60 frames played out, a capture of the routed channel that equals the
-// played frames, the same through kivod, a server too old to move frames, and the refusals on
-// the bus.
+// kivosink and kivosrc in real gst-launch-1.0 pipelines and a Python gi program
+// (gst_probe.py) on the simulated card: what gst-inspect-1.0 lists, 60 frames played out, a
+// capture of the routed channel that equals the played frames, the same through kivod, a server
+// too old to move frames, the output route, UHD pictures, a source that follows its input's
+// signal, the latency answers, and the refusals on the bus.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -63,6 +64,19 @@ class GstElements : public SimCardTest {
   CommandResult Launch(const std::string& pipeline) const {
     return RunCommand(Tool("gst-launch-1.0 -m ") + pipeline + " 2>&1");
   }
+  // gst_probe.py with `arguments`; skips when Python's GStreamer bindings are missing.
+  CommandResult Probe(const std::string& arguments) const {
+    return RunCommand(Tool("/usr/bin/python3 " + std::string(KIVO_GST_PROBE) + " ") + arguments +
+                      " 2>&1");
+  }
+  bool HavePythonGStreamer() const {
+    return std::system("/usr/bin/python3 -c 'import gi; gi.require_version(\"Gst\", \"1.0\")' "
+                       ">/dev/null 2>&1") == 0;
+  }
+  // Puts a signal of `format` ("none": no signal) on input `input` of board 0.
+  void SimInput(const std::string& input, const std::string& format) {
+    ASSERT_EQ(RunCommand(Kivoctl("sim input " + input + " '" + format + "' 2>&1")).status, 0);
+  }
 
   // A pipeline running in the background, its output in a file.
   struct Background {
@@ -85,6 +99,14 @@ class GstElements : public SimCardTest {
   }
   void PlayAndRecordThroughTheLoopback(const std::string& host,
                                        const std::function<std::string()>& serverLog);
+  // Plays 6 frames of each case's caps on channel 1 and checks that the frame left on air,
+  // read back by DMA, is one of them and the channel has the case's format.
+  struct WholeFrameCase {
+    std::string caps;
+    size_t frameBytes;
+    KIVOVideoFormat format;
+  };
+  void PlayWholeFrames(const std::vector<WholeFrameCase>& cases);
 };
 
 // The hash of each whole frame of `bytes` bytes in a file.
@@ -140,6 +162,31 @@ void GstElements::PlayAndRecordThroughTheLoopback(const std::string& host,
   for (size_t i = 1; i < places.size(); ++i) EXPECT_EQ(places[i], places[0] + int(i)) << i;
 }
 
+void GstElements::PlayWholeFrames(const std::vector<WholeFrameCase>& cases) {
+  for (const WholeFrameCase& c : cases) {
+    SCOPED_TRACE(c.caps);
+    const CommandResult r = Launch("videotestsrc num-buffers=6 pattern=smpte ! " + c.caps +
+                                   " ! tee name=t ! queue ! kivosink channel=1 t. ! queue ! "
+                                   "filesink location=" +
+                                   File("played.raw"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("played=(uint)6, dropped=(uint)0;"), std::string::npos) << r.out;
+    CKIVOCard card(0);
+    KIVOVideoFormat format{};
+    ASSERT_TRUE(card.GetVideoFormat(format, 0));
+    EXPECT_EQ(format, c.format);
+    uint32_t frame = 0;
+    ASSERT_TRUE(card.GetOutputFrame(0, frame));
+    std::vector<uint32_t> onAir(c.frameBytes / 4);
+    ASSERT_TRUE(
+        card.DmaReadFrame(1, frame, onAir.data(), static_cast<uint32_t>(c.frameBytes), true));
+    const std::vector<size_t> played = FrameHashes(File("played.raw"), c.frameBytes);
+    ASSERT_EQ(played.size(), 6u);
+    const std::string onAirBytes(reinterpret_cast<const char*>(onAir.data()), c.frameBytes);
+    EXPECT_GE(PlacesOf({std::hash<std::string>{}(onAirBytes)}, played)[0], 0);
+  }
+}
+
 TEST_F(GstElements, InspectListsPadsAndProperties) {
   struct Case {
     const char* element;
@@ -147,10 +194,12 @@ TEST_F(GstElements, InspectListsPadsAndProperties) {
     std::vector<const char*> properties;
   };
   const Case cases[] = {
-      {"kivosink", "SINK template: 'sink'", {"board", "host", "channel", "max-lateness"}},
+      {"kivosink",
+       "SINK template: 'sink'",
+       {"board", "host", "channel", "mode", "output", "ring", "max-lateness"}},
       {"kivosrc",
        "SRC template: 'src'",
-       {"board", "host", "channel", "num-buffers", "do-timestamp"}},
+       {"board", "host", "channel", "mode", "input", "ring", "signal-timeout", "num-buffers"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.element);
@@ -159,6 +208,8 @@ TEST_F(GstElements, InspectListsPadsAndProperties) {
     EXPECT_NE(r.out.find(c.pad), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("format: { (string)UYVY, (string)YUY2, (string)v210"), std::string::npos);
     EXPECT_NE(r.out.find("width: 1920"), std::string::npos);
+    EXPECT_NE(r.out.find("width: 3840"), std::string::npos);
+    EXPECT_NE(r.out.find("Unsigned Integer. Range: 0 - 65535"), std::string::npos) << r.out;
     for (const char* property : c.properties)
       EXPECT_NE(r.out.find(std::string("  ") + property + " "), std::string::npos) << property;
   }
@@ -194,8 +245,9 @@ TEST_F(GstElements, SourceRecordsThePlayedFramesThroughTheLoopback) {
 }
 
 TEST_F(GstElements, SourceStampsEachFrameWithItsCaptureTime) {
-  const CommandResult r =
-      Launch("kivosrc channel=2 num-buffers=8 ! " + kSdCaps + " ! fakesink silent=false -v");
+  SimInput("sdi2", "525 59.94");
+  const CommandResult r = Launch("kivosrc channel=2 input=sdi2 num-buffers=8 ! " + kSdCaps +
+                                 " ! fakesink silent=false -v");
   ASSERT_EQ(r.status, 0) << r.out;
   // One frame period apart (the card's verticals), whatever the process was doing.
   std::vector<double> pts;
@@ -207,6 +259,11 @@ TEST_F(GstElements, SourceStampsEachFrameWithItsCaptureTime) {
   }
   ASSERT_EQ(pts.size(), 8u) << r.out;
   for (size_t i = 1; i < pts.size(); ++i) EXPECT_NEAR(pts[i] - pts[i - 1], 1001.0 / 30000, 0.002);
+  // 525 lines: bottom field first, in the caps and on every buffer.
+  EXPECT_NE(r.out.find("field-order=(string)bottom-field-first"), std::string::npos) << r.out;
+  // fakesink shows the flags in hex: 0x100000 interlaced, 0x200000 top field first.
+  EXPECT_EQ(r.out.find("flags: 003"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("flags: 00100000"), std::string::npos) << r.out;
 }
 
 TEST_F(GstElements, SourceTakesTheFormatDetectedOnItsRoutedInput) {
@@ -251,12 +308,7 @@ TEST_F(GstElements, SourceTakesTheFormatDetectedOnItsRoutedInput) {
 // 2K rasters and the 2K segmented-frame format (caps say progressive) reach the card whole: the
 // frame left on air is one of the frames played.
 TEST_F(GstElements, TwoKAndSegmentedFrameRastersPlayWhole) {
-  struct Case {
-    std::string caps;
-    size_t frameBytes;
-    KIVOVideoFormat format;
-  };
-  const Case cases[] = {
+  PlayWholeFrames({
       {"video/x-raw,format=UYVY,width=2048,height=1080,framerate=24/1", 2048 * 1080 * 2,
        KIVO_FORMAT_1080p_2K_2400},
       // v210 lines of 2048 pixels are 5504 bytes long on the card and in GStreamer.
@@ -264,29 +316,7 @@ TEST_F(GstElements, TwoKAndSegmentedFrameRastersPlayWhole) {
        KIVO_FORMAT_1556psf_2K_2398},
       {"video/x-raw,format=BGRA,width=2048,height=1080,framerate=25/1", 2048 * 1080 * 4,
        KIVO_FORMAT_1080p_2K_25},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.caps);
-    const CommandResult r = Launch("videotestsrc num-buffers=6 pattern=smpte ! " + c.caps +
-                                   " ! tee name=t ! queue ! kivosink channel=1 t. ! queue ! "
-                                   "filesink location=" +
-                                   File("played.raw"));
-    ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find("played=(uint)6, dropped=(uint)0;"), std::string::npos) << r.out;
-    CKIVOCard card(0);
-    KIVOVideoFormat format{};
-    ASSERT_TRUE(card.GetVideoFormat(format, 0));
-    EXPECT_EQ(format, c.format);
-    uint32_t frame = 0;
-    ASSERT_TRUE(card.GetOutputFrame(0, frame));
-    std::vector<uint32_t> onAir(c.frameBytes / 4);
-    ASSERT_TRUE(
-        card.DmaReadFrame(1, frame, onAir.data(), static_cast<uint32_t>(c.frameBytes), true));
-    const std::vector<size_t> played = FrameHashes(File("played.raw"), c.frameBytes);
-    ASSERT_EQ(played.size(), 6u);
-    const std::string onAirBytes(reinterpret_cast<const char*>(onAir.data()), c.frameBytes);
-    EXPECT_GE(PlacesOf({std::hash<std::string>{}(onAirBytes)}, played)[0], 0);
-  }
+  });
 }
 
 TEST_F(GstElements, ThroughKivodTheSinkPlaysEveryFrame) {
@@ -309,6 +339,7 @@ TEST_F(GstElements, ThroughKivodTheSourceRecordsThePlayedFrames) {
 
 TEST_F(GstElements, ThroughAVersion3ServerTheFormatArrivesAndTheMissingTransferIsAnError) {
   Kivod server(kFileOctet, {"--protocol-version", "3"});
+  SimInput("sdi3", "525 59.94");
   struct Case {
     std::string pipeline;
     uint32_t channel;  // 0-based
@@ -316,7 +347,8 @@ TEST_F(GstElements, ThroughAVersion3ServerTheFormatArrivesAndTheMissingTransferI
   const Case cases[] = {
       {"videotestsrc num-buffers=5 ! " + kSdCaps + " ! kivosink channel=1 host=" + server.address(),
        0},
-      {"kivosrc channel=3 num-buffers=5 host=" + server.address() + " ! " + kSdCaps + " ! fakesink",
+      {"kivosrc channel=3 input=sdi3 num-buffers=5 host=" + server.address() + " ! " + kSdCaps +
+           " ! fakesink",
        2},
   };
   for (const Case& c : cases) {
@@ -339,14 +371,27 @@ TEST_F(GstElements, RefusalsAreClearBusErrors) {
     std::string pipeline;
     const char* message;
   };
-  // The simulated card (the default model) has no "720p 23.98".
+  // The simulated card (the default model) has no "720p 23.98"; sdi2 carries 1080i 50.
+  SimInput("sdi2", "1080i 50.00");
   const std::string lacking = "video/x-raw,format=UYVY,width=1280,height=720,framerate=24000/1001";
+  const std::string hd720 = "video/x-raw,width=1280,height=720";
   const Case cases[] = {
       {"videotestsrc num-buffers=1 ! " + lacking + " ! kivosink",
        "The card cannot carry video/x-raw"},
-      {"kivosrc num-buffers=1 ! " + lacking + " ! fakesink", "The card cannot carry video/x-raw"},
-      {"videotestsrc num-buffers=1 ! " + kSdCaps + " ! kivosink board=7", "cannot open board 7"},
+      // Caps the input cannot give fail negotiation; the card keeps its format.
+      {"kivosrc input=sdi2 num-buffers=1 ! " + hd720 + " ! fakesink",
+       "sdi2 carries 1080i 50.00, which downstream does not accept"},
+      {"kivosrc input=sdi2 mode=\"720p 59.94\" num-buffers=1 ! fakesink",
+       "sdi2 carries 1080i 50.00, not the mode 720p 59.94: set mode=auto"},
+      {"kivosrc input=sdi3 signal-timeout=200 num-buffers=1 ! fakesink",
+       "No signal on sdi3 of channel 2 within 200 ms"},
+      {"videotestsrc num-buffers=1 ! " + kSdCaps + " ! kivosink board=7",
+       "cannot open board 7 (see kivoctl list"},
       {"kivosrc board=7 num-buffers=1 ! fakesink", "cannot open board 7"},
+      {"videotestsrc num-buffers=1 ! kivosink mode=1080x", "mode \"1080x\" is not a video format"},
+      {"videotestsrc num-buffers=1 ! kivosink output=sdi9",
+       "output \"sdi9\" is not a connector that transmits: use one of sdi1"},
+      {"kivosrc input=sdi9 ! fakesink", "input \"sdi9\" is not a connector that receives"},
       // No device lays out I420: the pad refuses it before the pipeline runs.
       {"videotestsrc num-buffers=1 ! "
        "video/x-raw,format=I420,width=1920,height=1080,framerate=30000/1001 ! kivosink",
@@ -358,6 +403,132 @@ TEST_F(GstElements, RefusalsAreClearBusErrors) {
     EXPECT_NE(r.status, 0) << r.out;
     EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
   }
+  KIVOStandard standard{};
+  ASSERT_TRUE(CKIVOCard(0).GetStandard(standard, 1));
+  EXPECT_NE(standard, KIVO_STANDARD_720);
+  // A failed open posts its own error and no second, generic one.
+  const CommandResult r = Launch("kivosrc board=7 ! fakesink");
+  EXPECT_EQ(r.out.find("failed to post a proper error message"), std::string::npos) << r.out;
+}
+
+// The sink routes its channel to the output it is given (by default the channel's own SDI
+// output), turns the connector to transmit and sets the standard it sends.
+TEST_F(GstElements, SinkRoutesItsChannelToItsOutput) {
+  struct Case {
+    std::string properties, caps;
+    KIVOInputCrosspointID transmitter;
+    KIVOOutputCrosspointID source;
+    uint32_t sdi;
+    KIVOStandard standard;
+  };
+  const Case cases[] = {
+      {"channel=2", kHdCaps, KIVO_XptSDIOut2Input, KIVO_XptFrameBuffer2YUV, 1,
+       KIVO_STANDARD_1080p},
+      {"channel=1 output=SDI3", "video/x-raw,format=BGRA,width=720,height=486,framerate=30000/1001",
+       KIVO_XptSDIOut3Input, KIVO_XptFrameBuffer1RGB, 2, KIVO_STANDARD_525},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.properties);
+    CKIVOCard card(0);
+    card.SetSDIDirection(c.sdi, false);
+    const CommandResult r =
+        Launch("videotestsrc num-buffers=3 ! " + c.caps + " ! kivosink " + c.properties);
+    ASSERT_EQ(r.status, 0) << r.out;
+    uint32_t source = 0;
+    ASSERT_TRUE(card.ReadSourceOf(c.transmitter, source));
+    EXPECT_EQ(source, static_cast<uint32_t>(c.source));
+    bool transmits = false;
+    ASSERT_TRUE(card.GetSDIDirection(c.sdi, transmits));
+    EXPECT_TRUE(transmits);
+    KIVOStandard standard{};
+    ASSERT_TRUE(card.GetSDIOutputStandard(c.sdi, standard));
+    EXPECT_EQ(standard, c.standard);
+  }
+}
+
+// kivosrc follows its input: the caps of each signal's format only, a message when the signal
+// goes and when it comes back in another format, and the field order of each interlaced one.
+TEST_F(GstElements, SourceFollowsItsInputThroughLossAndFormatChanges) {
+  if (!HavePythonGStreamer()) GTEST_SKIP() << "Python's GStreamer bindings are not installed";
+  SimInput("sdi1", "720p 50");
+  const CommandResult r =
+      Probe("follow " + Kivoctl("") + "sdi1 none '1080i 50.00' '525 59.94'");
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::vector<std::string> expected = {
+      "\"message\": \"signal\"",
+      "width=(int)1280, height=(int)720, framerate=(fraction)50/1, "
+      "interlace-mode=(string)progressive",
+      "\"interlaced\": false",
+      "\"message\": \"no-signal\", \"text\": \"no-signal, input=(string)sdi1, "
+      "channel=(uint)2;\"",
+      "format=(string)\\\"1080i\\\\ 50.00\\\"",
+      "width=(int)1920, height=(int)1080, framerate=(fraction)25/1, "
+      "interlace-mode=(string)interleaved, field-order=(string)top-field-first",
+      "\"interlaced\": true, \"tff\": true",
+      "width=(int)720, height=(int)486, framerate=(fraction)30000/1001, "
+      "interlace-mode=(string)interleaved, field-order=(string)bottom-field-first",
+      "\"interlaced\": true, \"tff\": false",
+      "\"errors\": [], \"buffers\": 30",
+  };
+  size_t at = 0;
+  for (const std::string& text : expected) {
+    const size_t found = r.out.find(text, at);
+    ASSERT_NE(found, std::string::npos) << text << " after " << at << " in " << r.out;
+    at = found + text.size();
+  }
+}
+
+// A playing sink answers the latency query with the frames its ring holds before air; a
+// capturing source with one frame, up to the ring it keeps.
+TEST_F(GstElements, LatencyQueriesAnswerTheRingMargins) {
+  if (!HavePythonGStreamer()) GTEST_SKIP() << "Python's GStreamer bindings are not installed";
+  SimInput("sdi2", "1080p 29.97");
+  const double frame = 1001.0 / 30000 * 1e9;
+  struct Case {
+    std::string pipeline;
+    double min, max;  // in frames (max -1: not checked)
+  };
+  // Each answer adds the element's latency to what the rest takes (a live videotestsrc, one
+  // frame; the sink's processing deadline): at least the element's, less than two frames more.
+  const Case cases[] = {
+      {"videotestsrc is-live=true num-buffers=20 ! " + kHdCaps + " ! kivosink", 4, -1},
+      {"videotestsrc is-live=true num-buffers=20 ! " + kHdCaps + " ! kivosink ring=3", 2, -1},
+      {"kivosrc input=sdi2 num-buffers=20 ring=10 ! fakesink sync=true", 1, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pipeline);
+    const CommandResult r = Probe("latency '" + c.pipeline + "'");
+    ASSERT_EQ(r.status, 0) << r.out;
+    double min = 0, max = 0;
+    const size_t at = r.out.find("\"min\": ");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    ASSERT_EQ(std::sscanf(r.out.c_str() + at, "\"min\": %lf, \"max\": %lf", &min, &max), 2);
+    EXPECT_GE(min, c.min * frame) << r.out;
+    EXPECT_LT(min, (c.min + 2) * frame) << r.out;
+    if (c.max >= 0) {
+      EXPECT_NEAR(max, c.max * frame, 1e6) << r.out;
+    }
+    EXPECT_NE(r.out.find("\"errors\": []"), std::string::npos) << r.out;
+  }
+}
+
+// UHD and 4K pictures go whole through a quad raster (the frame left on air is a played one,
+// read back by DMA); kivoctl frame save sees the whole picture; a model without quad rasters
+// refuses the caps.
+TEST_F(GstElements, UhdPicturesPlayWholeThroughTheQuadRaster) {
+  const std::string uhd = "video/x-raw,format=v210,width=3840,height=2160,framerate=30/1";
+  PlayWholeFrames({{uhd, 10240 * 2160, KIVO_FORMAT_4x1920x1080p_3000},
+                   {"video/x-raw,format=v210,width=4096,height=2160,framerate=24/1", 11008 * 2160,
+                    KIVO_FORMAT_4x2048x1080p_2400}});
+  const CommandResult save = RunCommand(Kivoctl("frame save " + File("frame.png") + " 2>&1"));
+  ASSERT_EQ(save.status, 0) << save.out;
+  EXPECT_NE(save.out.find("(4096 x 2160, 10 Bit YCbCr)"), std::string::npos) << save.out;
+
+  // Board 0 exists since the first pipeline: the new model is board 1.
+  ASSERT_EQ(RunCommand(Kivoctl("sim create --device TarsaEdge 2>&1")).status, 0);
+  const CommandResult r = Launch("videotestsrc num-buffers=1 ! " + uhd + " ! kivosink board=1");
+  EXPECT_NE(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("The card cannot carry video/x-raw"), std::string::npos) << r.out;
 }
 
 }  // namespace
