@@ -70,8 +70,9 @@ class GstElements : public SimCardTest {
                       " 2>&1");
   }
   bool HavePythonGStreamer() const {
-    return std::system("/usr/bin/python3 -c 'import gi; gi.require_version(\"Gst\", \"1.0\")' "
-                       ">/dev/null 2>&1") == 0;
+    return std::system(
+               "/usr/bin/python3 -c 'import gi; gi.require_version(\"Gst\", \"1.0\")' "
+               ">/dev/null 2>&1") == 0;
   }
   // Puts a signal of `format` ("none": no signal) on input `input` of board 0.
   void SimInput(const std::string& input, const std::string& format) {
@@ -411,6 +412,33 @@ TEST_F(GstElements, RefusalsAreClearBusErrors) {
   EXPECT_EQ(r.out.find("failed to post a proper error message"), std::string::npos) << r.out;
 }
 
+// gst-device-monitor-1.0 lists a source and a sink for every channel of the local boards and,
+// with KIVO_HOST, of the boards kivod serves, with their caps and the element line to use.
+TEST_F(GstElements, DeviceMonitorListsEveryChannelLocalAndServed) {
+  if (std::system("command -v gst-device-monitor-1.0 >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "gst-device-monitor-1.0 is not installed";
+  ASSERT_EQ(RunCommand(Kivoctl("sim create 2>&1")).status, 0);
+  Kivod server(kFileOctet);
+  for (const char* kind : {"Video/Source", "Video/Sink"}) {
+    SCOPED_TRACE(kind);
+    const CommandResult r = RunCommand("KIVO_HOST=" + server.address() + " " +
+                                       Tool("gst-device-monitor-1.0 ") + kind + " 2>&1");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const bool source = std::string(kind) == "Video/Source";
+    const std::string element = source ? "kivosrc" : "kivosink";
+    const std::string role = source ? " capture" : " playout";
+    for (const std::string& where : {std::string(), " on " + server.address()})
+      for (int channel = 1; channel <= 8; ++channel)
+        EXPECT_NE(r.out.find("name  : Pellin Tempest board 0" + where + " channel " +
+                             std::to_string(channel) + role),
+                  std::string::npos)
+            << where << channel << r.out;
+    EXPECT_NE(r.out.find("width=3840, height=2160, framerate=60000/1001"), std::string::npos);
+    EXPECT_NE(r.out.find(element + " host=" + server.address() + " channel=3"), std::string::npos)
+        << r.out;
+  }
+}
+
 // The sink routes its channel to the output it is given (by default the channel's own SDI
 // output), turns the connector to transmit and sets the standard it sends.
 TEST_F(GstElements, SinkRoutesItsChannelToItsOutput) {
@@ -422,8 +450,7 @@ TEST_F(GstElements, SinkRoutesItsChannelToItsOutput) {
     KIVOStandard standard;
   };
   const Case cases[] = {
-      {"channel=2", kHdCaps, KIVO_XptSDIOut2Input, KIVO_XptFrameBuffer2YUV, 1,
-       KIVO_STANDARD_1080p},
+      {"channel=2", kHdCaps, KIVO_XptSDIOut2Input, KIVO_XptFrameBuffer2YUV, 1, KIVO_STANDARD_1080p},
       {"channel=1 output=SDI3", "video/x-raw,format=BGRA,width=720,height=486,framerate=30000/1001",
        KIVO_XptSDIOut3Input, KIVO_XptFrameBuffer1RGB, 2, KIVO_STANDARD_525},
   };
@@ -451,8 +478,7 @@ TEST_F(GstElements, SinkRoutesItsChannelToItsOutput) {
 TEST_F(GstElements, SourceFollowsItsInputThroughLossAndFormatChanges) {
   if (!HavePythonGStreamer()) GTEST_SKIP() << "Python's GStreamer bindings are not installed";
   SimInput("sdi1", "720p 50");
-  const CommandResult r =
-      Probe("follow " + Kivoctl("") + "sdi1 none '1080i 50.00' '525 59.94'");
+  const CommandResult r = Probe("follow " + Kivoctl("") + "sdi1 none '1080i 50.00' '525 59.94'");
   ASSERT_EQ(r.status, 0) << r.out;
   const std::vector<std::string> expected = {
       "\"message\": \"signal\"",
