@@ -144,6 +144,7 @@ bool ChannelRing::Program(KIVOVideoFormat format, KIVOFrameBufferFormat fbFormat
     return false;
   }
   if (output) Prefault(format, fbFormat);
+  SetUpTimecode();
   subscribed_ = SubscribeChannelVertical(card_, channel_, !output);
   if (!subscribed_) {
     error = "cannot subscribe to the vertical of " + name;
@@ -160,6 +161,34 @@ void ChannelRing::Prefault(KIVOVideoFormat format, KIVOFrameBufferFormat fbForma
   for (uint32_t frame = status.firstFrame; frame <= status.lastFrame; ++frame)
     card_.DmaWriteFrame(kPrefaultDmaEngine, frame, zeros.data(),
                         static_cast<uint32_t>(zeros.size() * 4), true);
+}
+
+void ChannelRing::SetUpTimecode() {
+  const bool output = direction_ == Direction::kOutput;
+  card_.SetRP188Mode(channel_, output ? KIVO_RP188_OUTPUT : KIVO_RP188_INPUT);
+  uint32_t source = 0;
+  const ConnectorRow* connector = !output && card_.ReadSourceOf(FrameBufferInput(channel_), source)
+                                      ? ConnectorReceivingInto(source)
+                                      : nullptr;
+  // Each channel takes timecode from the SDI inputs of its group of four only.
+  timecodeInput_ =
+      connector && connector->sdi >= 0 && card_.SetRP188Source(channel_, connector->input);
+}
+
+bool ChannelRing::ReadTimecode(KIVOTimecode& tc) {
+  RP188Data data;
+  if (!timecodeInput_ || !card_.GetRP188Data(channel_, data)) return false;
+  tc = UnpackTimecode(TimecodeWord(data.Low, data.High));
+  return true;
+}
+
+bool ChannelRing::WriteTimecode(const KIVOTimecode& tc) {
+  const std::optional<uint64_t> word = PackTimecode(tc);
+  RP188Data data;
+  if (!word || !card_.GetRP188Data(channel_, data)) return false;
+  data.Low = TimecodeLow(*word);
+  data.High = TimecodeHigh(*word);
+  return card_.SetRP188Data(channel_, data);
 }
 
 bool ChannelRing::Start() {

@@ -11,6 +11,7 @@
 
 #include "gstreamer/connectors.h"
 #include "kivo/card/card.h"
+#include "kivo/video/rp188_timecode.h"
 
 namespace kivo::gst {
 
@@ -61,6 +62,11 @@ class ChannelRing {
   // Waits for the channel's next vertical (at most 50 ms); false on time-out.
   bool WaitVertical();
 
+  // Input: the RP188 timecode the channel receives now from the SDI input routed to it; false
+  // when no SDI input is routed. Output: sets the timecode the channel's output sends.
+  bool ReadTimecode(KIVOTimecode& tc);
+  bool WriteTimecode(const KIVOTimecode& tc);
+
   struct Counts {
     uint32_t processed = 0;  // frames put on air (output) or captured (input)
     uint32_t dropped = 0;    // verticals without a frame to play, or captures without room
@@ -80,6 +86,9 @@ class ChannelRing {
   // card is written through its server alike.
   void Prefault(KIVOVideoFormat format, KIVOFrameBufferFormat fbFormat);
   void End(bool abort);
+  // Sets the channel's RP188 registers to send (output) or to show what the routed SDI input
+  // receives (input); `timecodeInput_` tells whether an SDI input is routed.
+  void SetUpTimecode();
 
   CKIVOCard card_;
   const uint32_t channel_;  // 0-7
@@ -88,6 +97,7 @@ class ChannelRing {
   bool ringSet_ = false;
   bool subscribed_ = false;
   bool started_ = false;
+  bool timecodeInput_ = false;
 };
 
 }  // namespace kivo::gst

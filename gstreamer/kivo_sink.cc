@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "gstreamer/element_errors.h"
 #include "gstreamer/frame_lines.h"
 #include "gstreamer/kivo_caps.h"
+#include "gstreamer/timecode_meta.h"
 #include "kivo/hardware/device_caps.h"
 
 using namespace kivo::gst;
@@ -37,6 +40,10 @@ struct SinkState {
   CardRaster raster;
   std::vector<uint8_t> staging;
   uint32_t queued = 0;
+  // The timecode of each frame queued whose turn on air has not come, oldest first (none: its
+  // buffer had no timecode meta), and the frames whose timecode went to the card.
+  std::deque<std::optional<KIVOTimecode>> timecodes;
+  uint32_t timecodesSent = 0;
   std::atomic<bool> flushing{false};
   std::atomic<bool> refusalPosted{false};
 };
@@ -130,6 +137,8 @@ gboolean SetCaps(GstBaseSink* sink, GstCaps* caps) {
   }
   s.raster = CardRasterOf(*format, *fbFormat);
   s.queued = 0;
+  s.timecodes.clear();
+  s.timecodesSent = 0;
   s.preroll = std::min(kPrerollFrames, ringFrames - 1);
   const GstClockTime frame =
       gst_util_uint64_scale(GST_SECOND, GST_VIDEO_INFO_FPS_D(&info), GST_VIDEO_INFO_FPS_N(&info));
@@ -138,6 +147,18 @@ gboolean SetCaps(GstBaseSink* sink, GstCaps* caps) {
   gst_base_sink_set_render_delay(sink, s.preroll * frame);
   gst_base_sink_set_max_lateness(sink, static_cast<gint64>((s.preroll - 1) * frame));
   return TRUE;
+}
+
+// Writes the timecode of the frame that goes on air next into the output's RP188 registers,
+// once the frames before it have played.
+void SendTimecodes(SinkState& s, ChannelRing& ring) {
+  ChannelRing::Counts counts;
+  if (s.timecodes.empty() || !ring.ReadCounts(counts)) return;
+  while (!s.timecodes.empty() && s.timecodesSent <= counts.processed) {
+    if (s.timecodes.front()) ring.WriteTimecode(*s.timecodes.front());
+    s.timecodes.pop_front();
+    ++s.timecodesSent;
+  }
 }
 
 GstFlowReturn ShowFrame(GstVideoSink* videoSink, GstBuffer* buffer) {
@@ -171,6 +192,8 @@ GstFlowReturn ShowFrame(GstVideoSink* videoSink, GstBuffer* buffer) {
     GST_ELEMENT_ERROR(sink, RESOURCE, WRITE, ("Cannot start playing out"), (nullptr));
     return Fail(sink);
   }
+  s.timecodes.push_back(TimecodeOfBuffer(buffer, info));
+  SendTimecodes(s, *ring);
   return GST_FLOW_OK;
 }
 
@@ -183,11 +206,25 @@ void PlayOut(GstBaseSink* sink) {
   for (uint32_t waits = 0; waits < 4 * s.open.settings.ring && !s.flushing; ++waits) {
     if (!ring->ReadCounts(counts) || counts.level == 0) break;
     ring->WaitVertical();
+    SendTimecodes(s, *ring);
   }
   GstStructure* stats =
       gst_structure_new("kivosink-stats", "received", G_TYPE_UINT, s.queued, "played", G_TYPE_UINT,
                         counts.processed, "dropped", G_TYPE_UINT, counts.dropped, nullptr);
   gst_element_post_message(GST_ELEMENT(sink), gst_message_new_element(GST_OBJECT(sink), stats));
+}
+
+// Caps are accepted when they can be played: caps that leave a field open (the scan, the pixel
+// aspect ratio) are, as long as some caps the channel carries fit them.
+gboolean Query(GstBaseSink* sink, GstQuery* query) {
+  if (GST_QUERY_TYPE(query) != GST_QUERY_ACCEPT_CAPS)
+    return GST_BASE_SINK_CLASS(kivo_sink_parent_class)->query(sink, query);
+  GstCaps* caps = nullptr;
+  gst_query_parse_accept_caps(query, &caps);
+  GstCaps* ours = GetCaps(sink, nullptr);
+  gst_query_set_accept_caps_result(query, gst_caps_can_intersect(caps, ours));
+  gst_caps_unref(ours);
+  return TRUE;
 }
 
 // Every buffer is played once, when its time comes: the preroll buffer is not shown early.
@@ -237,6 +274,7 @@ static void kivo_sink_class_init(KivoSinkClass* klass) {
   base->get_caps = GetCaps;
   base->set_caps = SetCaps;
   base->event = Event;
+  base->query = Query;
   base->preroll = Preroll;
   base->unlock = Unlock;
   base->unlock_stop = UnlockStop;

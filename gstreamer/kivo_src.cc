@@ -16,6 +16,7 @@
 #include "gstreamer/element_errors.h"
 #include "gstreamer/frame_lines.h"
 #include "gstreamer/kivo_caps.h"
+#include "gstreamer/timecode_meta.h"
 #include "kivo/hardware/device_caps.h"
 #include "kivo/video/video_format_table.h"
 
@@ -308,6 +309,8 @@ GstFlowReturn Create(GstPushSrc* push, GstBuffer** out) {
   }
   CopyFromCard(s.captured, s.raster, frame);
   gst_video_frame_unmap(&frame);
+  KIVOTimecode tc;
+  if (ring.ReadTimecode(tc)) AddTimecodeMeta(buffer, s.info, tc);
   GST_BUFFER_PTS(buffer) = RunningTimeOf(GST_ELEMENT(src), capturedAt);
   GST_BUFFER_DURATION(buffer) = gst_util_uint64_scale(GST_SECOND, GST_VIDEO_INFO_FPS_D(&s.info),
                                                       GST_VIDEO_INFO_FPS_N(&s.info));

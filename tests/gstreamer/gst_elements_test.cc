@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "kivo/video/rp188_timecode.h"
 #include "tests/remote/remote_test_support.h"
 #include "tests/support/sim_dir.h"
 
@@ -410,6 +411,37 @@ TEST_F(GstElements, RefusalsAreClearBusErrors) {
   // A failed open posts its own error and no second, generic one.
   const CommandResult r = Launch("kivosrc board=7 ! fakesink");
   EXPECT_EQ(r.out.find("failed to post a proper error message"), std::string::npos) << r.out;
+}
+
+// The frames of a timecode read from a channel's RP188 registers (input mode: what its SDI
+// input receives now), at 25 frames a second.
+int64_t TimecodeFrames(CKIVOCard& card, uint32_t channel) {
+  RP188Data data;
+  EXPECT_TRUE(card.GetRP188Data(channel, data));
+  const KIVOTimecode tc = UnpackTimecode(TimecodeWord(data.Low, data.High));
+  return ((int64_t{tc.hours} * 60 + tc.minutes) * 60 + tc.seconds) * 25 + tc.frames;
+}
+
+// A buffer's timecode meta goes into the output's RP188 registers as its frame goes on air;
+// kivosrc stamps each frame with the timecode its SDI input carries, which a sink on another
+// channel sends on (the last one a few frames behind the input when the pipeline ends).
+TEST_F(GstElements, TimecodeTravelsBetweenMetaAndTheRp188Registers) {
+  if (!HavePythonGStreamer()) GTEST_SKIP() << "Python's GStreamer bindings are not installed";
+  const CommandResult stamp =
+      Probe("stamp video/x-raw,format=UYVY,width=1920,height=1080,framerate=25/1 30 kivosink");
+  ASSERT_EQ(stamp.status, 0) << stamp.out;
+  ASSERT_NE(stamp.out.find("\"errors\": []"), std::string::npos) << stamp.out;
+  CKIVOCard card(0);
+  // The last of 30 frames from 10:00:00:00.
+  EXPECT_EQ(TimecodeFrames(card, 0), (10 * 3600 + 1) * 25 + 4);
+
+  SimInput("sdi2", "1080p 25.00");
+  const CommandResult r = Launch("kivosrc input=sdi2 num-buffers=20 ! kivosink channel=3");
+  ASSERT_EQ(r.status, 0) << r.out;
+  const int64_t sent = TimecodeFrames(card, 2), received = TimecodeFrames(card, 1);
+  EXPECT_GT(sent, 0);
+  EXPECT_GT(received, sent);
+  EXPECT_LT(received - sent, 25);
 }
 
 // gst-device-monitor-1.0 lists a source and a sink for every channel of the local boards and,

@@ -9,6 +9,9 @@ prints what it saw as one JSON object.
       messages and each run of buffers with the same caps, in order.
   gst_probe.py latency PIPELINE
       Plays PIPELINE for a few frames and prints the pipeline's latency query answer.
+  gst_probe.py stamp CAPS FRAMES PIPELINE
+      Plays FRAMES frames of CAPS (raw video, 25 frames a second) from an appsrc into PIPELINE
+      (which follows "appsrc ! "), each with a timecode meta counting from 10:00:00:00.
 """
 
 import json
@@ -18,7 +21,8 @@ import sys
 import gi
 
 gi.require_version("Gst", "1.0")
-from gi.repository import GLib, Gst  # noqa: E402
+gi.require_version("GstVideo", "1.0")
+from gi.repository import GLib, Gst, GstVideo  # noqa: E402
 
 
 def run(pipeline, on_bus, seconds):
@@ -105,12 +109,36 @@ def latency(description):
     print(json.dumps({"latency": answers, "errors": errors}))
 
 
+def stamp(caps_text, frames, description):
+    pipeline = Gst.parse_launch(f"appsrc name=src format=time ! {description}")
+    caps = Gst.Caps.from_string(caps_text)
+    info = GstVideo.VideoInfo.new_from_caps(caps)
+    src = pipeline.get_by_name("src")
+    src.set_property("caps", caps)
+    period = Gst.SECOND // 25
+    for n in range(frames):
+        buffer = Gst.Buffer.new_wrapped(bytes(info.size))
+        buffer.pts = n * period
+        buffer.duration = period
+        tc = GstVideo.VideoTimeCode.new(25, 1, GLib.DateTime.new_now_utc(),
+                                        GstVideo.VideoTimeCodeFlags.NONE,
+                                        10, 0, 0, 0, 0)
+        tc.add_frames(n)
+        GstVideo.buffer_add_video_time_code_meta(buffer, tc)
+        src.emit("push-buffer", buffer)
+    src.emit("end-of-stream")
+    errors = run(pipeline, lambda message: None, 20)
+    print(json.dumps({"errors": errors}))
+
+
 def main():
     Gst.init(None)
     if sys.argv[1] == "follow":
         follow(sys.argv[2], sys.argv[3], sys.argv[4:])
-    else:
+    elif sys.argv[1] == "latency":
         latency(sys.argv[2])
+    else:
+        stamp(sys.argv[2], int(sys.argv[3]), sys.argv[4])
 
 
 if __name__ == "__main__":
