@@ -2,6 +2,7 @@
 
 #include "gstreamer/channel_open.h"
 
+#include "gstreamer/card_clock.h"
 #include "gstreamer/element_errors.h"
 #include "kivo/hardware/device_caps.h"
 
@@ -20,6 +21,8 @@ bool OpenChannelOf(GstElement* element, const CardSettings& settings, Direction 
     return false;
   }
   const auto deviceId = static_cast<uint32_t>(open.ring->DeviceId());
+  if (settings.host.empty())
+    open.clock.reset(kivo_clock_new((std::string(GST_ELEMENT_NAME(element)) + "-clock").c_str()));
   if (settings.mode != "auto") {
     open.mode = PictureNamed(settings.mode);
     if (!open.mode || !DeviceSupportsVideoFormat(deviceId, open.mode->format)) {
@@ -45,6 +48,23 @@ bool OpenChannelOf(GstElement* element, const CardSettings& settings, Direction 
     return false;
   }
   return true;
+}
+
+GstClock* ProvideChannelClock(const OpenChannel& open) {
+  return open.clock ? GST_CLOCK(gst_object_ref(open.clock.get())) : nullptr;
+}
+
+void SetChannelClockPeriod(const OpenChannel& open, const GstVideoInfo& info) {
+  // An interlaced format has a vertical per field.
+  const int fields = GST_VIDEO_INFO_IS_INTERLACED(&info) ? 2 : 1;
+  if (open.clock && GST_VIDEO_INFO_FPS_N(&info) > 0)
+    kivo_clock_set_vertical_period(
+        open.clock.get(), gst_util_uint64_scale(GST_SECOND, GST_VIDEO_INFO_FPS_D(&info),
+                                                uint64_t{GST_VIDEO_INFO_FPS_N(&info)} * fields));
+}
+
+void ObserveChannelClock(const OpenChannel& open, uint64_t vertical, uint64_t atNs) {
+  if (open.clock) kivo_clock_observe(open.clock.get(), vertical, atNs);
 }
 
 }  // namespace kivo::gst

@@ -4,6 +4,7 @@
 // on the bus that says what to do.
 
 #include <gst/gst.h>
+#include <gst/video/video.h>
 
 #include <memory>
 
@@ -14,18 +15,31 @@
 
 namespace kivo::gst {
 
+struct ClockUnref {
+  void operator()(GstClock* clock) const { gst_object_unref(clock); }
+};
+
 struct OpenChannel {
   CardSettings settings;
   std::unique_ptr<ChannelRing> ring;
-  const PictureFormatRow* mode = nullptr;   // null: "auto"
-  const ConnectorRow* connector = nullptr;  // null: the input the crosspoint routes now
+  std::unique_ptr<GstClock, ClockUnref> clock;  // on the channel's verticals; null when served
+  const PictureFormatRow* mode = nullptr;       // null: "auto"
+  const ConnectorRow* connector = nullptr;      // null: the input the crosspoint routes now
 };
 
-// Opens the channel `settings` name for `direction`. Output connects to the connector named,
+// Opens the channel `settings` name for `direction`, with a clock on its verticals when the
+// card is one of this computer. Output connects to the connector named,
 // by default the channel's own SDI output; input to the one named, by default none. False
 // after posting the error when the card does not open, lacks the channel, or the mode or the
 // connector is not one it has.
 bool OpenChannelOf(GstElement* element, const CardSettings& settings, Direction direction,
                    OpenChannel& open);
+
+// The element's provide_clock: the open channel's clock (a new reference), or null.
+GstClock* ProvideChannelClock(const OpenChannel& open);
+// Tells the channel's clock the vertical period of the caps `info` describes.
+void SetChannelClockPeriod(const OpenChannel& open, const GstVideoInfo& info);
+// Vertical `vertical` of the channel came at monotonic time `atNs` (once a frame).
+void ObserveChannelClock(const OpenChannel& open, uint64_t vertical, uint64_t atNs);
 
 }  // namespace kivo::gst

@@ -214,7 +214,7 @@ bool ChannelRing::Put(std::vector<uint8_t>& frame) {
   return card_.TransferAutoCirculate(&d, &status);
 }
 
-bool ChannelRing::Take(std::vector<uint8_t>& frame, uint64_t& capturedAtNs) {
+bool ChannelRing::Take(std::vector<uint8_t>& frame, uint32_t& vertical, uint64_t& capturedAtNs) {
   if (!ringSet_) return false;
   frame.resize(card_.GetFrameBufferByteSize());
   AutoCirculateTransferDescription d = Describe(acChannel_, frame, 0);
@@ -222,6 +222,7 @@ bool ChannelRing::Take(std::vector<uint8_t>& frame, uint64_t& capturedAtNs) {
   if (!card_.TransferAutoCirculate(&d, &status) || status.bytes > frame.size()) return false;
   frame.resize(status.bytes);
   capturedAtNs = uint64_t{status.frameTimeHigh} << 32 | status.frameTimeLow;
+  vertical = status.frameVertical;
   return true;
 }
 
@@ -234,6 +235,12 @@ bool ChannelRing::ReadCounts(Counts& counts) {
   AutoCirculateStatusRecord status{};
   if (!ringSet_ || !card_.AutoCirculateGetStatus(acChannel_, status)) return false;
   counts = {status.framesProcessed, status.framesDropped, status.bufferLevel};
+  kivo::AutoCirculateFrameStamp stamp{};
+  if (direction_ == Direction::kOutput && status.framesProcessed &&
+      card_.AutoCirculateGetFrameStamp(acChannel_, status.activeFrame, stamp)) {
+    counts.onAirVertical = stamp.frameVertical;
+    counts.onAirNs = uint64_t{stamp.frameTimeHigh} << 32 | stamp.frameTimeLow;
+  }
   return true;
 }
 

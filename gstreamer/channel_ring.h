@@ -56,9 +56,9 @@ class ChannelRing {
   // Output: copies one frame into the ring. False when the ring is full (or the card fails).
   bool Put(std::vector<uint8_t>& frame);
   // Input: takes the oldest captured frame out of the ring into `frame` (resized to the bytes
-  // captured) with the monotonic time of the vertical it was captured at. False when none is
-  // waiting.
-  bool Take(std::vector<uint8_t>& frame, uint64_t& capturedAtNs);
+  // captured) with the vertical it was captured at (the driver's count) and that vertical's
+  // monotonic time. False when none is waiting.
+  bool Take(std::vector<uint8_t>& frame, uint32_t& vertical, uint64_t& capturedAtNs);
   // Waits for the channel's next vertical (at most 50 ms); false on time-out.
   bool WaitVertical();
 
@@ -71,6 +71,10 @@ class ChannelRing {
     uint32_t processed = 0;  // frames put on air (output) or captured (input)
     uint32_t dropped = 0;    // verticals without a frame to play, or captures without room
     uint32_t level = 0;      // frames waiting in the ring
+    // Output: the vertical that put the frame on air (the driver's count) and its
+    // monotonic time; 0 while nothing has played.
+    uint32_t onAirVertical = 0;
+    uint64_t onAirNs = 0;
   };
   bool ReadCounts(Counts& counts);
   // Stops the ring after the frame on air (at once when it never started).

@@ -61,6 +61,10 @@ namespace {
 
 SinkState& StateOf(GstBaseSink* sink) { return *KIVO_SINK(sink)->state; }
 
+GstClock* ProvideClock(GstElement* element) {
+  return ProvideChannelClock(StateOf(GST_BASE_SINK(element)).open);
+}
+
 GstStateChangeReturn ChangeState(GstElement* element, GstStateChange transition) {
   SinkState& s = StateOf(GST_BASE_SINK(element));
   if (transition == GST_STATE_CHANGE_NULL_TO_READY) {
@@ -136,6 +140,7 @@ gboolean SetCaps(GstBaseSink* sink, GstCaps* caps) {
     return FALSE;
   }
   s.raster = CardRasterOf(*format, *fbFormat);
+  SetChannelClockPeriod(s.open, info);
   s.queued = 0;
   s.timecodes.clear();
   s.timecodesSent = 0;
@@ -149,11 +154,13 @@ gboolean SetCaps(GstBaseSink* sink, GstCaps* caps) {
   return TRUE;
 }
 
-// Writes the timecode of the frame that goes on air next into the output's RP188 registers,
-// once the frames before it have played.
-void SendTimecodes(SinkState& s, ChannelRing& ring) {
+// Once a frame: lets the channel's clock observe the vertical count, and writes the timecode
+// of the frame that goes on air next into the output's RP188 registers once the frames before
+// it have played.
+void FollowRing(SinkState& s, ChannelRing& ring) {
   ChannelRing::Counts counts;
-  if (s.timecodes.empty() || !ring.ReadCounts(counts)) return;
+  if (!ring.ReadCounts(counts)) return;
+  if (counts.onAirNs) ObserveChannelClock(s.open, counts.onAirVertical, counts.onAirNs);
   while (!s.timecodes.empty() && s.timecodesSent <= counts.processed) {
     if (s.timecodes.front()) ring.WriteTimecode(*s.timecodes.front());
     s.timecodes.pop_front();
@@ -193,7 +200,7 @@ GstFlowReturn ShowFrame(GstVideoSink* videoSink, GstBuffer* buffer) {
     return Fail(sink);
   }
   s.timecodes.push_back(TimecodeOfBuffer(buffer, info));
-  SendTimecodes(s, *ring);
+  FollowRing(s, *ring);
   return GST_FLOW_OK;
 }
 
@@ -206,7 +213,7 @@ void PlayOut(GstBaseSink* sink) {
   for (uint32_t waits = 0; waits < 4 * s.open.settings.ring && !s.flushing; ++waits) {
     if (!ring->ReadCounts(counts) || counts.level == 0) break;
     ring->WaitVertical();
-    SendTimecodes(s, *ring);
+    FollowRing(s, *ring);
   }
   GstStructure* stats =
       gst_structure_new("kivosink-stats", "received", G_TYPE_UINT, s.queued, "played", G_TYPE_UINT,
@@ -263,6 +270,7 @@ static void kivo_sink_class_init(KivoSinkClass* klass) {
 
   GstElementClass* element = GST_ELEMENT_CLASS(klass);
   element->change_state = ChangeState;
+  element->provide_clock = ProvideClock;
   gst_element_class_set_static_metadata(element, "kivo card video sink", "Sink/Video/Hardware",
                                         "Plays raw video out of a channel of a kivo card",
                                         "kivo developers <kivo@localhost>");
@@ -283,5 +291,6 @@ static void kivo_sink_class_init(KivoSinkClass* klass) {
 
 static void kivo_sink_init(KivoSink* sink) {
   sink->state = new SinkState;
+  GST_OBJECT_FLAG_SET(sink, GST_ELEMENT_FLAG_PROVIDE_CLOCK);
   sink->state->properties.settings.ring = kRingFrames;
 }

@@ -64,6 +64,10 @@ uint64_t MonotonicNowNs() {
   return uint64_t(now.tv_sec) * 1000000000u + uint64_t(now.tv_nsec);
 }
 
+GstClock* ProvideClock(GstElement* element) {
+  return ProvideChannelClock(StateOf(GST_BASE_SRC(element)).open);
+}
+
 GstStateChangeReturn ChangeState(GstElement* element, GstStateChange transition) {
   SrcState& s = StateOf(GST_BASE_SRC(element));
   if (transition == GST_STATE_CHANGE_NULL_TO_READY) {
@@ -237,6 +241,7 @@ gboolean SetCaps(GstBaseSrc* src, GstCaps* caps) {
     return FALSE;
   }
   s.raster = CardRasterOf(*format, *fbFormat);
+  SetChannelClockPeriod(s.open, s.info);
   gst_base_src_set_blocksize(src, static_cast<guint>(GST_VIDEO_INFO_SIZE(&s.info)));
   return TRUE;
 }
@@ -292,7 +297,8 @@ GstFlowReturn Create(GstPushSrc* push, GstBuffer** out) {
     }
   }
   uint64_t capturedAt = 0;
-  for (int waits = 0; !ring.Take(s.captured, capturedAt); ++waits) {
+  uint32_t vertical = 0;
+  for (int waits = 0; !ring.Take(s.captured, vertical, capturedAt); ++waits) {
     if (s.flushing) return GST_FLOW_FLUSHING;
     if (waits == kNoFrameWaits) {
       GST_ELEMENT_ERROR(src, RESOURCE, READ, ("No frame comes from the channel"),
@@ -301,6 +307,7 @@ GstFlowReturn Create(GstPushSrc* push, GstBuffer** out) {
     }
     ring.WaitVertical();
   }
+  ObserveChannelClock(s.open, vertical, capturedAt);
   GstBuffer* buffer = gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&s.info), nullptr);
   GstVideoFrame frame;
   if (!gst_video_frame_map(&frame, &s.info, buffer, GST_MAP_WRITE)) {
@@ -364,6 +371,7 @@ static void kivo_src_class_init(KivoSrcClass* klass) {
 
   GstElementClass* element = GST_ELEMENT_CLASS(klass);
   element->change_state = ChangeState;
+  element->provide_clock = ProvideClock;
   gst_element_class_set_static_metadata(element, "kivo card video source", "Source/Video/Hardware",
                                         "Captures raw video from a channel of a kivo card",
                                         "kivo developers <kivo@localhost>");
@@ -383,6 +391,7 @@ static void kivo_src_class_init(KivoSrcClass* klass) {
 
 static void kivo_src_init(KivoSrc* src) {
   src->state = new SrcState;
+  GST_OBJECT_FLAG_SET(src, GST_ELEMENT_FLAG_PROVIDE_CLOCK);
   src->state->properties.settings.channel = 2;
   src->state->properties.settings.ring = kRingFrames;
   gst_video_info_init(&src->state->info);

@@ -231,6 +231,8 @@ TEST_F(GstElements, SinkPlaysEveryFrameOnTime) {
   const std::string out = ReadFile(play.out);
   ASSERT_EQ(play.Wait(), 0) << out;
   EXPECT_GE(onAir.size(), 3u);
+  // The pipeline runs on the card's clock.
+  EXPECT_NE(out.find("New clock: kivosink0-clock"), std::string::npos) << out;
   EXPECT_NE(out.find("kivosink-stats, received=(uint)60, played=(uint)60, dropped=(uint)0;"),
             std::string::npos)
       << out;
@@ -260,6 +262,7 @@ TEST_F(GstElements, SourceStampsEachFrameWithItsCaptureTime) {
       pts.push_back(h * 3600.0 + m * 60.0 + s);
   }
   ASSERT_EQ(pts.size(), 8u) << r.out;
+  EXPECT_NE(r.out.find("New clock: kivosrc0-clock"), std::string::npos) << r.out;
   for (size_t i = 1; i < pts.size(); ++i) EXPECT_NEAR(pts[i] - pts[i - 1], 1001.0 / 30000, 0.002);
   // 525 lines: bottom field first, in the caps and on every buffer.
   EXPECT_NE(r.out.find("field-order=(string)bottom-field-first"), std::string::npos) << r.out;
@@ -329,6 +332,8 @@ TEST_F(GstElements, ThroughKivodTheSinkPlaysEveryFrame) {
   EXPECT_NE(r.out.find("kivosink-stats, received=(uint)60, played=(uint)60, dropped=(uint)0;"),
             std::string::npos)
       << r.out;
+  // kivod counts the verticals of the card it serves: the pipeline keeps the system clock.
+  EXPECT_NE(r.out.find("New clock: GstSystemClock"), std::string::npos) << r.out;
   KIVOVideoFormat format{};
   ASSERT_TRUE(CKIVOCard(0).GetVideoFormat(format, 0));
   EXPECT_EQ(format, KIVO_FORMAT_1080p_2997);  // programmed on the served card
@@ -537,27 +542,33 @@ TEST_F(GstElements, SourceFollowsItsInputThroughLossAndFormatChanges) {
 }
 
 // A playing sink answers the latency query with the frames its ring holds before air; a
-// capturing source with one frame, up to the ring it keeps.
-TEST_F(GstElements, LatencyQueriesAnswerTheRingMargins) {
+// capturing source with one frame, up to the ring it keeps. The pipeline runs on the element's
+// clock, calibrated on the channel's verticals to the card's rate (the simulated card's is the
+// monotonic clock's).
+TEST_F(GstElements, LatencyAndClockFollowTheChannel) {
   if (!HavePythonGStreamer()) GTEST_SKIP() << "Python's GStreamer bindings are not installed";
   SimInput("sdi2", "1080p 29.97");
   const double frame = 1001.0 / 30000 * 1e9;
   struct Case {
     std::string pipeline;
     double min, max;  // in frames (max -1: not checked)
+    const char* clock;
   };
   // Each answer adds the element's latency to what the rest takes (a live videotestsrc, one
   // frame; the sink's processing deadline): at least the element's, less than two frames more.
+  const std::string sd = "video/x-raw,format=UYVY,width=720,height=486,framerate=30000/1001";
   const Case cases[] = {
-      {"videotestsrc is-live=true num-buffers=20 ! " + kHdCaps + " ! kivosink", 4, -1},
-      {"videotestsrc is-live=true num-buffers=20 ! " + kHdCaps + " ! kivosink ring=3", 2, -1},
-      {"kivosrc input=sdi2 num-buffers=20 ring=10 ! fakesink sync=true", 1, 9},
+      {"videotestsrc is-live=true num-buffers=40 ! " + kHdCaps + " ! kivosink", 4, -1,
+       "kivosink0-clock"},
+      {"videotestsrc is-live=true num-buffers=40 ! " + sd + " ! kivosink ring=3", 2, -1,
+       "kivosink0-clock"},
+      {"kivosrc input=sdi2 num-buffers=40 ring=10 ! fakesink sync=true", 1, 9, "kivosrc0-clock"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pipeline);
     const CommandResult r = Probe("latency '" + c.pipeline + "'");
     ASSERT_EQ(r.status, 0) << r.out;
-    double min = 0, max = 0;
+    double min = 0, max = 0, rate = 0;
     const size_t at = r.out.find("\"min\": ");
     ASSERT_NE(at, std::string::npos) << r.out;
     ASSERT_EQ(std::sscanf(r.out.c_str() + at, "\"min\": %lf, \"max\": %lf", &min, &max), 2);
@@ -566,6 +577,11 @@ TEST_F(GstElements, LatencyQueriesAnswerTheRingMargins) {
     if (c.max >= 0) {
       EXPECT_NEAR(max, c.max * frame, 1e6) << r.out;
     }
+    const size_t clock = r.out.find("\"clock\": {\"name\": \"" + std::string(c.clock) + "\"");
+    ASSERT_NE(clock, std::string::npos) << r.out;
+    ASSERT_EQ(std::sscanf(r.out.c_str() + r.out.find("\"rate\": ", clock), "\"rate\": %lf", &rate),
+              1);
+    EXPECT_NEAR(rate, 1.0, 1e-4) << r.out;
     EXPECT_NE(r.out.find("\"errors\": []"), std::string::npos) << r.out;
   }
 }

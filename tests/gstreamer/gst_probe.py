@@ -8,7 +8,8 @@ prints what it saw as one JSON object.
       simulated input with KIVOCTL; ends 10 buffers after the last. Prints the element
       messages and each run of buffers with the same caps, in order.
   gst_probe.py latency PIPELINE
-      Plays PIPELINE for a few frames and prints the pipeline's latency query answer.
+      Plays PIPELINE and prints the pipeline's latency query answer, and the clock it ran on
+      with the rate its calibration gives it at the end.
   gst_probe.py stamp CAPS FRAMES PIPELINE
       Plays FRAMES frames of CAPS (raw video, 25 frames a second) from an appsrc into PIPELINE
       (which follows "appsrc ! "), each with a timecode meta counting from 10:00:00:00.
@@ -25,8 +26,9 @@ gi.require_version("GstVideo", "1.0")
 from gi.repository import GLib, Gst, GstVideo  # noqa: E402
 
 
-def run(pipeline, on_bus, seconds):
-    """Plays `pipeline` until EOS, an error or `seconds`; `on_bus` sees every message."""
+def run(pipeline, on_bus, seconds, at_end=None):
+    """Plays `pipeline` until EOS, an error or `seconds`; `on_bus` sees every message, and
+    `at_end` the pipeline before it stops."""
     loop = GLib.MainLoop()
     errors = []
 
@@ -45,6 +47,8 @@ def run(pipeline, on_bus, seconds):
     GLib.timeout_add(int(seconds * 1000), loop.quit)
     pipeline.set_state(Gst.State.PLAYING)
     loop.run()
+    if at_end:
+        at_end(pipeline)
     pipeline.set_state(Gst.State.NULL)
     return errors
 
@@ -105,8 +109,15 @@ def latency(description):
                 live, minimum, maximum = query.parse_latency()
                 answers.update(live=live, min=minimum, max=maximum)
 
-    errors = run(pipeline, on_bus, 20)
-    print(json.dumps({"latency": answers, "errors": errors}))
+    clock = {}
+
+    def at_end(p):
+        c = p.get_pipeline_clock()
+        _internal, _external, num, denom = c.get_calibration()
+        clock.update(name=c.get_name(), rate=num / denom)
+
+    errors = run(pipeline, on_bus, 20, at_end)
+    print(json.dumps({"latency": answers, "clock": clock, "errors": errors}))
 
 
 def stamp(caps_text, frames, description):
