@@ -13,6 +13,7 @@
 #include "kivo/card/audio/audio_types.h"
 #include "kivo/card/channel/channel_types.h"
 #include "kivo/card/convert/convert_types.h"
+#include "kivo/card/field_rows.h"
 #include "kivo/card/csc/csc_types.h"
 #include "kivo/card/flash/flash_types.h"
 #include "kivo/card/format/format_types.h"
@@ -999,67 +1000,10 @@ class CKIVOCard : public CKIVOWinDriverInterface {
   virtual bool SetSDIOut8VPID(uint32_t vpidA, uint32_t vpidB);
   virtual bool GetSDIOut8VPID(uint32_t* vpidA, uint32_t* vpidB);
   virtual bool GetSDIOut8VPID(uint32_t& vpidA, uint32_t& vpidB);
-  // Fields of the AFD grabber (register 167) and the SDI 1 and 2 inserters (171, 172); the name
-  // gives the bits. Grabber bits 0-7 are read only.
-  virtual bool SetAFDGrabberBit24(bool flag);
-  virtual bool GetAFDGrabberBit24(bool* flag);
-  virtual bool GetAFDGrabberBit24(bool& flag);
-  virtual bool SetAFDGrabberBit28(bool flag);
-  virtual bool GetAFDGrabberBit28(bool* flag);
-  virtual bool GetAFDGrabberBit28(bool& flag);
-  virtual bool SetAFDGrabberBit25(bool flag);
-  virtual bool GetAFDGrabberBit25(bool* flag);
-  virtual bool GetAFDGrabberBit25(bool& flag);
-  virtual bool SetAFDGrabberBit29(bool flag);
-  virtual bool GetAFDGrabberBit29(bool* flag);
-  virtual bool GetAFDGrabberBit29(bool& flag);
-  virtual bool GetAFDGrabberBits0To3(uint32_t* value);
-  virtual bool GetAFDGrabberBits0To3(uint32_t& value);
-  virtual bool GetAFDGrabberBit4(uint32_t* value);
-  virtual bool GetAFDGrabberBit4(uint32_t& value);
-  virtual bool GetAFDGrabberBit7(bool* flag);
-  virtual bool GetAFDGrabberBit7(bool& flag);
-  virtual bool SetAFDInserterSDI1Bits12And13(uint32_t value);
-  virtual bool GetAFDInserterSDI1Bits12And13(uint32_t* value);
-  virtual bool GetAFDInserterSDI1Bits12And13(uint32_t& value);
-  virtual bool SetAFDInserterSDI2Bits12And13(uint32_t value);
-  virtual bool GetAFDInserterSDI2Bits12And13(uint32_t* value);
-  virtual bool GetAFDInserterSDI2Bits12And13(uint32_t& value);
-  virtual bool SetAFDInserterSDI1Bit4(bool flag);
-  virtual bool GetAFDInserterSDI1Bit4(bool* flag);
-  virtual bool GetAFDInserterSDI1Bit4(bool& flag);
-  virtual bool SetAFDInserterSDI2Bit4(bool flag);
-  virtual bool GetAFDInserterSDI2Bit4(bool* flag);
-  virtual bool GetAFDInserterSDI2Bit4(bool& flag);
-  virtual bool SetAFDInserterSDI1Bits0To3(uint32_t value);
-  virtual bool GetAFDInserterSDI1Bits0To3(uint32_t* value);
-  virtual bool GetAFDInserterSDI1Bits0To3(uint32_t& value);
-  virtual bool SetAFDInserterSDI2Bits0To3(uint32_t value);
-  virtual bool GetAFDInserterSDI2Bits0To3(uint32_t* value);
-  virtual bool GetAFDInserterSDI2Bits0To3(uint32_t& value);
-  virtual bool SetAFDInserterSDI1Bits16To26(uint32_t value);
-  virtual bool GetAFDInserterSDI1Bits16To26(uint32_t* value);
-  virtual bool GetAFDInserterSDI1Bits16To26(uint32_t& value);
-  virtual bool SetAFDInserterSDI2Bits16To26(uint32_t value);
-  virtual bool GetAFDInserterSDI2Bits16To26(uint32_t* value);
-  virtual bool GetAFDInserterSDI2Bits16To26(uint32_t& value);
-  // The LTC input switch (register 95): enabling writes 1 into bit 4 and 0 into bit 5 (and the
-  // reverse to disable); true when both writes succeeded. Enabling on devices 0x10478300
-  // and 0x10478350 first moves a reference source of 0 to 3. The getter reads bit 4.
-  virtual bool SetLTCInputEnable(bool enable);
-  virtual bool GetLTCInputEnable(bool* enable);
-  virtual bool GetLTCInputEnable(bool& enable);
-  // Bit 17 of the status register.
-  virtual bool GetStatusBit17(bool* flag);
-  virtual bool GetStatusBit17(bool& flag);
-  // The same switch as SetLTCInputEnable; the getter answers true when bit 5 reads 0.
-  virtual bool SetLTCOnReferenceInput(bool on);
-  virtual bool GetLTCOnReferenceInput(bool* on);
-  virtual bool GetLTCOnReferenceInput(bool& on);
-  // Bit 8 of register 95.
-  virtual bool SetReferenceSelectBit8(bool flag);
-  virtual bool GetReferenceSelectBit8(bool* flag);
-  virtual bool GetReferenceSelectBit8(bool& flag);
+  // The AFD grabber and inserter fields, in slot order (timecode/afd_fields.inc).
+#include "kivo/card/timecode/afd_fields.inc"
+  // The LTC input switch and the bits around it, in slot order (timecode/ltc_fields.inc).
+#include "kivo/card/timecode/ltc_fields.inc"
   // The timecode word of LTC input `ltc` (0 or 1) into data.Low and data.High; data.DBB is set
   // to 0. False for another index or a failed read.
   virtual bool GetLTCInputData(uint32_t ltc, RP188Data* data);
@@ -1082,20 +1026,9 @@ class CKIVOCard : public CKIVOWinDriverInterface {
   // index the card has no register for. Format detectors answer format 0 when nothing is
   // detected or a status read fails.
 
-  // Analog output control (register 128): bits 0-4 and bits 24-31.
-  virtual bool SetAnalogOutControlBits0To4(uint32_t value);
-  virtual bool GetAnalogOutControlBits0To4(uint32_t* value);
-  virtual bool GetAnalogOutControlBits0To4(uint32_t& value);
-  virtual bool SetAnalogOutControlBits24To31(uint32_t value);
-  virtual bool GetAnalogOutControlBits24To31(uint32_t* value);
-  virtual bool GetAnalogOutControlBits24To31(uint32_t& value);
-  // Bits 24-31 of SDI output 1's and output 2's control registers.
-  virtual bool SetSDIOut1ControlBits24To31(uint32_t value);
-  virtual bool GetSDIOut1ControlBits24To31(uint32_t* value);
-  virtual bool GetSDIOut1ControlBits24To31(uint32_t& value);
-  virtual bool SetSDIOut2ControlBits24To31(uint32_t value);
-  virtual bool GetSDIOut2ControlBits24To31(uint32_t* value);
-  virtual bool GetSDIOut2ControlBits24To31(uint32_t& value);
+  // Analog output control bits 0-4 and 24-31 and SDI outputs 1-2 bits 24-31, in slot order
+  // (interfaces/output_control_fields.inc).
+#include "kivo/card/interfaces/output_control_fields.inc"
   // The standard an SDI output (0-7) transmits: bits 0-2 of its control register.
   virtual bool SetSDIOutputStandard(uint32_t output, KIVOStandard standard);
   virtual bool GetSDIOutputStandard(uint32_t output, KIVOStandard* standard);
@@ -1171,96 +1104,8 @@ class CKIVOCard : public CKIVOWinDriverInterface {
   virtual bool GetSDIIn2_3GStatusSecondBit(bool* flag);
   virtual bool GetSDIIn3_3GStatusSecondBit(bool* flag);
   virtual bool GetSDIIn4_3GStatusSecondBit(bool* flag);
-  // Positional fields of the analog, SDI output 1-2, analog input and HDMI registers; the
-  // name gives the bits.
-  virtual bool SetAnalogOutControlBits16To20(uint32_t value);
-  virtual bool GetAnalogOutControlBits16To20(uint32_t* value);
-  virtual bool GetAnalogOutControlBits16To20(uint32_t& value);
-  virtual bool SetSDIOut1ControlBits4And5(uint32_t value);
-  virtual bool GetSDIOut1ControlBits4And5(uint32_t* value);
-  virtual bool GetSDIOut1ControlBits4And5(uint32_t& value);
-  virtual bool SetSDIOut2ControlBits4And5(uint32_t value);
-  virtual bool GetSDIOut2ControlBits4And5(uint32_t* value);
-  virtual bool GetSDIOut2ControlBits4And5(uint32_t& value);
-  virtual bool SetAnalogOutControlBits8And9(uint32_t value);
-  virtual bool GetAnalogOutControlBits8And9(uint32_t* value);
-  virtual bool GetAnalogOutControlBits8And9(uint32_t& value);
-  virtual bool SetAnalogInputControlBits0To4(uint32_t value);
-  virtual bool GetAnalogInputControlBits0To4(uint32_t* value);
-  virtual bool GetAnalogInputControlBits0To4(uint32_t& value);
-  virtual bool SetHDMIOut3DControlBit3(bool flag);
-  virtual bool GetHDMIOut3DControlBit3(bool* flag);
-  virtual bool GetHDMIOut3DControlBit3(bool& flag);
-  virtual bool SetHDMIOut3DControlBits4To7(uint32_t value);
-  virtual bool GetHDMIOut3DControlBits4To7(uint32_t* value);
-  virtual bool GetHDMIOut3DControlBits4To7(uint32_t& value);
-  // The HDMI input status register whole, and its bit 2.
-  virtual bool ReadHDMIInputStatus(uint32_t* value);
-  virtual bool ReadHDMIInputStatus(uint32_t& value);
-  virtual bool GetHDMIInputStatusBit2(uint32_t* value);
-  virtual bool GetHDMIInputStatusBit2(uint32_t& value);
-  virtual bool SetHDMIOutControlBit7(bool flag);
-  virtual bool SetHDMIInputControlBit28(uint32_t value);
-  virtual bool GetHDMIInputControlBit28(uint32_t* value);
-  virtual bool GetHDMIInputControlBit28(uint32_t& value);
-  virtual bool SetHDMIOutControlBits0To2(uint32_t value);
-  virtual bool GetHDMIOutControlBits0To2(uint32_t* value);
-  virtual bool GetHDMIOutControlBits0To2(uint32_t& value);
-  virtual bool SetHDMIOutControlBits0To3(uint32_t value);
-  virtual bool GetHDMIOutControlBits0To3(uint32_t* value);
-  virtual bool GetHDMIOutControlBits0To3(uint32_t& value);
-  virtual bool SetHDMIOutControlBits18And19(uint32_t value);
-  virtual bool GetHDMIOutControlBits18And19(uint32_t* value);
-  virtual bool GetHDMIOutControlBits18And19(uint32_t& value);
-  virtual bool SetHDMIOutControlBits9To12(uint32_t value);
-  virtual bool GetHDMIOutControlBits9To12(uint32_t* value);
-  virtual bool GetHDMIOutControlBits9To12(uint32_t& value);
-  virtual bool SetHDMIOutControlBit28(uint32_t value);
-  virtual bool GetHDMIOutControlBit28(uint32_t* value);
-  virtual bool GetHDMIOutControlBit28(uint32_t& value);
-  virtual bool SetHDMIOutControlBit29(uint32_t value);
-  virtual bool GetHDMIOutControlBit29(uint32_t* value);
-  virtual bool GetHDMIOutControlBit29(uint32_t& value);
-  virtual bool SetHDMIInputControlBits4And5(uint32_t value);
-  virtual bool GetHDMIInputControlBits4And5(uint32_t* value);
-  virtual bool GetHDMIInputControlBits4And5(uint32_t& value);
-  virtual bool SetHDMIOutControlBits4And5(uint32_t value);
-  virtual bool GetHDMIOutControlBits4And5(uint32_t* value);
-  virtual bool GetHDMIOutControlBits4And5(uint32_t& value);
-  virtual bool SetHDMIOutControlBit8(uint32_t value);
-  virtual bool GetHDMIOutControlBit8(uint32_t* value);
-  virtual bool GetHDMIOutControlBit8(uint32_t& value);
-  virtual bool SetHDMIOutControlBit14(uint32_t value);
-  virtual bool GetHDMIOutControlBit14(uint32_t* value);
-  virtual bool GetHDMIOutControlBit14(uint32_t& value);
-  virtual bool SetHDMIOutControlBit30(uint32_t value);
-  virtual bool GetHDMIOutControlBit30(uint32_t* value);
-  virtual bool GetHDMIOutControlBit30(uint32_t& value);
-  virtual bool GetHDMIInputStatusBit11(uint32_t* value);
-  virtual bool GetHDMIInputStatusBit11(uint32_t& value);
-  virtual bool GetHDMIInputStatusBit10(uint32_t* value);
-  virtual bool GetHDMIInputStatusBit10(uint32_t& value);
-  // Bit 4 of the HDMI input control, inverted: true means the bit is 0.
-  virtual bool SetHDMIInputControlBit4Cleared(bool cleared);
-  virtual bool GetHDMIInputControlBit4Cleared(bool* cleared);
-  virtual bool GetHDMIInputControlBit4Cleared(bool& cleared);
-  // 525 (32) or 625 (33) from the component receiver; prints "Component Format = n" on
-  // standard output whenever the receiver reports a signal.
-  virtual KIVOVideoFormat GetComponentInputVideoFormat();
-  virtual bool SetAnalogOutControlBits8To12(uint32_t value);
-  virtual bool GetAnalogOutControlBits8To12(uint32_t* value);
-  virtual bool GetAnalogOutControlBits8To12(uint32_t& value);
-  virtual bool SetAnalogOutControlBits13To15(uint32_t value);
-  virtual bool GetAnalogOutControlBits13To15(uint32_t* value);
-  virtual bool GetAnalogOutControlBits13To15(uint32_t& value);
-  // Analog output code 0-14, kept as a pair of fields (bits 21-24 and 13-15). Codes 10 and 13
-  // share their pair with 9 and 12 and read back as those. The getter presets 6.
-  virtual bool SetAnalogOutputCode(uint32_t code);
-  virtual bool GetAnalogOutputCode(uint32_t* code);
-  virtual bool GetAnalogOutputCode(uint32_t& code);
-  virtual bool SetAnalogOutControlBits21To24(uint32_t value);
-  virtual bool GetAnalogOutControlBits21To24(uint32_t* value);
-  virtual bool GetAnalogOutControlBits21To24(uint32_t& value);
+  // The positional connector fields, in slot order (interfaces/connector_fields.inc).
+#include "kivo/card/interfaces/connector_fields.inc"
   // Direction of bidirectional SDI connector 0-7: one bit of register 256 each.
   virtual bool SetSDIDirection(uint32_t connector, bool flag);
   virtual bool GetSDIDirection(uint32_t connector, bool* flag);
@@ -1307,19 +1152,8 @@ class CKIVOCard : public CKIVOWinDriverInterface {
   virtual bool GetSDIWatchdogState(SDIWatchdogState* state);
   virtual bool GetSDIWatchdogState(SDIWatchdogState& state);
   virtual bool SetSDIWatchdogState(const SDIWatchdogState& state);
-  // Bits 0-3 of the DC1 register (354) as flags (card/convert/dc1_ops.cc).
-  virtual bool SetDC1Bit0(bool flag);
-  virtual bool SetDC1Bit1(bool flag);
-  virtual bool SetDC1Bit2(bool flag);
-  virtual bool SetDC1Bit3(bool flag);
-  virtual bool GetDC1Bit0(bool* flag);
-  virtual bool GetDC1Bit0(bool& flag);
-  virtual bool GetDC1Bit1(bool* flag);
-  virtual bool GetDC1Bit1(bool& flag);
-  virtual bool GetDC1Bit2(bool* flag);
-  virtual bool GetDC1Bit2(bool& flag);
-  virtual bool GetDC1Bit3(bool* flag);
-  virtual bool GetDC1Bit3(bool& flag);
+  // Bits 0-3 of the DC1 register (354) as flags (convert/dc1_fields.inc).
+#include "kivo/card/convert/dc1_fields.inc"
   // Bit 2 of SDI input `input`'s 3G status group, on devices with extended controls only.
   virtual bool SetSDIInputControlBit(uint32_t input, bool flag);
   virtual bool GetSDIInputControlBit(uint32_t input, bool* flag);
@@ -1358,215 +1192,8 @@ class CKIVOCard : public CKIVOWinDriverInterface {
   // register 10020; in capture mode the signal on SDI input 1 (input 2 when virtual register
   // 10021 reads 1) decides which side is the source.
   virtual uint32_t GetDesignForFormat(uint32_t deviceID, KIVOVideoFormat format, bool force);
-  // Virtual register 10374 as a flag.
-  virtual bool GetVirtualRegister10374(bool* flag);
-  virtual bool GetVirtualRegister10374(bool& flag);
-  virtual bool SetVirtualRegister10374(bool flag);
-  // Fields of the conversion control register (131). The standards and rates are those of the
-  // converter's input and output (rates only on devices with two format converters).
-  virtual bool SetConversionControlBits8To10(uint32_t value);
-  virtual bool GetConversionControlBits8To10(uint32_t* value);
-  virtual bool GetConversionControlBits8To10(uint32_t& value);
-  virtual bool SetConverterOutputStandard(KIVOStandard standard);
-  virtual bool GetConverterOutputStandard(KIVOStandard* standard);
-  virtual bool GetConverterOutputStandard(KIVOStandard& standard);
-  virtual bool SetConverterOutputFrameRate(KIVOFrameRate rate);
-  virtual bool GetConverterOutputFrameRate(KIVOFrameRate* rate);
-  virtual bool GetConverterOutputFrameRate(KIVOFrameRate& rate);
-  virtual bool SetConverterInputStandard(KIVOStandard standard);
-  virtual bool GetConverterInputStandard(KIVOStandard* standard);
-  virtual bool GetConverterInputStandard(KIVOStandard& standard);
-  virtual bool SetConverterInputFrameRate(KIVOFrameRate rate);
-  virtual bool GetConverterInputFrameRate(KIVOFrameRate* rate);
-  virtual bool GetConverterInputFrameRate(KIVOFrameRate& rate);
-  virtual bool SetConversionControlBit6(uint32_t value);
-  virtual bool GetConversionControlBit6(uint32_t* value);
-  virtual bool GetConversionControlBit6(uint32_t& value);
-  virtual bool SetConversionControlBits16And17(uint32_t value);
-  virtual bool GetConversionControlBits16And17(uint32_t* value);
-  virtual bool GetConversionControlBits16And17(uint32_t& value);
-  // Bit 17 alone (0 or 1); bit 16 is left as it is.
-  virtual bool SetConversionControlBit17(uint32_t value);
-  virtual bool GetConversionControlBit17(uint32_t* value);
-  virtual bool GetConversionControlBit17(uint32_t& value);
-  virtual bool SetConversionControlBits4And5(uint32_t value);
-  virtual bool GetConversionControlBits4And5(uint32_t* value);
-  virtual bool GetConversionControlBits4And5(uint32_t& value);
-  virtual bool SetConversionControlBits20To22(uint32_t value);
-  virtual bool GetConversionControlBits20To22(uint32_t* value);
-  virtual bool GetConversionControlBits20To22(uint32_t& value);
-  virtual bool SetConversionControlBit31(bool flag);
-  virtual bool GetConversionControlBit31(bool* flag);
-  virtual bool GetConversionControlBit31(bool& flag);
-  virtual bool SetConversionControlBit15(uint32_t value);
-  virtual bool GetConversionControlBit15(uint32_t* value);
-  virtual bool GetConversionControlBit15(uint32_t& value);
-  // Fields of the second down converter's control register (168).
-  virtual bool SetDownConverter2Bits12To14(uint32_t value);
-  virtual bool GetDownConverter2Bits12To14(uint32_t* value);
-  virtual bool GetDownConverter2Bits12To14(uint32_t& value);
-  virtual bool SetDownConverter2Bits0To2(uint32_t value);
-  virtual bool GetDownConverter2Bits0To2(uint32_t* value);
-  virtual bool GetDownConverter2Bits0To2(uint32_t& value);
-  virtual bool SetDownConverter2Bits4And5(uint32_t value);
-  virtual bool GetDownConverter2Bits4And5(uint32_t* value);
-  virtual bool GetDownConverter2Bits4And5(uint32_t& value);
-  virtual bool SetDownConverter2Bits20To22(uint32_t value);
-  virtual bool GetDownConverter2Bits20To22(uint32_t* value);
-  virtual bool GetDownConverter2Bits20To22(uint32_t& value);
-  virtual bool SetDownConverter2Bit6(uint32_t value);
-  virtual bool GetDownConverter2Bit6(uint32_t* value);
-  virtual bool GetDownConverter2Bit6(uint32_t& value);
-  // Fields of a frame synchroniser: `selector` false is frame sync 1 (register 132), true frame
-  // sync 2 (register 134).
-  virtual bool SetFrameSyncBits24To29(bool selector, uint32_t value);
-  virtual bool GetFrameSyncBits24To29(bool selector, uint32_t* value);
-  virtual bool GetFrameSyncBits24To29(bool selector, uint32_t& value);
-  virtual bool SetFrameSyncBits8To10(bool selector, uint32_t value);
-  virtual bool GetFrameSyncBits8To10(bool selector, uint32_t* value);
-  virtual bool GetFrameSyncBits8To10(bool selector, uint32_t& value);
-  virtual bool SetFrameSyncBits4To7(bool selector, uint32_t value);
-  virtual bool GetFrameSyncBits4To7(bool selector, uint32_t* value);
-  virtual bool GetFrameSyncBits4To7(bool selector, uint32_t& value);
-  virtual bool SetFrameSyncBits0To3(bool selector, uint32_t value);
-  virtual bool GetFrameSyncBits0To3(bool selector, uint32_t* value);
-  virtual bool GetFrameSyncBits0To3(bool selector, uint32_t& value);
-  // Programs the converter for `mode` (0-30): input and output standard, bits 6 and 15, on
-  // devices with two format converters the two rates; on the converter card it then loads the
-  // mode's FPGA design when another one is installed (modes without a design load none). False
-  // without an access above 30; otherwise true only when every access (and a load) succeeded.
-  virtual bool SetConversionMode(KIVOConversionMode mode);
-  // The mode of the programmed standard pair (modes sharing a pair read back as the first of
-  // them); KIVO_CONVERSION_MODE_NONE for a pair of no mode. Presets KIVO_CONVERSION_MODE_NONE;
-  // false when a read fails or the input standard is above 4.
-  virtual bool GetConversionMode(KIVOConversionMode* mode);
-  virtual bool GetConversionMode(KIVOConversionMode& mode);
-  // Virtual registers 10021 and 10020 whole (10020 holds the video format on the converter's
-  // other side). The setters then run the design switch (SwitchDesignForFormat(0)) and answer
-  // the write's result.
-  virtual bool SetVirtualRegister10021(uint32_t value);
-  virtual bool GetVirtualRegister10021(uint32_t* value);
-  virtual bool GetVirtualRegister10021(uint32_t& value);
-  virtual bool SetVirtualRegister10020(uint32_t value);
-  virtual bool GetVirtualRegister10020(uint32_t* value);
-  virtual bool GetVirtualRegister10020(uint32_t& value);
-  // Plain values kept by the driver: virtual registers 10200-10206, 10220-10224, 10226, 10227.
-  virtual bool SetVirtualRegister10200(uint32_t value);
-  virtual bool SetVirtualRegister10201(uint32_t value);
-  virtual bool SetVirtualRegister10202(uint32_t value);
-  virtual bool SetVirtualRegister10203(uint32_t value);
-  virtual bool SetVirtualRegister10204(uint32_t value);
-  virtual bool SetVirtualRegister10205(uint32_t value);
-  virtual bool SetVirtualRegister10206(uint32_t value);
-  virtual bool SetVirtualRegister10220(uint32_t value);
-  virtual bool SetVirtualRegister10221(uint32_t value);
-  virtual bool SetVirtualRegister10222(uint32_t value);
-  virtual bool SetVirtualRegister10223(uint32_t value);
-  virtual bool SetVirtualRegister10224(uint32_t value);
-  virtual bool SetVirtualRegister10226(uint32_t value);
-  virtual bool SetVirtualRegister10227(uint32_t value);
-  virtual bool GetVirtualRegister10200(uint32_t* value);
-  virtual bool GetVirtualRegister10200(uint32_t& value);
-  virtual bool GetVirtualRegister10201(uint32_t* value);
-  virtual bool GetVirtualRegister10201(uint32_t& value);
-  virtual bool GetVirtualRegister10202(uint32_t* value);
-  virtual bool GetVirtualRegister10202(uint32_t& value);
-  virtual bool GetVirtualRegister10203(uint32_t* value);
-  virtual bool GetVirtualRegister10203(uint32_t& value);
-  virtual bool GetVirtualRegister10204(uint32_t* value);
-  virtual bool GetVirtualRegister10204(uint32_t& value);
-  virtual bool GetVirtualRegister10205(uint32_t* value);
-  virtual bool GetVirtualRegister10205(uint32_t& value);
-  virtual bool GetVirtualRegister10206(uint32_t* value);
-  virtual bool GetVirtualRegister10206(uint32_t& value);
-  virtual bool GetVirtualRegister10220(uint32_t* value);
-  virtual bool GetVirtualRegister10220(uint32_t& value);
-  virtual bool GetVirtualRegister10221(uint32_t* value);
-  virtual bool GetVirtualRegister10221(uint32_t& value);
-  virtual bool GetVirtualRegister10222(uint32_t* value);
-  virtual bool GetVirtualRegister10222(uint32_t& value);
-  virtual bool GetVirtualRegister10223(uint32_t* value);
-  virtual bool GetVirtualRegister10223(uint32_t& value);
-  virtual bool GetVirtualRegister10224(uint32_t* value);
-  virtual bool GetVirtualRegister10224(uint32_t& value);
-  virtual bool GetVirtualRegister10226(uint32_t* value);
-  virtual bool GetVirtualRegister10226(uint32_t& value);
-  virtual bool GetVirtualRegister10227(uint32_t* value);
-  virtual bool GetVirtualRegister10227(uint32_t& value);
-  // Fields of the rasterizer control register (358).
-  virtual bool SetRasterizerControlBit8(bool flag);
-  virtual bool GetRasterizerControlBit8(bool* flag);
-  virtual bool GetRasterizerControlBit8(bool& flag);
-  virtual bool SetRasterizerControlBit2(bool flag);
-  virtual bool GetRasterizerControlBit2(bool* flag);
-  virtual bool GetRasterizerControlBit2(bool& flag);
-  virtual bool SetRasterizerControlBit4(bool flag);
-  virtual bool GetRasterizerControlBit4(bool* flag);
-  virtual bool GetRasterizerControlBit4(bool& flag);
-  virtual bool SetRasterizerControlBits0And1(uint32_t value);
-  virtual bool GetRasterizerControlBits0And1(uint32_t* value);
-  virtual bool GetRasterizerControlBits0And1(uint32_t& value);
-  // Fields of the reference select register (95); bit 11 is written only.
-  virtual bool SetFS1ReferenceSelectBits0To3(uint32_t value);
-  virtual bool GetFS1ReferenceSelectBits0To3(uint32_t* value);
-  virtual bool GetFS1ReferenceSelectBits0To3(uint32_t& value);
-  virtual bool SetFS1ReferenceSelectBit14(bool flag);
-  virtual bool GetFS1ReferenceSelectBit14(bool* flag);
-  virtual bool GetFS1ReferenceSelectBit14(bool& flag);
-  virtual bool SetFS1ReferenceSelectBit15(uint32_t value);
-  virtual bool GetFS1ReferenceSelectBit15(uint32_t* value);
-  virtual bool GetFS1ReferenceSelectBit15(uint32_t& value);
-  virtual bool SetFS1ReferenceSelectBits16To23(uint32_t value);
-  virtual bool GetFS1ReferenceSelectBits16To23(uint32_t* value);
-  virtual bool GetFS1ReferenceSelectBits16To23(uint32_t& value);
-  virtual bool SetFS1ReferenceSelectBits24To31(uint32_t value);
-  virtual bool GetFS1ReferenceSelectBits24To31(uint32_t* value);
-  virtual bool GetFS1ReferenceSelectBits24To31(uint32_t& value);
-  // Bits 0-12 of register 87, audio system 2's delay register (card/audio/).
-  virtual bool SetAudio2Delay(uint32_t value);
-  virtual bool GetAudio2Delay(uint32_t& value);
-  virtual bool SetFS1ReferenceSelectBit11(uint32_t value);
-  // The I2C master: control bits of register 90 (bits 2, 3, 6 and 7 read only), and for each of
-  // its two ports an address (low and high byte) and a data register written in its low byte
-  // and read in its high byte.
-  virtual bool GetFS1I2CControlBit0(uint32_t* value);
-  virtual bool GetFS1I2CControlBit0(uint32_t& value);
-  virtual bool SetFS1I2CControlBit0(uint32_t value);
-  virtual bool GetFS1I2CControlBit1(uint32_t* value);
-  virtual bool GetFS1I2CControlBit1(uint32_t& value);
-  virtual bool SetFS1I2CControlBit1(uint32_t value);
-  virtual bool GetFS1I2CControlBit2(uint32_t* value);
-  virtual bool GetFS1I2CControlBit2(uint32_t& value);
-  virtual bool GetFS1I2CControlBit3(uint32_t* value);
-  virtual bool GetFS1I2CControlBit3(uint32_t& value);
-  virtual bool GetFS1I2C1AddressLow(uint32_t* value);
-  virtual bool GetFS1I2C1AddressLow(uint32_t& value);
-  virtual bool SetFS1I2C1AddressLow(uint32_t value);
-  virtual bool GetFS1I2C1AddressHigh(uint32_t* value);
-  virtual bool GetFS1I2C1AddressHigh(uint32_t& value);
-  virtual bool SetFS1I2C1AddressHigh(uint32_t value);
-  virtual bool GetFS1I2C1DataHigh(uint32_t* value);
-  virtual bool GetFS1I2C1DataHigh(uint32_t& value);
-  virtual bool SetFS1I2C1DataLow(uint32_t value);
-  virtual bool GetFS1I2CControlBit4(uint32_t* value);
-  virtual bool GetFS1I2CControlBit4(uint32_t& value);
-  virtual bool SetFS1I2CControlBit4(uint32_t value);
-  virtual bool GetFS1I2CControlBit5(uint32_t* value);
-  virtual bool GetFS1I2CControlBit5(uint32_t& value);
-  virtual bool SetFS1I2CControlBit5(uint32_t value);
-  virtual bool GetFS1I2CControlBit6(uint32_t* value);
-  virtual bool GetFS1I2CControlBit6(uint32_t& value);
-  virtual bool GetFS1I2CControlBit7(uint32_t* value);
-  virtual bool GetFS1I2CControlBit7(uint32_t& value);
-  virtual bool GetFS1I2C2AddressLow(uint32_t* value);
-  virtual bool GetFS1I2C2AddressLow(uint32_t& value);
-  virtual bool SetFS1I2C2AddressLow(uint32_t value);
-  virtual bool GetFS1I2C2AddressHigh(uint32_t* value);
-  virtual bool GetFS1I2C2AddressHigh(uint32_t& value);
-  virtual bool SetFS1I2C2AddressHigh(uint32_t value);
-  virtual bool GetFS1I2C2DataHigh(uint32_t* value);
-  virtual bool GetFS1I2C2DataHigh(uint32_t& value);
-  virtual bool SetFS1I2C2DataLow(uint32_t value);
+  // The converter's fields and the values the driver keeps, in slot order (convert_fields.inc).
+#include "kivo/card/convert/convert_fields.inc"
   // Loads the design that GetDesignForFormat(GetDeviceID(), format, false) answers; true only
   // when it answered a design and the load succeeded.
   virtual bool SwitchDesignForFormat(KIVOVideoFormat format);
@@ -2011,3 +1638,13 @@ class CKIVOCard : public CKIVOWinDriverInterface {
   bool TopDownTransfer(bool toHost, uint32_t engine, uint32_t index, uint32_t* buffer,
                        uint32_t offset, uint32_t bytes, bool sync);
 };
+
+// The row macros of the field lists are for the class above only.
+#undef KIVO_FIELD_SETTER
+#undef KIVO_FIELD_GETTERS
+#undef KIVO_FIELD_OPS
+#undef KIVO_FLAG_SETTER
+#undef KIVO_FLAG_GETTERS
+#undef KIVO_FLAG_OPS
+#undef KIVO_INDEXED_FIELD_OPS
+#undef KIVO_HANDWRITTEN

@@ -30,6 +30,11 @@
 // - The ring keeps one frame out of use by the program: the one on air (output) or the one the
 //   program read last (input). Transfers fill (output) or drain (input) the ring one frame at a
 //   time and fail when it is full (output) or empty (input).
+// - A transfer holds the engine lock only to choose its frame and to commit it: the frame's
+//   bytes are copied without the lock, so one program's frame copy never holds up another's
+//   transfer or the verticals. The frame being copied is outside what the engine touches (an
+//   output frame counts once committed; a captured frame is not reused until taken out), and a
+//   ring set up again, or another transfer committed meanwhile, makes the commit fail.
 
 #include <cstdint>
 #include <memory>
@@ -72,6 +77,8 @@ struct SimCirculator {
   uint32_t framesDropped;
   uint32_t audioSystem;
   uint32_t paused;
+  uint32_t generation;  // counts set-ups and committed transfers (a transfer copies unlocked)
+  uint32_t reserved;
   uint8_t flags[8];
   uint64_t startVertical;  // first vertical the ring may run at
   uint64_t lastVertical;   // last vertical processed

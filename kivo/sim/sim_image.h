@@ -23,7 +23,7 @@
 namespace kivo::sim {
 
 inline constexpr uint32_t kSimMagic = 0x4D53564B;  // "KVSM" in memory
-inline constexpr uint32_t kSimLayoutVersion = 3;
+inline constexpr uint32_t kSimLayoutVersion = 4;
 inline constexpr uint32_t kMaxRegisterFaults = 16;
 inline constexpr uint32_t kNoRegister = 0xFFFFFFFF;
 

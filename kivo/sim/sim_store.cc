@@ -171,7 +171,7 @@ std::shared_ptr<SimMapping> MapCard(const std::string& path, std::string* error)
   return mapping;
 }
 
-std::vector<std::string> ListCards() {
+std::vector<std::string> ListCards(std::string* error) {
   const std::string dir = CardDirectory();
   std::vector<std::string> cards = ScanCards(dir);
   if (!cards.empty()) return cards;
@@ -180,8 +180,8 @@ std::vector<std::string> ListCards() {
   const char* wanted = std::getenv("KIVO_SIM_DEVICE");
   if (!DeviceIDFromText(wanted && *wanted ? wanted : kDefaultModel, &model))
     DeviceIDFromText(kDefaultModel, &model);
-  std::string error;
-  CreateCard(model, "", &error);
+  std::string why;
+  if (CreateCard(model, "", &why).empty() && error) *error = why;
   return ScanCards(dir);
 }
 

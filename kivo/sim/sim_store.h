@@ -49,8 +49,9 @@ class SimMapping {
 std::shared_ptr<SimMapping> MapCard(const std::string& path, std::string* error = nullptr);
 
 // The card image paths in board order. When the directory holds no card, board 0 is created
-// first with the model named by KIVO_SIM_DEVICE (default PellinTempest).
-std::vector<std::string> ListCards();
+// first with the model named by KIVO_SIM_DEVICE (default PellinTempest); when that fails the
+// list is empty and *error (when given) says why.
+std::vector<std::string> ListCards(std::string* error = nullptr);
 
 // Creates a new card image (the next board number) as model `deviceId`, with an optional slot
 // text "DB01".."DB11" (any text is accepted and shows in the instance ID). Returns its path, or

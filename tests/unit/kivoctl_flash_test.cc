@@ -109,7 +109,7 @@ TEST_F(KivoctlFlash, FailingSectorFailsTheRunAndNamesIt) {
   EXPECT_NE(RunKivoctl("sim list").out.find("flash-sector:4"), std::string::npos);
 
   r = RunKivoctl("flash program " + path + " --verify");
-  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.status, 1);  // the flash was worked on
   EXPECT_NE(
       r.err.find(
           "program failed: the flash differs from the bitfile at address 0x040000 (sector 4)"),
@@ -117,7 +117,7 @@ TEST_F(KivoctlFlash, FailingSectorFailsTheRunAndNamesIt) {
       << r.err;
   EXPECT_EQ(r.out.find(": ok"), std::string::npos) << r.out;
   r = RunKivoctl("flash verify " + path);
-  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("(sector 4)"), std::string::npos) << r.err;
 
   ASSERT_EQ(RunKivoctl("sim flash-fail clear").status, 0);

@@ -180,7 +180,7 @@ void RunShow(const GlobalOptions& options, int system) {
   }
   const json map = OutputSourceMap(options, *card);
   if (options.json)
-    std::printf("%s\n", json{{"systems", systems}, {"outputSourceMap", map}}.dump().c_str());
+    PrintJson(json{{"systems", systems}, {"outputSourceMap", map}});
 }
 
 struct SetRequest {
@@ -309,7 +309,7 @@ void RunSet(const GlobalOptions& options, const SetRequest& request) {
                               : card->SetSDIOutputAudioSystem(*plan.sdiOutput, s),
           "the SDI output assignment");
   const json shown = ShowSystem(options, *card, s);
-  if (options.json) std::printf("%s\n", shown.dump().c_str());
+  if (options.json) PrintJson(shown);
 }
 
 }  // namespace
@@ -322,18 +322,27 @@ void AddAudioCommands(CLI::App& app, GlobalOptions& options) {
       "audio",
       "Show the audio systems (channels, source, buffer, record state, positions, outputs)");
   audio->require_subcommand(0, 1);
-  audio->add_option("--system", showSystem, "Audio system 1-8 (default: all)");
+  audio->add_option("--system", showSystem, "Audio system 1-8 (default: all)")
+      ->check(NumberIn("audio system", 1, 8));
   auto* set = audio->add_subcommand("set", "Set up one audio system");
-  set->add_option("--system", request.system, "Audio system 1-8")->required();
-  set->add_option("--channels", request.channels, "6, 8 or 16");
+  set->add_option("--system", request.system, "Audio system 1-8")
+      ->check(NumberIn("audio system", 1, 8))
+      ->required();
+  set->add_option("--channels", request.channels, "6, 8 or 16")
+      ->check(NumberIn("channels", 0, 16));
   set->add_option("--source", request.source, "embedded, analog or hdmi");
-  set->add_option("--input", request.input, "SDI input 1-8 of an embedded source");
-  set->add_option("--buffer", request.bufferMB, "Buffer size in MB: 1, 4 or 8");
-  set->add_option("--delay", request.delay, "Delay field 0-8191");
+  set->add_option("--input", request.input, "SDI input 1-8 of an embedded source")
+      ->check(NumberIn("SDI input", 0, 0xFFFF));
+  set->add_option("--buffer", request.bufferMB, "Buffer size in MB: 1, 4 or 8")
+      ->check(NumberIn("buffer", 0, 8));
+  set->add_option("--delay", request.delay, "Delay field 0-8191")
+      ->check(NumberIn("delay", 0, 8191));
   set->add_option("--pcm", request.pcm, "Channel pairs carrying PCM: a list such as 1,2 or none");
   set->add_option("--record", request.record, "run, pause or stop");
-  set->add_option("--sdi-output", request.sdiOutput, "SDI output 1-8 that carries this system");
+  set->add_option("--sdi-output", request.sdiOutput, "SDI output 1-8 that carries this system")
+      ->check(NumberIn("SDI output", 0, 0xFFFF));
   set->add_option("--stream", request.stream, "Data stream of the SDI output, 1 or 2")
+      ->check(NumberIn("stream", 0, 0xFFFF))
       ->capture_default_str();
   set->callback([&options] { RunSet(options, request); });
   audio->callback([&options, set] {

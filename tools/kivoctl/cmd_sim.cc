@@ -130,14 +130,13 @@ void ListSim(const GlobalOptions& options) {
                   faults.empty() ? " none" : faults.c_str(), cards[board].c_str(),
                   InputSignalsText(card).c_str());
   }
-  if (options.json) std::printf("%s\n", all.dump(2).c_str());
+  if (options.json) PrintJson(all);
 }
 
 }  // namespace
 
 void AddSimCommands(CLI::App& app, GlobalOptions& options) {
   auto* sim = app.add_subcommand("sim", "Manage simulated cards and inject faults");
-  sim->require_subcommand(1);
 
   auto* create = sim->add_subcommand("create", "Create a simulated card (the next board number)");
   static std::string device = "PellinTempest", slot;
@@ -159,6 +158,7 @@ void AddSimCommands(CLI::App& app, GlobalOptions& options) {
   sim->add_subcommand("list", "List the simulated cards and their faults")->callback([&options] {
     ListSim(options);
   });
+  ShowWhenBare(sim, [&options] { ListSim(options); });
 
   sim->add_subcommand("remove", "Remove the simulated card of --board")->callback([&options] {
     auto mapping = BoardImage(options);
