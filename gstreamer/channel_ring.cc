@@ -199,17 +199,17 @@ bool ChannelRing::Start() {
 
 namespace {
 
-AutoCirculateTransferDescription Describe(uint32_t acChannel, std::vector<uint8_t>& buffer,
-                                          uint64_t bytes) {
-  return DescribeVideoTransfer(acChannel, buffer.data(), static_cast<uint32_t>(buffer.size()),
+AutoCirculateTransferDescription Describe(uint32_t acChannel, const uint8_t* buffer,
+                                          uint64_t size, uint64_t bytes) {
+  return DescribeVideoTransfer(acChannel, buffer, static_cast<uint32_t>(size),
                                static_cast<uint32_t>(bytes));
 }
 
 }  // namespace
 
-bool ChannelRing::Put(std::vector<uint8_t>& frame) {
-  if (!ringSet_ || frame.empty()) return false;
-  AutoCirculateTransferDescription d = Describe(acChannel_, frame, frame.size());
+bool ChannelRing::Put(const uint8_t* frame, uint64_t bytes) {
+  if (!ringSet_ || bytes == 0) return false;
+  AutoCirculateTransferDescription d = Describe(acChannel_, frame, bytes, bytes);
   AutoCirculateTransferStatus status{};
   return card_.TransferAutoCirculate(&d, &status);
 }
@@ -217,7 +217,7 @@ bool ChannelRing::Put(std::vector<uint8_t>& frame) {
 bool ChannelRing::Take(std::vector<uint8_t>& frame, uint32_t& vertical, uint64_t& capturedAtNs) {
   if (!ringSet_) return false;
   frame.resize(card_.GetFrameBufferByteSize());
-  AutoCirculateTransferDescription d = Describe(acChannel_, frame, 0);
+  AutoCirculateTransferDescription d = Describe(acChannel_, frame.data(), frame.size(), 0);
   AutoCirculateTransferStatus status{};
   if (!card_.TransferAutoCirculate(&d, &status) || status.bytes > frame.size()) return false;
   frame.resize(status.bytes);

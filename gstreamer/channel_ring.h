@@ -53,8 +53,9 @@ class ChannelRing {
   bool Start();
   bool started() const { return started_; }
 
-  // Output: copies one frame into the ring. False when the ring is full (or the card fails).
-  bool Put(std::vector<uint8_t>& frame);
+  // Output: copies one frame of `bytes` bytes into the ring. False when the ring is full (or
+  // the card fails).
+  bool Put(const uint8_t* frame, uint64_t bytes);
   // Input: takes the oldest captured frame out of the ring into `frame` (resized to the bytes
   // captured) with the vertical it was captured at (the driver's count) and that vertical's
   // monotonic time. False when none is waiting.

@@ -182,19 +182,34 @@ GstFlowReturn ShowFrame(GstVideoSink* videoSink, GstBuffer* buffer) {
     GST_ELEMENT_ERROR(sink, STREAM, FAILED, ("Cannot read a video frame"), (nullptr));
     return Fail(sink);
   }
-  CopyToCard(frame, s.raster, s.staging);
-  gst_video_frame_unmap(&frame);
-  for (int waits = 0; !ring->Put(s.staging); ++waits) {
+  // A buffer laid out as the card's raster goes to the card as it is; any other is copied line
+  // by line first.
+  const auto* data = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0));
+  const size_t offset = size_t(data - static_cast<const uint8_t*>(frame.map[0].data));
+  if (uint32_t(GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0)) != s.raster.lineBytes ||
+      uint32_t(GST_VIDEO_FRAME_HEIGHT(&frame)) < s.raster.lines ||
+      offset + s.raster.Bytes() > frame.map[0].size) {
+    CopyToCard(frame, s.raster, s.staging);
+    data = s.staging.data();
+  }
+  GstFlowReturn result = GST_FLOW_OK;
+  for (int waits = 0; !ring->Put(data, s.raster.Bytes()); ++waits) {
     // The ring is full: it makes room one frame per vertical once it runs.
-    if (s.flushing) return GST_FLOW_FLUSHING;
+    if (s.flushing) {
+      result = GST_FLOW_FLUSHING;
+      break;
+    }
     if (waits == kFullRingWaits || !ring->Start()) {
       GST_ELEMENT_ERROR(sink, RESOURCE, WRITE,
                         ("The card's ring takes no more frames: the channel does not play"),
                         ("no room after %d verticals", waits));
-      return Fail(sink);
+      result = Fail(sink);
+      break;
     }
     ring->WaitVertical();
   }
+  gst_video_frame_unmap(&frame);
+  if (result != GST_FLOW_OK) return result;
   if (++s.queued >= s.preroll && !ring->Start()) {
     GST_ELEMENT_ERROR(sink, RESOURCE, WRITE, ("Cannot start playing out"), (nullptr));
     return Fail(sink);

@@ -26,13 +26,16 @@ export KIVO_SIM_DIR="$work/sim" GST_PLUGIN_PATH="$build/gstreamer" GST_REGISTRY=
 mkdir -p "$KIVO_SIM_DIR"
 gst-inspect-1.0 kivosink >/dev/null
 
-# Nanoseconds a memcpy of `bytes` takes (the best of many).
+# Nanoseconds a memcpy of `bytes` takes on average, from 16 frames in turn (more than the
+# caches hold, as a stream of frames is).
 memcpy_ns() {
   /usr/bin/python3 - "$1" <<'PY'
 import sys, time
-n = int(sys.argv[1]); a = bytearray(n); b = bytearray(n)
-best = min((lambda t: (b.__setitem__(slice(None), a), time.perf_counter_ns() - t)[1])(time.perf_counter_ns()) for _ in range(200))
-print(best)
+n = int(sys.argv[1]); frames = [bytearray(n) for _ in range(16)]; out = bytearray(n)
+for f in frames: out[:] = f
+start = time.perf_counter_ns()
+for i in range(160): out[:] = frames[i % 16]
+print((time.perf_counter_ns() - start) // 160)
 PY
 }
 
