@@ -47,6 +47,10 @@ bool OpenChannelOf(GstElement* element, const CardSettings& settings, Direction 
                                    ConnectorNames(output));
     return false;
   }
+  if (!output && !open.ring->RouteFrom(*open.connector, error)) {
+    PostSettingsError(element, error);
+    return false;
+  }
   return true;
 }
 

@@ -28,12 +28,38 @@ struct OpenChannel {
 };
 
 // Opens the channel `settings` name for `direction`, with a clock on its verticals when the
-// card is one of this computer. Output connects to the connector named,
-// by default the channel's own SDI output; input to the one named, by default none. False
-// after posting the error when the card does not open, lacks the channel, or the mode or the
-// connector is not one it has.
+// card is one of this computer. Output takes the connector named, by default the channel's own
+// SDI output (routed when the caps are set); input routes the one named to the channel, by
+// default none. False after posting the error when the card does not open, lacks the channel,
+// the mode or the connector is not one it has, or the route fails.
 bool OpenChannelOf(GstElement* element, const CardSettings& settings, Direction direction,
                    OpenChannel& open);
+
+// The change_state of both elements (`State` has `properties`, `open` and `deviceId`): opens
+// the channel from NULL to READY, then lets `opened(state)` take what the element keeps of it,
+// and closes it from READY to NULL (and after a failed open). `parent` is the parent class's
+// change_state.
+template <typename State, typename Opened>
+GstStateChangeReturn ChangeChannelState(GstElement* element, GstStateChange transition, State& s,
+                                        Direction direction,
+                                        GstStateChangeReturn (*parent)(GstElement*, GstStateChange),
+                                        Opened opened) {
+  if (transition == GST_STATE_CHANGE_NULL_TO_READY) {
+    if (!OpenChannelOf(element, s.properties.Snapshot(), direction, s.open)) {
+      s.open = OpenChannel{};
+      return GST_STATE_CHANGE_FAILURE;
+    }
+    s.deviceId = s.open.ring->DeviceId();
+    opened(s);
+  }
+  const GstStateChangeReturn result = parent(element, transition);
+  if (transition == GST_STATE_CHANGE_READY_TO_NULL ||
+      (transition == GST_STATE_CHANGE_NULL_TO_READY && result == GST_STATE_CHANGE_FAILURE)) {
+    s.deviceId = -1;
+    s.open = OpenChannel{};
+  }
+  return result;
+}
 
 // The element's provide_clock: the open channel's clock (a new reference), or null.
 GstClock* ProvideChannelClock(const OpenChannel& open);

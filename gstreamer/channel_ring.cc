@@ -199,8 +199,8 @@ bool ChannelRing::Start() {
 
 namespace {
 
-AutoCirculateTransferDescription Describe(uint32_t acChannel, const uint8_t* buffer,
-                                          uint64_t size, uint64_t bytes) {
+AutoCirculateTransferDescription Describe(uint32_t acChannel, const uint8_t* buffer, uint64_t size,
+                                          uint64_t bytes) {
   return DescribeVideoTransfer(acChannel, buffer, static_cast<uint32_t>(size),
                                static_cast<uint32_t>(bytes));
 }

@@ -66,20 +66,9 @@ GstClock* ProvideClock(GstElement* element) {
 }
 
 GstStateChangeReturn ChangeState(GstElement* element, GstStateChange transition) {
-  SinkState& s = StateOf(GST_BASE_SINK(element));
-  if (transition == GST_STATE_CHANGE_NULL_TO_READY) {
-    if (!OpenChannelOf(element, s.properties.Snapshot(), Direction::kOutput, s.open))
-      return GST_STATE_CHANGE_FAILURE;
-    s.deviceId = s.open.ring->DeviceId();
-  }
-  const GstStateChangeReturn result =
-      GST_ELEMENT_CLASS(kivo_sink_parent_class)->change_state(element, transition);
-  if (transition == GST_STATE_CHANGE_READY_TO_NULL ||
-      (transition == GST_STATE_CHANGE_NULL_TO_READY && result == GST_STATE_CHANGE_FAILURE)) {
-    s.deviceId = -1;
-    s.open = OpenChannel{};
-  }
-  return result;
+  return ChangeChannelState(
+      element, transition, StateOf(GST_BASE_SINK(element)), Direction::kOutput,
+      GST_ELEMENT_CLASS(kivo_sink_parent_class)->change_state, [](SinkState&) {});
 }
 
 gboolean Start(GstBaseSink* sink) {

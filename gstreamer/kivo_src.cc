@@ -69,28 +69,12 @@ GstClock* ProvideClock(GstElement* element) {
 }
 
 GstStateChangeReturn ChangeState(GstElement* element, GstStateChange transition) {
-  SrcState& s = StateOf(GST_BASE_SRC(element));
-  if (transition == GST_STATE_CHANGE_NULL_TO_READY) {
-    if (!OpenChannelOf(element, s.properties.Snapshot(), Direction::kInput, s.open))
-      return GST_STATE_CHANGE_FAILURE;
-    std::string error;
-    if (s.open.connector && !s.open.ring->RouteFrom(*s.open.connector, error)) {
-      PostSettingsError(element, error);
-      s.open = OpenChannel{};
-      return GST_STATE_CHANGE_FAILURE;
-    }
-    s.deviceId = s.open.ring->DeviceId();
-    s.programmedFb = s.open.ring->FrameBufferFormat();
-    s.signal = s.open.mode ? s.open.mode->format : KIVO_FORMAT_UNKNOWN;
-  }
-  const GstStateChangeReturn result =
-      GST_ELEMENT_CLASS(kivo_src_parent_class)->change_state(element, transition);
-  if (transition == GST_STATE_CHANGE_READY_TO_NULL ||
-      (transition == GST_STATE_CHANGE_NULL_TO_READY && result == GST_STATE_CHANGE_FAILURE)) {
-    s.deviceId = -1;
-    s.open = OpenChannel{};
-  }
-  return result;
+  return ChangeChannelState(element, transition, StateOf(GST_BASE_SRC(element)), Direction::kInput,
+                            GST_ELEMENT_CLASS(kivo_src_parent_class)->change_state,
+                            [](SrcState& s) {
+                              s.programmedFb = s.open.ring->FrameBufferFormat();
+                              s.signal = s.open.mode ? s.open.mode->format : KIVO_FORMAT_UNKNOWN;
+                            });
 }
 
 gboolean Start(GstBaseSrc* src) {

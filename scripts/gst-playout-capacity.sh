@@ -4,15 +4,17 @@
 # frame as a ratio to a memcpy of the frame. Runs the Release build's plugin on simulated cards
 # of its own (one card per 8 channels).
 #
-#   scripts/gst-playout-capacity.sh [BUILD_DIR] [SECONDS] [MAX_PIPELINES]
+#   scripts/gst-playout-capacity.sh [BUILD_DIR] [SECONDS] [MAX_PIPELINES] [FIRST]
 #
-# BUILD_DIR defaults to build/release, SECONDS to 30, MAX_PIPELINES to 16. Prints one line per
+# BUILD_DIR defaults to build/release, SECONDS to 30, MAX_PIPELINES to 16, FIRST (the count
+# the doubling starts from) to 1. Prints one line per
 # run and the figures at the end. Not part of `make test`: it takes minutes and all the cores.
 set -euo pipefail
 
 build=${1:-build/release}
 seconds=${2:-30}
 max=${3:-16}
+first=${4:-1}
 kivoctl="$build/tools/kivoctl"
 [ -x "$kivoctl" ] && [ -d "$build/gstreamer" ] || {
   echo "no kivoctl and plugin in $build (cmake --preset release && cmake --build --preset release)" >&2
@@ -68,19 +70,19 @@ uhd="video/x-raw,format=v210,width=3840,height=2160,framerate=60000/1001"
 hd_copy=$(memcpy_ns $((5120 * 1080)))
 uhd_copy=$(memcpy_ns $((10240 * 2160)))
 
-held=0 held_cpu=0
-for ((n = 1; n <= max; n *= 2)); do
-  read -r ok cpu < <(run $n "$hd" 60000 1001)
-  echo "1080p 59.94 v210 x $n: $([ "$ok" = 1 ] && echo "no drop" || echo DROPPED), $cpu ns CPU per frame"
-  [ "$ok" = 1 ] || break
-  held=$n held_cpu=$cpu
-done
-# Between the last count held and the first that dropped, one step at a time.
-for ((n = held + 1; held > 0 && n < 2 * held && n <= max; ++n)); do
-  read -r ok cpu < <(run $n "$hd" 60000 1001)
-  echo "1080p 59.94 v210 x $n: $([ "$ok" = 1 ] && echo "no drop" || echo DROPPED), $cpu ns CPU per frame"
-  [ "$ok" = 1 ] || break
-  held=$n held_cpu=$cpu
+try() {
+  read -r ok cpu < <(run "$1" "$hd" 60000 1001)
+  echo "1080p 59.94 v210 x $1: $([ "$ok" = 1 ] && echo "no drop" || echo DROPPED), $cpu ns CPU per frame"
+  [ "$ok" = 1 ] && held=$1 held_cpu=$cpu
+  [ "$ok" = 1 ]
+}
+# Doubling until a count drops, then halving the gap between the last held and that one.
+held=0 held_cpu=0 failed=$((max + 1))
+for ((n = first; n <= max; n *= 2)); do try $n || { failed=$n; break; }; done
+[ $failed -gt $max ] && [ $held -lt $max ] && { try $max || failed=$max; }
+while [ $held -gt 0 ] && [ $((failed - held)) -gt 1 ] && [ $failed -le $max ]; do
+  n=$(((held + failed) / 2))
+  try $n || failed=$n
 done
 read -r uhd_ok uhd_cpu < <(run 1 "$uhd" 60000 1001)
 
