@@ -169,283 +169,14 @@ class CKIVOCard : public CKIVOWinDriverInterface {
   virtual bool WriteRegisters(const std::vector<RegisterInfo>& registerInfos);
 
   // ---- Video processors and mixers (vidproc.cc) ---------------------------------------------
-  // Whole registers: the shared crosspoint, split and pan controls, the line count, and each
-  // processor's control, mixer coefficient (65536 = all foreground) and flat matte value.
-  // Every getter taking a pointer answers false for null and otherwise reads like the next one.
-  virtual bool SetVidProcXptControl(uint32_t value);
-  virtual bool GetVidProcXptControl(uint32_t* value);
-  virtual bool GetVidProcXptControl(uint32_t& value);
-  virtual bool SetSplitControl(uint32_t value);
-  virtual bool GetSplitControl(uint32_t* value);
-  virtual bool GetSplitControl(uint32_t& value);
-  virtual bool GetLineCount(uint32_t* value);
-  virtual bool GetLineCount(uint32_t& value);
-  virtual bool SetPanControl(uint32_t value);
-  virtual bool GetPanControl(uint32_t* value);
-  virtual bool GetPanControl(uint32_t& value);
-  virtual bool SetVidProc1Control(uint32_t value);
-  virtual bool GetVidProc1Control(uint32_t* value);
-  virtual bool GetVidProc1Control(uint32_t& value);
-  virtual bool SetVidProc2Control(uint32_t value);
-  virtual bool GetVidProc2Control(uint32_t* value);
-  virtual bool GetVidProc2Control(uint32_t& value);
-  virtual bool SetVidProc3Control(uint32_t value);
-  virtual bool GetVidProc3Control(uint32_t* value);
-  virtual bool GetVidProc3Control(uint32_t& value);
-  virtual bool SetVidProc4Control(uint32_t value);
-  virtual bool GetVidProc4Control(uint32_t* value);
-  virtual bool GetVidProc4Control(uint32_t& value);
-  virtual bool SetMixer1Coefficient(uint32_t value);
-  virtual bool GetMixer1Coefficient(uint32_t* value);
-  virtual bool GetMixer1Coefficient(uint32_t& value);
-  virtual bool SetMixer2Coefficient(uint32_t value);
-  virtual bool GetMixer2Coefficient(uint32_t* value);
-  virtual bool GetMixer2Coefficient(uint32_t& value);
-  virtual bool SetMixer3Coefficient(uint32_t value);
-  virtual bool GetMixer3Coefficient(uint32_t* value);
-  virtual bool GetMixer3Coefficient(uint32_t& value);
-  virtual bool SetMixer4Coefficient(uint32_t value);
-  virtual bool GetMixer4Coefficient(uint32_t* value);
-  virtual bool GetMixer4Coefficient(uint32_t& value);
-  virtual bool SetFlatMatteValue(uint32_t value);
-  virtual bool GetFlatMatteValue(uint32_t* value);
-  virtual bool GetFlatMatteValue(uint32_t& value);
-  virtual bool SetFlatMatte2Value(uint32_t value);
-  virtual bool GetFlatMatte2Value(uint32_t* value);
-  virtual bool GetFlatMatte2Value(uint32_t& value);
-  virtual bool SetFlatMatte3Value(uint32_t value);
-  virtual bool GetFlatMatte3Value(uint32_t* value);
-  virtual bool GetFlatMatte3Value(uint32_t& value);
-  virtual bool SetFlatMatte4Value(uint32_t value);
-  virtual bool GetFlatMatte4Value(uint32_t* value);
-  virtual bool GetFlatMatte4Value(uint32_t& value);
-
-  // Fields of the control register of processor `index` (0-3). An index at or beyond the
-  // device's processor count answers false without an access. The foreground and background
-  // getters preset 3 and the mode getter 4 before the check, so a refused or failed read leaves
-  // the preset; GetMixerBit27Clear leaves its flag untouched on failure.
-  virtual bool SetMixerControlBit13(uint16_t index, bool flag);
-  virtual bool GetMixerControlBit13(uint16_t index, bool* flag);
-  virtual bool GetMixerControlBit13(uint16_t index, bool& flag);
-  virtual bool SetMixerForegroundControl(uint16_t index, VidProcLayerControl control);
-  virtual bool GetMixerForegroundControl(uint16_t index, VidProcLayerControl* control);
-  virtual bool GetMixerForegroundControl(uint16_t index, VidProcLayerControl& control);
-  virtual bool SetMixerBackgroundControl(uint16_t index, VidProcLayerControl control);
-  virtual bool GetMixerBackgroundControl(uint16_t index, VidProcLayerControl* control);
-  virtual bool GetMixerBackgroundControl(uint16_t index, VidProcLayerControl& control);
-  virtual bool SetMixerMode(uint16_t index, VidProcMode mode);
-  virtual bool GetMixerMode(uint16_t index, VidProcMode* mode);
-  virtual bool GetMixerMode(uint16_t index, VidProcMode& mode);
-  // flag = bit 27 of the whole register is 0.
-  virtual bool GetMixerBit27Clear(uint16_t index, bool* flag);
-  virtual bool GetMixerBit27Clear(uint16_t index, bool& flag);
-
-  // Bits 11-12 of processor 1's control register (register 9), passed through as a number.
-  virtual bool SetVidProc1ControlBits11_12(uint32_t value);
-  virtual bool GetVidProc1ControlBits11_12(uint32_t* value);
-  virtual bool GetVidProc1ControlBits11_12(uint32_t& value);
+  // Their operations in slot order (vidproc/vidproc_fields.inc).
+#include "kivo/card/vidproc/vidproc_fields.inc"
 
   // ---- Channels and frame buffers (channel_ops.cc, channel_registers.cc, frame_addresses.cc) --
   // Every operation answers true when each register access it made succeeded. Per-channel
   // operations take a 0-based channel index (channel 1 = 0); an index above 7 is refused
   // without an access. Getters taking a pointer answer false for null, else read like the next.
-  // The slot code stored at open (virtual register 10371).
-  virtual bool GetSlotCode(uint32_t* code);
-  virtual bool GetSlotCode(uint32_t& code);
-  // Bit 0 of the channel control register. Unless `skipDesignSwitch` is set or virtual register
-  // 10270 reads 1, the format-driven design switch then runs (SwitchDesignForFormat(0)).
-  // Answers the write's result.
-  virtual bool SetMode(uint32_t channel, KIVOMode mode, bool skipDesignSwitch = false);
-  virtual bool GetMode(uint32_t channel, KIVOMode* mode);
-  virtual bool GetMode(uint32_t channel, KIVOMode& mode);
-  // One-bit fields of the channel control register, taken as 0 or 1.
-  virtual bool SetChannelControlBit12(uint32_t channel, uint32_t value);
-  virtual bool GetChannelControlBit12(uint32_t channel, uint32_t* value);
-  virtual bool GetChannelControlBit12(uint32_t channel, uint32_t& value);
-  virtual bool SetChannelControlBit11(uint32_t channel, uint32_t value);
-  virtual bool GetChannelControlBit11(uint32_t channel, uint32_t* value);
-  virtual bool GetChannelControlBit11(uint32_t channel, uint32_t& value);
-  // A 0-7 value split over bit 17 (value bit 0) and bits 25-26 (value bits 1-2). The getter
-  // presets 5 and keeps it unless both reads succeed.
-  virtual bool SetChannelControlBits17And25(uint32_t channel, uint32_t value);
-  virtual bool GetChannelControlBits17And25(uint32_t channel, uint32_t* value);
-  virtual bool GetChannelControlBits17And25(uint32_t channel, uint32_t& value);
-  virtual bool SetChannelControlBit18(uint32_t channel, uint32_t value);
-  virtual bool GetChannelControlBit18(uint32_t channel, uint32_t* value);
-  virtual bool GetChannelControlBit18(uint32_t channel, uint32_t& value);
-  virtual bool SetChannelControlBit10(uint32_t channel, uint32_t value);
-  virtual bool GetChannelControlBit10(uint32_t channel, uint32_t* value);
-  virtual bool GetChannelControlBit10(uint32_t channel, uint32_t& value);
-  // Bit 5 of channel 1's control register.
-  virtual bool SetChannel1ControlBit5(uint32_t value);
-  virtual bool GetChannel1ControlBit5(uint32_t* value);
-  virtual bool GetChannel1ControlBit5(uint32_t& value);
-  // The frame the host may reach over the bus. With `waitForVertical` the call then waits (up
-  // to 50 ms) for the channel's output vertical interrupt; it answers the write's result.
-  virtual bool SetPCIAccessFrame(uint32_t channel, uint32_t frame, bool waitForVertical = false);
-  virtual bool GetPCIAccessFrame(uint32_t channel, uint32_t* frame);
-  virtual bool GetPCIAccessFrame(uint32_t channel, uint32_t& frame);
-  // The frame the channel plays out / records into.
-  virtual bool SetOutputFrame(uint32_t channel, uint32_t frame);
-  virtual bool GetOutputFrame(uint32_t channel, uint32_t* frame);
-  virtual bool GetOutputFrame(uint32_t channel, uint32_t& frame);
-  virtual bool SetInputFrame(uint32_t channel, uint32_t frame);
-  virtual bool GetInputFrame(uint32_t channel, uint32_t* frame);
-  virtual bool GetInputFrame(uint32_t channel, uint32_t& frame);
-  // Bits 27 and 23 of the global control register (register 0).
-  virtual bool SetGlobalControlBit27(bool flag);
-  virtual bool GetGlobalControlBit27(bool* flag);
-  virtual bool GetGlobalControlBit27(bool& flag);
-  virtual bool SetGlobalControlBit23(bool flag);
-  virtual bool GetGlobalControlBit23(bool* flag);
-  virtual bool GetGlobalControlBit23(bool& flag);
-  virtual bool SetChannelControlBit31(uint32_t channel, uint32_t value);
-  virtual bool GetChannelControlBit31(uint32_t channel, uint32_t* value);
-  virtual bool GetChannelControlBit31(uint32_t channel, uint32_t& value);
-  // Bit 2 of channel 2's extended control register (166) for selector 1, else channel 1's (165).
-  virtual bool SetControlExtendedBit2(uint32_t selector, bool flag);
-  virtual bool GetControlExtendedBit2(uint32_t selector, bool* flag);
-  virtual bool GetControlExtendedBit2(uint32_t selector, bool& flag);
-  // Double buffering: the access frame goes on air and the frame that was on air becomes the
-  // host's after the next output vertical interrupt. Stops at the first failing step.
-  virtual bool FlipFrameBuffers(uint32_t channel);
-  // Register 18 whole.
-  virtual bool ReadLineCount(uint32_t* value);
-  virtual bool ReadLineCount(uint32_t& value);
-  // Whole-word access of the control and frame-number registers of channels 1-4.
-  virtual bool WriteGlobalControl(uint32_t value);
-  virtual bool ReadGlobalControl(uint32_t* value);
-  virtual bool ReadGlobalControl(uint32_t& value);
-  virtual bool WriteCh1Control(uint32_t value);
-  virtual bool ReadCh1Control(uint32_t* value);
-  virtual bool ReadCh1Control(uint32_t& value);
-  virtual bool WriteCh1PCIAccessFrame(uint32_t value);
-  virtual bool ReadCh1PCIAccessFrame(uint32_t* value);
-  virtual bool ReadCh1PCIAccessFrame(uint32_t& value);
-  virtual bool WriteCh1OutputFrame(uint32_t value);
-  virtual bool ReadCh1OutputFrame(uint32_t* value);
-  virtual bool ReadCh1OutputFrame(uint32_t& value);
-  virtual bool WriteCh1InputFrame(uint32_t value);
-  virtual bool ReadCh1InputFrame(uint32_t* value);
-  virtual bool ReadCh1InputFrame(uint32_t& value);
-  virtual bool WriteCh2Control(uint32_t value);
-  virtual bool ReadCh2Control(uint32_t* value);
-  virtual bool ReadCh2Control(uint32_t& value);
-  virtual bool WriteCh2PCIAccessFrame(uint32_t value);
-  virtual bool ReadCh2PCIAccessFrame(uint32_t* value);
-  virtual bool ReadCh2PCIAccessFrame(uint32_t& value);
-  virtual bool WriteCh2OutputFrame(uint32_t value);
-  virtual bool ReadCh2OutputFrame(uint32_t* value);
-  virtual bool ReadCh2OutputFrame(uint32_t& value);
-  virtual bool WriteCh2InputFrame(uint32_t value);
-  virtual bool ReadCh2InputFrame(uint32_t* value);
-  virtual bool ReadCh2InputFrame(uint32_t& value);
-  virtual bool WriteCh3Control(uint32_t value);
-  virtual bool ReadCh3Control(uint32_t* value);
-  virtual bool ReadCh3Control(uint32_t& value);
-  virtual bool WriteCh3PCIAccessFrame(uint32_t value);
-  virtual bool ReadCh3PCIAccessFrame(uint32_t* value);
-  virtual bool ReadCh3PCIAccessFrame(uint32_t& value);
-  virtual bool WriteCh3OutputFrame(uint32_t value);
-  virtual bool ReadCh3OutputFrame(uint32_t* value);
-  virtual bool ReadCh3OutputFrame(uint32_t& value);
-  virtual bool WriteCh3InputFrame(uint32_t value);
-  virtual bool ReadCh3InputFrame(uint32_t* value);
-  virtual bool ReadCh3InputFrame(uint32_t& value);
-  virtual bool WriteCh4Control(uint32_t value);
-  virtual bool ReadCh4Control(uint32_t* value);
-  virtual bool ReadCh4Control(uint32_t& value);
-  virtual bool WriteCh4PCIAccessFrame(uint32_t value);
-  virtual bool ReadCh4PCIAccessFrame(uint32_t* value);
-  virtual bool ReadCh4PCIAccessFrame(uint32_t& value);
-  virtual bool WriteCh4OutputFrame(uint32_t value);
-  virtual bool ReadCh4OutputFrame(uint32_t* value);
-  virtual bool ReadCh4OutputFrame(uint32_t& value);
-  virtual bool WriteCh4InputFrame(uint32_t value);
-  virtual bool ReadCh4InputFrame(uint32_t* value);
-  virtual bool ReadCh4InputFrame(uint32_t& value);
-  // Register 17 whole; true only when it reads and its bit 9 is set.
-  virtual bool ReadFlashProgramReg(uint32_t* value);
-  virtual bool ReadFlashProgramReg(uint32_t& value);
-  virtual bool IsFlashProgramBit9Set();
-  // Host addresses in the mapped card memory, mapping it first when needed. Frames are linear
-  // (base + frame x frame size) on widget-based devices; an access frame at or beyond the frame
-  // count counts as frame 0, and a frame that would reach past the card's memory is refused.
-  // Other devices answer a fixed window per channel. A register number whose word lies outside
-  // the register window is refused.
-  virtual bool GetBaseAddress(uintptr_t* address);
-  virtual bool GetBaseAddress(uintptr_t& address);
-  virtual bool GetPCIAccessFrameAddress(uint32_t channel, uintptr_t* address);
-  virtual bool GetPCIAccessFrameAddress(uint32_t channel, uintptr_t& address);
-  virtual bool GetRegisterAddress(uint32_t registerNumber, uintptr_t* address);
-  virtual bool GetRegisterAddress(uint32_t registerNumber, uintptr_t& address);
-  virtual bool GetAuxMemoryAddress(uintptr_t* address);
-  virtual bool GetAuxMemoryAddress(uintptr_t& address);
-  // Status registers whole.
-  virtual bool ReadStatusRegister(uint32_t* value);
-  virtual bool ReadStatusRegister(uint32_t& value);
-  virtual bool ReadStatus2Register(uint32_t* value);
-  virtual bool ReadStatus2Register(uint32_t& value);
-  virtual bool ReadInputStatusRegister(uint32_t* value);
-  virtual bool ReadInputStatusRegister(uint32_t& value);
-  virtual bool ReadInputStatus2Register(uint32_t* value);
-  virtual bool ReadInputStatus2Register(uint32_t& value);
-  virtual bool ReadInput56StatusRegister(uint32_t* value);
-  virtual bool ReadInput56StatusRegister(uint32_t& value);
-  virtual bool ReadInput78StatusRegister(uint32_t* value);
-  virtual bool ReadInput78StatusRegister(uint32_t& value);
-  virtual bool ReadSDIInput3GStatusRegister(uint32_t* value);
-  virtual bool ReadSDIInput3GStatusRegister(uint32_t& value);
-  virtual bool ReadSDIInput3GStatus2Register(uint32_t* value);
-  virtual bool ReadSDIInput3GStatus2Register(uint32_t& value);
-  virtual bool ReadSDI5678Input3GStatusRegister(uint32_t* value);
-  virtual bool ReadSDI5678Input3GStatusRegister(uint32_t& value);
-  // True only when the slot code reads 0xDB07 or 0xDB08.
-  virtual bool IsSlotCodeDB07OrDB08();
-  // Bits 16-19 of register 0.
-  virtual bool SetGlobalControlBits16To19(uint32_t value);
-  virtual bool GetGlobalControlBits16To19(uint32_t* value);
-  virtual bool GetGlobalControlBits16To19(uint32_t& value);
-  // Bits 20-21 of the channel's global control register in per-channel-format mode, else of
-  // register 0.
-  virtual bool SetGlobalControlBits20And21(uint32_t value, uint32_t channel);
-  virtual bool GetGlobalControlBits20And21(uint32_t* value, uint32_t channel);
-  virtual bool GetGlobalControlBits20And21(uint32_t& value, uint32_t channel);
-  virtual bool SetChannelControlBit16(uint32_t channel, uint32_t value);
-  virtual bool GetChannelControlBit16(uint32_t channel, uint32_t* value);
-  virtual bool GetChannelControlBit16(uint32_t channel, uint32_t& value);
-  // Fields of the DMA control register (48); bit 5 and bits 8-15 are read only.
-  virtual bool SetDMAControlBit4(uint32_t value);
-  virtual bool GetDMAControlBit4(uint32_t* value);
-  virtual bool GetDMAControlBit4(uint32_t& value);
-  virtual bool GetDMAControlBit5(uint32_t* value);
-  virtual bool GetDMAControlBit5(uint32_t& value);
-  virtual bool GetDMAControlBits8To15(uint32_t* value);
-  virtual bool GetDMAControlBits8To15(uint32_t& value);
-  // Bit 7 of the channel control register disables the channel.
-  virtual bool DisableChannel(uint32_t channel);
-  virtual bool EnableChannel(uint32_t channel);
-  // Stores true when the disable bit reads 0; stores nothing when the read fails.
-  virtual bool IsChannelEnabled(uint32_t channel, bool* enabled);
-  virtual bool IsChannelEnabled(uint32_t channel, bool& enabled);
-  virtual bool SetChannel2Disable(bool disabled);
-  virtual bool GetChannel2Disable(bool* disabled);
-  virtual bool GetChannel2Disable(bool& disabled);
-  virtual bool SetChannel3Disable(bool disabled);
-  virtual bool GetChannel3Disable(bool* disabled);
-  virtual bool GetChannel3Disable(bool& disabled);
-  virtual bool SetChannel4Disable(bool disabled);
-  virtual bool GetChannel4Disable(bool* disabled);
-  virtual bool GetChannel4Disable(bool& disabled);
-  // Bits 15 and 14 of channel 1's control register.
-  virtual bool SetChannel1ControlBit15(uint32_t value);
-  virtual bool GetChannel1ControlBit15(uint32_t* value);
-  virtual bool GetChannel1ControlBit15(uint32_t& value);
-  virtual bool SetChannel1ControlBit14(bool flag);
-  virtual bool GetChannel1ControlBit14(bool* flag);
-  virtual bool GetChannel1ControlBit14(bool& flag);
-  // Virtual register 10372 whole.
-  virtual bool ReadVirtualRegister10372(uint32_t* value);
+#include "kivo/card/channel/channel_fields.inc"
 
   // ---- Video formats and frame buffers (format_ops.cc, frame_geometry_ops.cc, quad_ops.cc,
   //      framebuffer_ops.cc, output_timing_ops.cc, reference_ops.cc) -------------------------
@@ -953,9 +684,9 @@ class CKIVOCard : public CKIVOWinDriverInterface {
   virtual bool GetRP188Data(uint32_t channel, RP188Data* data);
   virtual bool GetRP188Data(uint32_t channel, RP188Data& data);
   // The SDI input feeding the channel's timecode, as an input source: channels 1-4 take SDI
-  // inputs 1-4 and channels 5-8 SDI inputs 5-8 (every input source naming one of them is
-  // accepted; code = SDI input mod 4). False for a channel the device has no output for, or a
-  // source outside the channel's group. The getter presets 26 and answers the first source
+  // inputs 1-4 by the sources 0-7 and channels 5-8 SDI inputs 5-8 by the sources 14-25 (code =
+  // SDI input mod 4). False for a channel the device has no output for, or a source outside
+  // the channel's range. The getter presets 26 and answers the first source
   // naming the selected input.
   virtual bool SetRP188Source(uint32_t channel, KIVOInputSource inputSource);
   virtual bool GetRP188Source(uint32_t channel, KIVOInputSource* inputSource);
@@ -1106,7 +837,8 @@ class CKIVOCard : public CKIVOWinDriverInterface {
   virtual bool GetSDIIn4_3GStatusSecondBit(bool* flag);
   // The positional connector fields, in slot order (interfaces/connector_fields.inc).
 #include "kivo/card/interfaces/connector_fields.inc"
-  // Direction of bidirectional SDI connector 0-7: one bit of register 256 each.
+  // Direction of bidirectional SDI connector 0-7: one bit of register 256 each; any other
+  // connector number uses connector 0's bit.
   virtual bool SetSDIDirection(uint32_t connector, bool flag);
   virtual bool GetSDIDirection(uint32_t connector, bool* flag);
   virtual bool GetSDIDirection(uint32_t connector, bool& flag);
@@ -1647,4 +1379,6 @@ class CKIVOCard : public CKIVOWinDriverInterface {
 #undef KIVO_FLAG_GETTERS
 #undef KIVO_FLAG_OPS
 #undef KIVO_INDEXED_FIELD_OPS
+#undef KIVO_CHANNEL_FIELD_OPS
+#undef KIVO_REGISTER_OPS
 #undef KIVO_HANDWRITTEN

@@ -10,6 +10,8 @@
 // Flags are written as 1 or 0 and read as value != 0, stored only after a successful read.
 // Indexed fields find their register as reg(index) and go through the (register, field) forms
 //   of the same functions.
+// Channel fields find their register in the channel table and refuse an index above 7 without
+//   an access (WriteChannelField / ReadChannelField, or `write` of the same signature).
 // KIVO_HANDWRITTEN rows define nothing: the .cc defines those operations itself.
 
 #include "kivo/card/card_fields.h"
@@ -54,5 +56,23 @@
     value = static_cast<Type>(raw);                                  \
     return true;                                                     \
   }
+
+#define KIVO_CHANNEL_FIELD_OPS(Name, Type, table, field, write)             \
+  bool CKIVOCard::Set##Name(uint32_t channel, Type value) {                 \
+    return write(*this, table, channel, field, value);                      \
+  }                                                                         \
+  bool CKIVOCard::Get##Name(uint32_t channel, Type* value) {                \
+    return value && Get##Name(channel, *value);                             \
+  }                                                                         \
+  bool CKIVOCard::Get##Name(uint32_t channel, Type& value) {                \
+    uint32_t raw = 0;                                                       \
+    if (!ReadChannelField(*this, table, channel, field, raw)) return false; \
+    value = static_cast<Type>(raw);                                         \
+    return true;                                                            \
+  }
+
+#define KIVO_REGISTER_OPS(Name, reg)                                 \
+  KIVO_FIELD_SETTER(Write##Name, uint32_t, WholeOf(reg), WriteField) \
+  KIVO_FIELD_GETTERS(Read##Name, uint32_t, WholeOf(reg))
 
 #define KIVO_HANDWRITTEN(Return, Name, Parameters)

@@ -14,6 +14,11 @@
 //   the same with a bool.
 // KIVO_INDEXED_FIELD_OPS(Name, Index, Type, reg, field, write): bool Set##Name(Index, Type),
 //   Get##Name(Index, Type*), Get##Name(Index, Type&) on `field` of register reg(index).
+// KIVO_CHANNEL_FIELD_OPS(Name, Type, table, field, write): bool Set##Name(channel, Type),
+//   Get##Name(channel, Type*), Get##Name(channel, Type&) on `field` of the channel's register
+//   in `table` (a channel table of register_tables.h).
+// KIVO_REGISTER_OPS(Name, reg): bool Write##Name(uint32_t), Read##Name(uint32_t*),
+//   Read##Name(uint32_t&): register `reg` written and read whole.
 // KIVO_HANDWRITTEN(Return, Name, (Parameters)): an operation the family's .cc writes by hand;
 //   the row keeps its slot among the generated ones and defines nothing.
 
@@ -35,4 +40,12 @@
   virtual bool Set##Name(Index index, Type value);                   \
   virtual bool Get##Name(Index index, Type* value);                  \
   virtual bool Get##Name(Index index, Type& value);
+#define KIVO_CHANNEL_FIELD_OPS(Name, Type, table, field, write) \
+  virtual bool Set##Name(uint32_t channel, Type value);         \
+  virtual bool Get##Name(uint32_t channel, Type* value);        \
+  virtual bool Get##Name(uint32_t channel, Type& value);
+#define KIVO_REGISTER_OPS(Name, reg)        \
+  virtual bool Write##Name(uint32_t value); \
+  virtual bool Read##Name(uint32_t* value); \
+  virtual bool Read##Name(uint32_t& value);
 #define KIVO_HANDWRITTEN(Return, Name, Parameters) virtual Return Name Parameters;

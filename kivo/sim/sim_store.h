@@ -65,6 +65,13 @@ bool RemoveCard(const std::string& path, std::string* error);
 // removes the signals from its inputs.
 void ResetCard(const SimCardView& card);
 
+// Makes every read (or, with `write`, every write) of register `reg` fail; false when the list
+// of that kind already holds kMaxRegisterFaults other registers. Arming a register twice is one
+// fault.
+bool ArmRegisterFault(const SimCardView& card, bool write, uint32_t reg);
+// Clears every register fault, reads and writes.
+void ClearRegisterFaults(const SimCardView& card);
+
 // The instance-ID text the enumeration reports for a card.
 std::string InstanceIdFor(const std::string& path, const SimCardHeader& header);
 

@@ -192,6 +192,7 @@ struct SetRequest {
   std::optional<uint32_t> delay;
   std::optional<std::string> pcm;
   std::optional<std::string> record;
+  std::optional<std::string> play;
   std::optional<int> sdiOutput;
   int stream = 1;
 };
@@ -204,6 +205,7 @@ struct SetPlan {
   uint32_t embeddedInput = kNoEmbeddedAudioInput;
   std::optional<std::vector<bool>> pcm;
   std::optional<RecordState> record;
+  std::optional<bool> play;
 };
 
 // "none" or a comma-separated list of channel pairs 1-8.
@@ -273,6 +275,10 @@ SetPlan CheckRequest(const SetRequest& r, uint32_t id) {
       if (*r.record == kRecordVerbs[i]) plan.record = static_cast<RecordState>(i);
     if (!plan.record) throw CommandError("record must be run, pause or stop");
   }
+  if (r.play) {
+    if (*r.play != "run" && *r.play != "stop") throw CommandError("play must be run or stop");
+    plan.play = *r.play == "run";
+  }
   if (r.sdiOutput) {
     bool present = false;
     for (uint32_t o : SDIOutputs(id)) present = present || static_cast<int>(o + 1) == *r.sdiOutput;
@@ -304,6 +310,7 @@ void RunSet(const GlobalOptions& options, const SetRequest& request) {
     check(card->SetAudioControlBit11(s, *plan.record == RecordState::kPaused), "the record state");
     check(card->SetAudioControlBit0(s, *plan.record != RecordState::kStopped), "the record state");
   }
+  if (plan.play) check(card->SetAudioControlBit9(s, *plan.play), "the play state");
   if (plan.sdiOutput)
     check(request.stream == 2 ? card->SetSDIOutputDS2AudioSystem(*plan.sdiOutput, s)
                               : card->SetSDIOutputAudioSystem(*plan.sdiOutput, s),
@@ -339,6 +346,7 @@ void AddAudioCommands(CLI::App& app, GlobalOptions& options) {
       ->check(NumberIn("delay", 0, 8191));
   set->add_option("--pcm", request.pcm, "Channel pairs carrying PCM: a list such as 1,2 or none");
   set->add_option("--record", request.record, "run, pause or stop");
+  set->add_option("--play", request.play, "run or stop: play the output buffer out at 48 kHz");
   set->add_option("--sdi-output", request.sdiOutput, "SDI output 1-8 that carries this system")
       ->check(NumberIn("SDI output", 0, 0xFFFF));
   set->add_option("--stream", request.stream, "Data stream of the SDI output, 1 or 2")

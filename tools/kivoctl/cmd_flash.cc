@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "kivo/device/bitfile.h"
+#include "kivo/hardware/device_caps.h"
 #include "kivo/hardware/device_table.h"
 #include "tools/kivoctl/bitfile_json.h"
 #include "tools/kivoctl/kivoctl.h"
@@ -73,11 +74,23 @@ class ProgressDisplay {
   uint32_t percent_ = 0xFFFFFFFF;
 };
 
+// Only cards whose flash holds their bitfile's header (widget-based ones) can tell what is
+// installed.
+bool KeepsBitfileHeader(CKIVOCard& card) {
+  return DeviceIsWidgetBased(static_cast<uint32_t>(card.GetDeviceID()));
+}
+
+// Why Installed() answers null.
+const char* NoHeaderReason(CKIVOCard& card) {
+  return KeepsBitfileHeader(card) ? "the flash holds no readable bitfile header"
+                                  : "this card keeps no readable bitfile header";
+}
+
 // What the card reports as installed: design, part, date, time, length; null when the flash
-// holds no readable header.
+// holds no readable header or the card keeps none.
 json Installed(CKIVOCard& card) {
   BitfileInformation info{};
-  if (!card.DriverGetBitFileInformation(info, 0)) return nullptr;
+  if (!KeepsBitfileHeader(card) || !card.DriverGetBitFileInformation(info, 0)) return nullptr;
   auto text = [](const char* field, size_t size) {
     return std::string(field, strnlen(field, size));
   };
@@ -90,8 +103,8 @@ json Installed(CKIVOCard& card) {
               {"typeCode", info.bitfileType}};
 }
 
-std::string InstalledLine(const json& installed) {
-  if (installed.is_null()) return "none (the flash holds no readable bitfile header)";
+std::string InstalledLine(CKIVOCard& card, const json& installed) {
+  if (installed.is_null()) return std::string("none (") + NoHeaderReason(card) + ")";
   return installed["design"].get<std::string>() + ", " + installed["date"].get<std::string>() +
          " at " + installed["time"].get<std::string>();
 }
@@ -137,7 +150,7 @@ void RunFlashOperation(const GlobalOptions& options, const std::string& what,
   bitfile.Close();
   auto card = OpenCard(options);
   const json before = Installed(*card);
-  if (!options.json) std::printf("Installed before: %s\n", InstalledLine(before).c_str());
+  if (!options.json) std::printf("Installed before: %s\n", InstalledLine(*card, before).c_str());
   std::fflush(stdout);
   ProgressDisplay display(options.json ? stderr : stdout);
   bool worked = false;
@@ -156,18 +169,20 @@ void RunFlashOperation(const GlobalOptions& options, const std::string& what,
     return;
   }
   std::printf("%s: ok\n", what.c_str());
-  std::printf("Installed after:  %s\n", InstalledLine(after).c_str());
+  std::printf("Installed after:  %s\n", InstalledLine(*card, after).c_str());
 }
 
 void FlashInfo(const GlobalOptions& options) {
   auto card = OpenCard(options);
   const json installed = Installed(*card);
   if (options.json) {
-    PrintJson(json{{"installed", installed}});
+    json answer{{"installed", installed}};
+    if (installed.is_null()) answer["reason"] = NoHeaderReason(*card);
+    PrintJson(answer);
     return;
   }
   if (installed.is_null()) {
-    std::printf("Flash: %s\n", InstalledLine(installed).c_str());
+    std::printf("Flash: %s\n", InstalledLine(*card, installed).c_str());
     return;
   }
   std::printf("Design:  %s (field \"%s\")\n", installed["design"].get<std::string>().c_str(),

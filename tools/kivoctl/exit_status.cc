@@ -13,6 +13,22 @@ int Report(const char* message, ExitStatus status) {
 
 }  // namespace
 
+std::string PrintableText(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) {
+      out += c;
+      continue;
+    }
+    char escaped[8];
+    std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+    out += escaped;
+  }
+  return out;
+}
+
 int RunCommandLine(CLI::App& app, int argc, char** argv) {
   try {
     app.parse(argc, argv);

@@ -12,20 +12,26 @@
 
 #include <CLI/CLI.hpp>
 #include <stdexcept>
+#include <string>
 
 namespace kivoctl {
 
 enum ExitStatus : int { kExitSuccess = 0, kExitFailed = 1, kExitRefused = 2 };
 
+// `text` with every control byte (a NUL, a line break) written as \xNN, so that a text taken
+// from a file or a card prints whole and on one line.
+std::string PrintableText(const std::string& text);
+
 // Bad usage or a refusal before anything was written: exit status 2. The message is one line
-// without the program name.
+// without the program name (control bytes in it are shown escaped).
 struct CommandError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+  explicit CommandError(const std::string& message) : std::runtime_error(PrintableText(message)) {}
 };
 
 // An operation that failed on the card or on an output file: exit status 1.
 struct OperationError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+  explicit OperationError(const std::string& message)
+      : std::runtime_error(PrintableText(message)) {}
 };
 
 // Parses the command line and runs the chosen subcommand, turning what it throws into the

@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
   kivoctl::AddPatternCommands(app, options);
   kivoctl::AddCirculateCommands(app, options);
   kivoctl::AddStatusCommands(app, options);
+  kivoctl::AddMixerCommands(app, options);
   kivoctl::AddFlashCommands(app, options);
   kivoctl::AddRouteCommands(app, options);
   kivoctl::AddCSCCommands(app, options);
