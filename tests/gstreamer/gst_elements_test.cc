@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "kivo/video/input_picture.h"
 #include "kivo/video/rp188_timecode.h"
 #include "tests/remote/remote_test_support.h"
 #include "tests/support/sim_dir.h"
@@ -65,10 +66,12 @@ class GstElements : public SimCardTest {
   CommandResult Launch(const std::string& pipeline) const {
     return RunCommand(Tool("gst-launch-1.0 -m ") + pipeline + " 2>&1");
   }
-  // gst_probe.py with `arguments`; skips when Python's GStreamer bindings are missing.
+  // gst_probe.py with `arguments`.
+  std::string ProbeLine(const std::string& arguments) const {
+    return Tool("/usr/bin/python3 " + std::string(KIVO_GST_PROBE) + " ") + arguments;
+  }
   CommandResult Probe(const std::string& arguments) const {
-    return RunCommand(Tool("/usr/bin/python3 " + std::string(KIVO_GST_PROBE) + " ") + arguments +
-                      " 2>&1");
+    return RunCommand(ProbeLine(arguments) + " 2>&1");
   }
   bool HavePythonGStreamer() const {
     return std::system(
@@ -92,11 +95,14 @@ class GstElements : public SimCardTest {
     }
   };
   Background LaunchInBackground(const std::string& pipeline, const std::string& name) const {
+    return InBackground(Tool("gst-launch-1.0 -m ") + pipeline, name);
+  }
+  // `command` (a tool line) running in the background.
+  Background InBackground(const std::string& command, const std::string& name) const {
     Background b{File(name + ".out"), File(name + ".rc")};
-    const std::string command = "(" + Tool("gst-launch-1.0 -m ") + pipeline + " > " + b.out +
-                                " 2>&1; echo $? > " + b.rc + ".tmp; mv " + b.rc + ".tmp " + b.rc +
-                                ") &";
-    EXPECT_EQ(std::system(command.c_str()), 0);
+    const std::string line = "(" + command + " > " + b.out + " 2>&1; echo $? > " + b.rc +
+                             ".tmp; mv " + b.rc + ".tmp " + b.rc + ") &";
+    EXPECT_EQ(std::system(line.c_str()), 0);
     return b;
   }
   void PlayAndRecordThroughTheLoopback(const std::string& host,
@@ -447,6 +453,57 @@ TEST_F(GstElements, TimecodeTravelsBetweenMetaAndTheRp188Registers) {
   EXPECT_GT(sent, 0);
   EXPECT_GT(received, sent);
   EXPECT_LT(received - sent, 25);
+}
+
+// kivosrc captures the moving test signal of a simulated input whole: the frame numbers its
+// pictures carry follow each other.
+TEST_F(GstElements, SourceCapturesTheInputsMovingPictureFrameByFrame) {
+  SimInput("sdi2", "1080i 59.94");
+  const CommandResult r = Launch(
+      "kivosrc input=sdi2 num-buffers=30 ! video/x-raw,format=v210 ! "
+      "filesink location=" +
+      File("input.raw"));
+  ASSERT_EQ(r.status, 0) << r.out;
+  const kivo::video::PictureRaster raster = kivo::video::PictureRaster::Of(
+      KIVO_STANDARD_1080, KIVO_FG_1920x1080, KIVO_FBF_10BIT_YCBCR, true);
+  const std::string bytes = ReadFile(File("input.raw"));
+  ASSERT_EQ(bytes.size(), 30 * raster.FrameBytes());
+  std::vector<uint32_t> numbers;
+  for (size_t at = 0; at < bytes.size(); at += raster.FrameBytes()) {
+    const auto number =
+        kivo::video::ReadBlockRow(raster, reinterpret_cast<const uint8_t*>(bytes.data() + at));
+    ASSERT_TRUE(number) << "frame " << numbers.size() << " has no block row";
+    numbers.push_back(*number);
+  }
+  // Consecutive; a loaded machine may make the ring drop a frame or two.
+  uint32_t skipped = 0;
+  for (size_t i = 1; i < numbers.size(); ++i) {
+    ASSERT_GT(numbers[i], numbers[i - 1]) << i;
+    skipped += numbers[i] - numbers[i - 1] - 1;
+  }
+  EXPECT_LE(skipped, 2u);
+}
+
+// Timecode meta through playout, a cable and capture: frames stamped from 10:00:00:00 play out
+// of SDI 1, cabled into SDI 2; kivosrc stamps what it captures there with the timecode the
+// cable carries, and a sink on channel 3 sends that on.
+TEST_F(GstElements, TimecodeMetaTravelsThroughACable) {
+  if (!HavePythonGStreamer()) GTEST_SKIP() << "Python's GStreamer bindings are not installed";
+  ASSERT_EQ(RunCommand(Kivoctl("sim create 2>&1")).status, 0);
+  ASSERT_EQ(RunCommand(Kivoctl("sim cable sdi1 sdi2 2>&1")).status, 0);
+  const Background play = InBackground(
+      ProbeLine("stamp video/x-raw,format=UYVY,width=1920,height=1080,framerate=25/1 100 "
+                "'kivosink channel=1'"),
+      "stamp");
+  CKIVOCard card(0);
+  for (int i = 0; i < 400 && !play.Done() && TimecodeFrames(card, 0) < 10 * 3600 * 25; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const CommandResult r = Launch("kivosrc input=sdi2 num-buffers=10 ! kivosink channel=3");
+  ASSERT_EQ(r.status, 0) << r.out;
+  ASSERT_EQ(play.Wait(), 0) << ReadFile(play.out);
+  const int64_t sent = TimecodeFrames(card, 2);
+  EXPECT_GE(sent, 10 * 3600 * 25) << sent;
+  EXPECT_LT(sent, 10 * 3600 * 25 + 100) << sent;
 }
 
 // gst-device-monitor-1.0 lists a source and a sink for every channel of the local boards and,
