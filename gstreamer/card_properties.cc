@@ -26,15 +26,16 @@ void InstallCardPropertySpecs(GObjectClass* klass, const CardPropertyTexts& text
   g_object_class_install_property(klass, kPropChannel,
                                   g_param_spec_uint("channel", "Channel", texts.channelText, 1, 8,
                                                     texts.defaultChannel, flags));
+  g_object_class_install_property(klass, kPropConnector,
+                                  g_param_spec_string(texts.connectorName, texts.connectorName,
+                                                      texts.connectorText, "", flags));
+  if (!texts.video) return;
   g_object_class_install_property(
       klass, kPropMode,
       g_param_spec_string("mode", "Mode",
                           "Video format, e.g. \"1080i 50.00\", or \"auto\" to follow the caps "
                           "(kivosink) or the input (kivosrc)",
                           "auto", flags));
-  g_object_class_install_property(klass, kPropConnector,
-                                  g_param_spec_string(texts.connectorName, texts.connectorName,
-                                                      texts.connectorText, "", flags));
   g_object_class_install_property(klass, kPropRing,
                                   g_param_spec_uint("ring", "Ring", "Frames in the channel's ring",
                                                     texts.minRing, 255, texts.defaultRing, flags));

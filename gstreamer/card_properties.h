@@ -1,7 +1,7 @@
 #pragma once
-// The properties both elements share: board, host, channel, mode, the connector (input on
-// kivosrc, output on kivosink), ring, and on kivosrc signal-timeout. Each element keeps a
-// CardProperties in its state and installs them with InstallCardProperties.
+// The properties the elements share: board, host, channel, the connector (input on the
+// sources, output on kivosink); on the video elements mode and ring; on kivosrc signal-timeout.
+// Each element keeps a CardProperties in its state and installs them with InstallCardProperties.
 
 #include <gst/gst.h>
 
@@ -48,6 +48,7 @@ struct CardPropertyTexts {
   const char* connectorText;
   guint defaultRing, minRing;
   bool signalTimeout;  // whether the element has signal-timeout
+  bool video = true;   // whether it has mode and ring (the video elements)
 };
 
 // Installs the properties `texts` describes on the class.

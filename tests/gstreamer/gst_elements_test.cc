@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -199,24 +201,31 @@ TEST_F(GstElements, InspectListsPadsAndProperties) {
   struct Case {
     const char* element;
     const char* pad;
+    std::vector<const char*> caps;
     std::vector<const char*> properties;
   };
+  const std::vector<const char*> video = {"format: { (string)UYVY, (string)YUY2, (string)v210",
+                                          "width: 1920", "width: 3840"};
   const Case cases[] = {
       {"kivosink",
        "SINK template: 'sink'",
+       video,
        {"board", "host", "channel", "mode", "output", "ring", "max-lateness"}},
       {"kivosrc",
        "SRC template: 'src'",
+       video,
        {"board", "host", "channel", "mode", "input", "ring", "signal-timeout", "num-buffers"}},
+      {"kivoaudiosrc",
+       "SRC template: 'src'",
+       {"format: S32LE", "rate: 48000", "channels: 16", "channels: 8", "channels: 2"},
+       {"board", "host", "channel", "input"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.element);
     const CommandResult r = RunCommand(Tool("gst-inspect-1.0 ") + c.element + " 2>&1");
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find(c.pad), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("format: { (string)UYVY, (string)YUY2, (string)v210"), std::string::npos);
-    EXPECT_NE(r.out.find("width: 1920"), std::string::npos);
-    EXPECT_NE(r.out.find("width: 3840"), std::string::npos);
+    for (const char* caps : c.caps) EXPECT_NE(r.out.find(caps), std::string::npos) << caps;
     EXPECT_NE(r.out.find("Unsigned Integer. Range: 0 - 65535"), std::string::npos) << r.out;
     for (const char* property : c.properties)
       EXPECT_NE(r.out.find(std::string("  ") + property + " "), std::string::npos) << property;
@@ -504,6 +513,40 @@ TEST_F(GstElements, TimecodeMetaTravelsThroughACable) {
   const int64_t sent = TimecodeFrames(card, 2);
   EXPECT_GE(sent, 10 * 3600 * 25) << sent;
   EXPECT_LT(sent, 10 * 3600 * 25 + 100) << sent;
+}
+
+// kivoaudiosrc records the line-up tone an SDI input carries (channel n at n x 250 Hz) in 2 or
+// 16 channels of S32LE at 48 kHz.
+TEST_F(GstElements, AudioSourceRecordsTheInputsToneAtItsFrequencies) {
+  SimInput("sdi2", "1080i 59.94");
+  for (int channels : {2, 16}) {
+    SCOPED_TRACE(channels);
+    const CommandResult r =
+        Launch("kivoaudiosrc input=sdi2 num-buffers=50 ! audio/x-raw,channels=" +
+               std::to_string(channels) + " ! filesink location=" + File("audio.raw"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string bytes = ReadFile(File("audio.raw"));
+    const size_t frames = bytes.size() / 4 / channels;
+    ASSERT_EQ(frames, 50u * 480);
+    for (int channel : {1, 2, channels}) {
+      std::vector<int32_t> x(frames);
+      for (size_t i = 0; i < frames; ++i)
+        std::memcpy(&x[i], bytes.data() + (i * channels + channel - 1) * 4, 4);
+      // The median period between rising zero crossings (the tone breaks once a second).
+      std::vector<size_t> periods;
+      size_t last = 0;
+      for (size_t i = 1; i < frames; ++i)
+        if (x[i - 1] < 0 && x[i] >= 0) {
+          if (last) periods.push_back(i - last);
+          last = i;
+        }
+      ASSERT_GT(periods.size(), 10u) << channel;
+      std::nth_element(periods.begin(), periods.begin() + periods.size() / 2, periods.end());
+      EXPECT_NEAR(48000.0 / double(periods[periods.size() / 2]), 250.0 * channel,
+                  250.0 * channel * 0.03)
+          << channel;
+    }
+  }
 }
 
 // gst-device-monitor-1.0 lists a source and a sink for every channel of the local boards and,
