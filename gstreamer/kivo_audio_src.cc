@@ -12,6 +12,7 @@
 #include "gstreamer/audio_recorder.h"
 #include "gstreamer/card_properties.h"
 #include "gstreamer/element_errors.h"
+#include "gstreamer/flushing_hooks.h"
 
 using namespace kivo::gst;
 
@@ -161,16 +162,6 @@ gboolean Query(GstBaseSrc* src, GstQuery* query) {
   return TRUE;
 }
 
-gboolean Unlock(GstBaseSrc* src) {
-  StateOf(src).flushing = true;
-  return TRUE;
-}
-
-gboolean UnlockStop(GstBaseSrc* src) {
-  StateOf(src).flushing = false;
-  return TRUE;
-}
-
 void Finalize(GObject* object) {
   delete KIVO_AUDIO_SRC(object)->state;
   G_OBJECT_CLASS(kivo_audio_src_parent_class)->finalize(object);
@@ -201,8 +192,8 @@ static void kivo_audio_src_class_init(KivoAudioSrcClass* klass) {
   base->set_caps = SetCaps;
   base->stop = Stop;
   base->query = Query;
-  base->unlock = Unlock;
-  base->unlock_stop = UnlockStop;
+  base->unlock = StartFlushing<KivoAudioSrc, GstBaseSrc>;
+  base->unlock_stop = StopFlushing<KivoAudioSrc, GstBaseSrc>;
   GST_PUSH_SRC_CLASS(klass)->create = Create;
 }
 

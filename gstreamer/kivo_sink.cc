@@ -14,6 +14,7 @@
 #include "gstreamer/channel_open.h"
 #include "gstreamer/channel_ring.h"
 #include "gstreamer/element_errors.h"
+#include "gstreamer/flushing_hooks.h"
 #include "gstreamer/frame_lines.h"
 #include "gstreamer/kivo_caps.h"
 #include "gstreamer/timecode_meta.h"
@@ -246,16 +247,6 @@ gboolean Event(GstBaseSink* sink, GstEvent* event) {
   return GST_BASE_SINK_CLASS(kivo_sink_parent_class)->event(sink, event);
 }
 
-gboolean Unlock(GstBaseSink* sink) {
-  StateOf(sink).flushing = true;
-  return TRUE;
-}
-
-gboolean UnlockStop(GstBaseSink* sink) {
-  StateOf(sink).flushing = false;
-  return TRUE;
-}
-
 void Finalize(GObject* object) {
   delete KIVO_SINK(object)->state;
   G_OBJECT_CLASS(kivo_sink_parent_class)->finalize(object);
@@ -288,8 +279,8 @@ static void kivo_sink_class_init(KivoSinkClass* klass) {
   base->event = Event;
   base->query = Query;
   base->preroll = Preroll;
-  base->unlock = Unlock;
-  base->unlock_stop = UnlockStop;
+  base->unlock = StartFlushing<KivoSink, GstBaseSink>;
+  base->unlock_stop = StopFlushing<KivoSink, GstBaseSink>;
   GST_VIDEO_SINK_CLASS(klass)->show_frame = ShowFrame;
 }
 

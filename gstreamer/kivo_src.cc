@@ -14,6 +14,7 @@
 #include "gstreamer/channel_open.h"
 #include "gstreamer/channel_ring.h"
 #include "gstreamer/element_errors.h"
+#include "gstreamer/flushing_hooks.h"
 #include "gstreamer/frame_lines.h"
 #include "gstreamer/kivo_caps.h"
 #include "gstreamer/timecode_meta.h"
@@ -327,16 +328,6 @@ gboolean Query(GstBaseSrc* src, GstQuery* query) {
   return TRUE;
 }
 
-gboolean Unlock(GstBaseSrc* src) {
-  StateOf(src).flushing = true;
-  return TRUE;
-}
-
-gboolean UnlockStop(GstBaseSrc* src) {
-  StateOf(src).flushing = false;
-  return TRUE;
-}
-
 void Finalize(GObject* object) {
   delete KIVO_SRC(object)->state;
   G_OBJECT_CLASS(kivo_src_parent_class)->finalize(object);
@@ -368,8 +359,8 @@ static void kivo_src_class_init(KivoSrcClass* klass) {
   base->negotiate = Negotiate;
   base->set_caps = SetCaps;
   base->query = Query;
-  base->unlock = Unlock;
-  base->unlock_stop = UnlockStop;
+  base->unlock = StartFlushing<KivoSrc, GstBaseSrc>;
+  base->unlock_stop = StopFlushing<KivoSrc, GstBaseSrc>;
   GST_PUSH_SRC_CLASS(klass)->create = Create;
 }
 
