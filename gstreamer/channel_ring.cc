@@ -2,35 +2,16 @@
 
 #include "gstreamer/channel_ring.h"
 
+#include "gstreamer/kivo_caps.h"
 #include "kivo/card/channel/channel_verticals.h"
 #include "kivo/device/remote_protocol.h"
-#include "gstreamer/kivo_caps.h"
-#include "kivo/hardware/crosspoint_types.h"
+#include "kivo/video/video_format_table.h"
 
 namespace kivo::gst {
 
 namespace {
 
 constexpr uint32_t kPrefaultDmaEngine = 1;
-// The input crosspoint of each frame-buffer channel.
-constexpr KIVOInputCrosspointID kFrameBufferInputs[8] = {
-    KIVO_XptFrameBuffer1Input, KIVO_XptFrameBuffer2Input, KIVO_XptFrameBuffer3Input,
-    KIVO_XptFrameBuffer4Input, KIVO_XptFrameBuffer5Input, KIVO_XptFrameBuffer6Input,
-    KIVO_XptFrameBuffer7Input, KIVO_XptFrameBuffer8Input};
-
-// The crosspoint sources that carry an input's picture, and the input whose format they carry.
-struct InputSourceRow {
-  KIVOOutputCrosspointID source;
-  KIVOInputSource input;
-};
-constexpr InputSourceRow kInputSources[] = {
-    {KIVO_XptSDIIn1, KIVO_INPUTSOURCE_SDI1},     {KIVO_XptSDIIn2, KIVO_INPUTSOURCE_SDI2},
-    {KIVO_XptSDIIn3, KIVO_INPUTSOURCE_SDI3},     {KIVO_XptSDIIn4, KIVO_INPUTSOURCE_SDI4},
-    {KIVO_XptSDIIn5, KIVO_INPUTSOURCE_SDI5},     {KIVO_XptSDIIn6, KIVO_INPUTSOURCE_SDI6},
-    {KIVO_XptSDIIn7, KIVO_INPUTSOURCE_SDI7},     {KIVO_XptSDIIn8, KIVO_INPUTSOURCE_SDI8},
-    {KIVO_XptHDMIIn, KIVO_INPUTSOURCE_HDMI},     {KIVO_XptHDMIInRGB, KIVO_INPUTSOURCE_HDMI},
-    {KIVO_XptAnalogIn, KIVO_INPUTSOURCE_ANALOG},
-};
 
 }  // namespace
 
@@ -60,7 +41,7 @@ std::unique_ptr<ChannelRing> ChannelRing::Open(uint32_t board, const std::string
   return ring;
 }
 
-ChannelRing::~ChannelRing() { Stop(); }
+ChannelRing::~ChannelRing() { Abort(); }
 
 KIVOVideoFormat ChannelRing::VideoFormat() {
   KIVOVideoFormat format = KIVO_FORMAT_UNKNOWN;
@@ -69,10 +50,53 @@ KIVOVideoFormat ChannelRing::VideoFormat() {
 
 KIVOVideoFormat ChannelRing::DetectedFormat() {
   uint32_t source = 0;
-  if (!card_.ReadSourceOf(kFrameBufferInputs[channel_], source)) return KIVO_FORMAT_UNKNOWN;
-  for (const InputSourceRow& row : kInputSources)
-    if (row.source == source) return card_.GetInputVideoFormat(row.input);
-  return KIVO_FORMAT_UNKNOWN;
+  if (!card_.ReadSourceOf(FrameBufferInput(channel_), source)) return KIVO_FORMAT_UNKNOWN;
+  if (const ConnectorRow* connector = ConnectorReceivingInto(source))
+    return card_.GetInputVideoFormat(connector->input);
+  const int channel = ChannelOfFrameBufferSource(source);
+  KIVOVideoFormat format = KIVO_FORMAT_UNKNOWN;
+  return channel >= 0 && card_.GetVideoFormat(format, static_cast<uint32_t>(channel))
+             ? format
+             : KIVO_FORMAT_UNKNOWN;
+}
+
+bool ChannelRing::RouteFrom(const ConnectorRow& connector, std::string& error) {
+  if (!connector.picture) {
+    error = std::string(connector.name) + " receives no picture";
+    return false;
+  }
+  if (!card_.Connect(FrameBufferInput(channel_), connector.picture)) {
+    error = "the card cannot route " + std::string(connector.name) + " to channel " +
+            std::to_string(channel_ + 1);
+    return false;
+  }
+  return true;
+}
+
+bool ChannelRing::RouteTo(const ConnectorRow& connector, KIVOVideoFormat format, bool rgb,
+                          std::string& error) {
+  const std::string name = connector.name;
+  if (!connector.transmitter) {
+    error = name + " transmits nothing";
+    return false;
+  }
+  if (!card_.Connect(connector.transmitter, FrameBufferSource(channel_, rgb))) {
+    error = "the card cannot route channel " + std::to_string(channel_ + 1) + " to " + name;
+    return false;
+  }
+  if (connector.sdi < 0) return true;
+  const auto sdi = static_cast<uint32_t>(connector.sdi);
+  bool transmits = true;
+  // Connectors of one direction only have no direction to set.
+  if (card_.GetSDIDirection(sdi, transmits) && !transmits && !card_.SetSDIDirection(sdi, true)) {
+    error = "cannot turn " + name + " to transmit";
+    return false;
+  }
+  if (!card_.SetSDIOutputStandard(sdi, GetStandardForFormat(format))) {
+    error = "cannot set the standard " + name + " transmits";
+    return false;
+  }
+  return true;
 }
 
 KIVOFrameBufferFormat ChannelRing::FrameBufferFormat() {
@@ -84,7 +108,7 @@ bool ChannelRing::Program(KIVOVideoFormat format, KIVOFrameBufferFormat fbFormat
                           uint32_t ringFrames, std::string& error) {
   const bool output = direction_ == Direction::kOutput;
   const std::string name = "channel " + std::to_string(channel_ + 1);
-  Stop();
+  Abort();
   if (!card_.SetMode(channel_, output ? KIVOModeDisplay : KIVOModeCapture, true)) {
     error = "cannot set " + name + " to " + (output ? "play out" : "capture");
     return false;
@@ -120,10 +144,11 @@ bool ChannelRing::Program(KIVOVideoFormat format, KIVOFrameBufferFormat fbFormat
     return false;
   }
   if (output) Prefault(format, fbFormat);
+  SetUpTimecode();
   subscribed_ = SubscribeChannelVertical(card_, channel_, !output);
   if (!subscribed_) {
     error = "cannot subscribe to the vertical of " + name;
-    Stop();
+    Abort();
     return false;
   }
   return true;
@@ -138,6 +163,34 @@ void ChannelRing::Prefault(KIVOVideoFormat format, KIVOFrameBufferFormat fbForma
                         static_cast<uint32_t>(zeros.size() * 4), true);
 }
 
+void ChannelRing::SetUpTimecode() {
+  const bool output = direction_ == Direction::kOutput;
+  card_.SetRP188Mode(channel_, output ? KIVO_RP188_OUTPUT : KIVO_RP188_INPUT);
+  uint32_t source = 0;
+  const ConnectorRow* connector = !output && card_.ReadSourceOf(FrameBufferInput(channel_), source)
+                                      ? ConnectorReceivingInto(source)
+                                      : nullptr;
+  // Each channel takes timecode from the SDI inputs of its group of four only.
+  timecodeInput_ =
+      connector && connector->sdi >= 0 && card_.SetRP188Source(channel_, connector->input);
+}
+
+bool ChannelRing::ReadTimecode(KIVOTimecode& tc) {
+  RP188Data data;
+  if (!timecodeInput_ || !card_.GetRP188Data(channel_, data)) return false;
+  tc = UnpackTimecode(TimecodeWord(data.Low, data.High));
+  return true;
+}
+
+bool ChannelRing::WriteTimecode(const KIVOTimecode& tc) {
+  const std::optional<uint64_t> word = PackTimecode(tc);
+  RP188Data data;
+  if (!word || !card_.GetRP188Data(channel_, data)) return false;
+  data.Low = TimecodeLow(*word);
+  data.High = TimecodeHigh(*word);
+  return card_.SetRP188Data(channel_, data);
+}
+
 bool ChannelRing::Start() {
   if (started_) return true;
   started_ = ringSet_ && card_.AutoCirculateStart(acChannel_);
@@ -146,29 +199,30 @@ bool ChannelRing::Start() {
 
 namespace {
 
-AutoCirculateTransferDescription Describe(uint32_t acChannel, std::vector<uint8_t>& buffer,
+AutoCirculateTransferDescription Describe(uint32_t acChannel, const uint8_t* buffer, uint64_t size,
                                           uint64_t bytes) {
-  return DescribeVideoTransfer(acChannel, buffer.data(), static_cast<uint32_t>(buffer.size()),
+  return DescribeVideoTransfer(acChannel, buffer, static_cast<uint32_t>(size),
                                static_cast<uint32_t>(bytes));
 }
 
 }  // namespace
 
-bool ChannelRing::Put(std::vector<uint8_t>& frame) {
-  if (!ringSet_ || frame.empty()) return false;
-  AutoCirculateTransferDescription d = Describe(acChannel_, frame, frame.size());
+bool ChannelRing::Put(const uint8_t* frame, uint64_t bytes) {
+  if (!ringSet_ || bytes == 0) return false;
+  AutoCirculateTransferDescription d = Describe(acChannel_, frame, bytes, bytes);
   AutoCirculateTransferStatus status{};
   return card_.TransferAutoCirculate(&d, &status);
 }
 
-bool ChannelRing::Take(std::vector<uint8_t>& frame, uint64_t& capturedAtNs) {
+bool ChannelRing::Take(std::vector<uint8_t>& frame, uint32_t& vertical, uint64_t& capturedAtNs) {
   if (!ringSet_) return false;
   frame.resize(card_.GetFrameBufferByteSize());
-  AutoCirculateTransferDescription d = Describe(acChannel_, frame, 0);
+  AutoCirculateTransferDescription d = Describe(acChannel_, frame.data(), frame.size(), 0);
   AutoCirculateTransferStatus status{};
   if (!card_.TransferAutoCirculate(&d, &status) || status.bytes > frame.size()) return false;
   frame.resize(status.bytes);
   capturedAtNs = uint64_t{status.frameTimeHigh} << 32 | status.frameTimeLow;
+  vertical = status.frameVertical;
   return true;
 }
 
@@ -181,11 +235,21 @@ bool ChannelRing::ReadCounts(Counts& counts) {
   AutoCirculateStatusRecord status{};
   if (!ringSet_ || !card_.AutoCirculateGetStatus(acChannel_, status)) return false;
   counts = {status.framesProcessed, status.framesDropped, status.bufferLevel};
+  kivo::AutoCirculateFrameStamp stamp{};
+  if (direction_ == Direction::kOutput && status.framesProcessed &&
+      card_.AutoCirculateGetFrameStamp(acChannel_, status.activeFrame, stamp)) {
+    counts.onAirVertical = stamp.frameVertical;
+    counts.onAirNs = uint64_t{stamp.frameTimeHigh} << 32 | stamp.frameTimeLow;
+  }
   return true;
 }
 
-void ChannelRing::Stop() {
-  if (ringSet_) card_.AutoCirculateStop(acChannel_);
+void ChannelRing::Stop() { End(false); }
+
+void ChannelRing::Abort() { End(true); }
+
+void ChannelRing::End(bool abort) {
+  if (ringSet_) abort ? card_.AutoCirculateAbort(acChannel_) : card_.AutoCirculateStop(acChannel_);
   if (subscribed_) UnsubscribeChannelVertical(card_, channel_, direction_ == Direction::kInput);
   ringSet_ = subscribed_ = started_ = false;
 }

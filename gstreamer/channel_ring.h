@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "gstreamer/connectors.h"
 #include "kivo/card/card.h"
+#include "kivo/video/rp188_timecode.h"
 
 namespace kivo::gst {
 
@@ -22,16 +24,25 @@ class ChannelRing {
   static std::unique_ptr<ChannelRing> Open(uint32_t board, const std::string& host,
                                            uint32_t channel, Direction direction,
                                            std::string& error);
-  // Stops the ring when it runs.
+  // Aborts the ring when it is set up.
   ~ChannelRing();
 
   int32_t DeviceId() { return card_.GetDeviceID(); }
   // The video and frame-buffer format the channel is programmed with (0 / 26 when none).
   KIVOVideoFormat VideoFormat();
   KIVOFrameBufferFormat FrameBufferFormat();
-  // The format of the signal on the input (SDI, HDMI or analog) the channel's crosspoint routes
-  // to it; 0 when it routes no input or that input has no signal.
+  // The format of the signal the channel's crosspoint routes to it: that of the SDI, HDMI or
+  // analog input, or the format of the channel whose frame buffer it takes; 0 when it routes
+  // nothing or the input has no signal.
   KIVOVideoFormat DetectedFormat();
+
+  // Input: routes `connector`'s picture to the channel's frame buffer. False with a message in
+  // `error` when the connector receives nothing or the card refuses the route.
+  bool RouteFrom(const ConnectorRow& connector, std::string& error);
+  // Output: routes the channel's frame buffer (its RGB or YCbCr picture) to `connector`, turns an
+  // SDI connector to transmit and sets the standard it transmits to that of `format`. False with
+  // a message in `error` when the connector transmits nothing or the card refuses.
+  bool RouteTo(const ConnectorRow& connector, KIVOVideoFormat format, bool rgb, std::string& error);
 
   // Programs the channel's direction, video format and frame-buffer format and sets up a ring
   // of `ringFrames` (2-255) frames. False with a message in `error` when the card refuses, or
@@ -42,23 +53,35 @@ class ChannelRing {
   bool Start();
   bool started() const { return started_; }
 
-  // Output: copies one frame into the ring. False when the ring is full (or the card fails).
-  bool Put(std::vector<uint8_t>& frame);
+  // Output: copies one frame of `bytes` bytes into the ring. False when the ring is full (or
+  // the card fails).
+  bool Put(const uint8_t* frame, uint64_t bytes);
   // Input: takes the oldest captured frame out of the ring into `frame` (resized to the bytes
-  // captured) with the monotonic time of the vertical it was captured at. False when none is
-  // waiting.
-  bool Take(std::vector<uint8_t>& frame, uint64_t& capturedAtNs);
+  // captured) with the vertical it was captured at (the driver's count) and that vertical's
+  // monotonic time. False when none is waiting.
+  bool Take(std::vector<uint8_t>& frame, uint32_t& vertical, uint64_t& capturedAtNs);
   // Waits for the channel's next vertical (at most 50 ms); false on time-out.
   bool WaitVertical();
+
+  // Input: the RP188 timecode the channel receives now from the SDI input routed to it; false
+  // when no SDI input is routed. Output: sets the timecode the channel's output sends.
+  bool ReadTimecode(KIVOTimecode& tc);
+  bool WriteTimecode(const KIVOTimecode& tc);
 
   struct Counts {
     uint32_t processed = 0;  // frames put on air (output) or captured (input)
     uint32_t dropped = 0;    // verticals without a frame to play, or captures without room
     uint32_t level = 0;      // frames waiting in the ring
+    // Output: the vertical that put the frame on air (the driver's count) and its
+    // monotonic time; 0 while nothing has played.
+    uint32_t onAirVertical = 0;
+    uint64_t onAirNs = 0;
   };
   bool ReadCounts(Counts& counts);
-  // Stops the ring (at once when it never started).
+  // Stops the ring after the frame on air (at once when it never started).
   void Stop();
+  // Ends the ring at once, whatever it holds: after an error, or when the element stops.
+  void Abort();
 
  private:
   ChannelRing(uint32_t board, const std::string& host, uint32_t channel, Direction direction);
@@ -67,6 +90,10 @@ class ChannelRing {
   // never written before (the simulated card's image allocates it on first write). A served
   // card is written through its server alike.
   void Prefault(KIVOVideoFormat format, KIVOFrameBufferFormat fbFormat);
+  void End(bool abort);
+  // Sets the channel's RP188 registers to send (output) or to show what the routed SDI input
+  // receives (input); `timecodeInput_` tells whether an SDI input is routed.
+  void SetUpTimecode();
 
   CKIVOCard card_;
   const uint32_t channel_;  // 0-7
@@ -75,6 +102,7 @@ class ChannelRing {
   bool ringSet_ = false;
   bool subscribed_ = false;
   bool started_ = false;
+  bool timecodeInput_ = false;
 };
 
 }  // namespace kivo::gst

@@ -9,7 +9,8 @@ namespace kivo::gst {
 
 // RESOURCE / NOT_FOUND: the board did not open or lacks the channel (`why` says which).
 void PostOpenError(GstElement* element, const std::string& why);
-// RESOURCE / SETTINGS: the card refused to be set up as the caps ask.
+// RESOURCE / SETTINGS: a property names what the card does not have, or the card refused to be
+// set up as the caps ask (`why` says which).
 void PostSettingsError(GstElement* element, const std::string& why);
 // STREAM / FORMAT: the device cannot carry `caps` ("The card cannot carry ...").
 void PostRefusedCaps(GstElement* element, const GstCaps* caps);

@@ -39,41 +39,62 @@ const std::vector<PixelFormatRow>& PixelFormats() {
 }
 
 constexpr PictureFormatRow kPictureFormats[] = {
-    {KIVO_FORMAT_525_5994, 720, 486, 30000, 1001, true},
-    {KIVO_FORMAT_625_5000, 720, 576, 25, 1, true},
-    {KIVO_FORMAT_720p_2398, 1280, 720, 24000, 1001, false},
-    {KIVO_FORMAT_720p_2500, 1280, 720, 25, 1, false},
-    {KIVO_FORMAT_720p_50, 1280, 720, 50, 1, false},
-    {KIVO_FORMAT_720p_5994, 1280, 720, 60000, 1001, false},
-    {KIVO_FORMAT_720p_6000, 1280, 720, 60, 1, false},
-    {KIVO_FORMAT_1080i_5000, 1920, 1080, 25, 1, true},
-    {KIVO_FORMAT_1080i_5994, 1920, 1080, 30000, 1001, true},
-    {KIVO_FORMAT_1080i_6000, 1920, 1080, 30, 1, true},
-    {KIVO_FORMAT_1080p_2398, 1920, 1080, 24000, 1001, false},
-    {KIVO_FORMAT_1080p_2400, 1920, 1080, 24, 1, false},
-    {KIVO_FORMAT_1080p_2500, 1920, 1080, 25, 1, false},
-    {KIVO_FORMAT_1080p_2997, 1920, 1080, 30000, 1001, false},
-    {KIVO_FORMAT_1080p_3000, 1920, 1080, 30, 1, false},
-    {KIVO_FORMAT_1080p_5000_A, 1920, 1080, 50, 1, false},
-    {KIVO_FORMAT_1080p_5994_A, 1920, 1080, 60000, 1001, false},
-    {KIVO_FORMAT_1080p_6000_A, 1920, 1080, 60, 1, false},
-    {KIVO_FORMAT_1080p_2K_2398, 2048, 1080, 24000, 1001, false},
-    {KIVO_FORMAT_1080p_2K_2400, 2048, 1080, 24, 1, false},
-    {KIVO_FORMAT_1080p_2K_25, 2048, 1080, 25, 1, false},
-    {KIVO_FORMAT_2048x1080p_2997, 2048, 1080, 30000, 1001, false},
-    {KIVO_FORMAT_2048x1080p_3000, 2048, 1080, 30, 1, false},
-    {KIVO_FORMAT_2048x1080p_4795_A, 2048, 1080, 48000, 1001, false},
-    {KIVO_FORMAT_2048x1080p_4800_A, 2048, 1080, 48, 1, false},
-    {KIVO_FORMAT_2048x1080p_5000_A, 2048, 1080, 50, 1, false},
-    {KIVO_FORMAT_2048x1080p_5994_A, 2048, 1080, 60000, 1001, false},
-    {KIVO_FORMAT_2048x1080p_6000_A, 2048, 1080, 60, 1, false},
+    {KIVO_FORMAT_525_5994, 720, 486, 30000, 1001, kBottomFieldFirst},
+    {KIVO_FORMAT_625_5000, 720, 576, 25, 1, kTopFieldFirst},
+    {KIVO_FORMAT_720p_2398, 1280, 720, 24000, 1001, kProgressive},
+    {KIVO_FORMAT_720p_2500, 1280, 720, 25, 1, kProgressive},
+    {KIVO_FORMAT_720p_50, 1280, 720, 50, 1, kProgressive},
+    {KIVO_FORMAT_720p_5994, 1280, 720, 60000, 1001, kProgressive},
+    {KIVO_FORMAT_720p_6000, 1280, 720, 60, 1, kProgressive},
+    {KIVO_FORMAT_1080i_5000, 1920, 1080, 25, 1, kTopFieldFirst},
+    {KIVO_FORMAT_1080i_5994, 1920, 1080, 30000, 1001, kTopFieldFirst},
+    {KIVO_FORMAT_1080i_6000, 1920, 1080, 30, 1, kTopFieldFirst},
+    {KIVO_FORMAT_1080p_2398, 1920, 1080, 24000, 1001, kProgressive},
+    {KIVO_FORMAT_1080p_2400, 1920, 1080, 24, 1, kProgressive},
+    {KIVO_FORMAT_1080p_2500, 1920, 1080, 25, 1, kProgressive},
+    {KIVO_FORMAT_1080p_2997, 1920, 1080, 30000, 1001, kProgressive},
+    {KIVO_FORMAT_1080p_3000, 1920, 1080, 30, 1, kProgressive},
+    {KIVO_FORMAT_1080p_5000_A, 1920, 1080, 50, 1, kProgressive},
+    {KIVO_FORMAT_1080p_5994_A, 1920, 1080, 60000, 1001, kProgressive},
+    {KIVO_FORMAT_1080p_6000_A, 1920, 1080, 60, 1, kProgressive},
+    {KIVO_FORMAT_1080p_2K_2398, 2048, 1080, 24000, 1001, kProgressive},
+    {KIVO_FORMAT_1080p_2K_2400, 2048, 1080, 24, 1, kProgressive},
+    {KIVO_FORMAT_1080p_2K_25, 2048, 1080, 25, 1, kProgressive},
+    {KIVO_FORMAT_2048x1080p_2997, 2048, 1080, 30000, 1001, kProgressive},
+    {KIVO_FORMAT_2048x1080p_3000, 2048, 1080, 30, 1, kProgressive},
+    {KIVO_FORMAT_2048x1080p_4795_A, 2048, 1080, 48000, 1001, kProgressive},
+    {KIVO_FORMAT_2048x1080p_4800_A, 2048, 1080, 48, 1, kProgressive},
+    {KIVO_FORMAT_2048x1080p_5000_A, 2048, 1080, 50, 1, kProgressive},
+    {KIVO_FORMAT_2048x1080p_5994_A, 2048, 1080, 60000, 1001, kProgressive},
+    {KIVO_FORMAT_2048x1080p_6000_A, 2048, 1080, 60, 1, kProgressive},
     // Segmented frames carry progressive pictures: only the rasters that no progressive format
     // has (SD stays interlaced, as SD pictures are).
-    {KIVO_FORMAT_1556psf_2K_1498, 2048, 1556, 15000, 1001, false},
-    {KIVO_FORMAT_1556psf_2K_1500, 2048, 1556, 15, 1, false},
-    {KIVO_FORMAT_1556psf_2K_2398, 2048, 1556, 24000, 1001, false},
-    {KIVO_FORMAT_1556psf_2K_2400, 2048, 1556, 24, 1, false},
-    {KIVO_FORMAT_1556psf_2K_2500, 2048, 1556, 25, 1, false},
+    {KIVO_FORMAT_1556psf_2K_1498, 2048, 1556, 15000, 1001, kProgressive},
+    {KIVO_FORMAT_1556psf_2K_1500, 2048, 1556, 15, 1, kProgressive},
+    {KIVO_FORMAT_1556psf_2K_2398, 2048, 1556, 24000, 1001, kProgressive},
+    {KIVO_FORMAT_1556psf_2K_2400, 2048, 1556, 24, 1, kProgressive},
+    {KIVO_FORMAT_1556psf_2K_2500, 2048, 1556, 25, 1, kProgressive},
+    // UHD and 4K: one picture in the four quadrants of a quad raster.
+    {KIVO_FORMAT_4x1920x1080p_2398, 3840, 2160, 24000, 1001, kProgressive},
+    {KIVO_FORMAT_4x1920x1080p_2400, 3840, 2160, 24, 1, kProgressive},
+    {KIVO_FORMAT_4x1920x1080p_2500, 3840, 2160, 25, 1, kProgressive},
+    {KIVO_FORMAT_4x1920x1080p_2997, 3840, 2160, 30000, 1001, kProgressive},
+    {KIVO_FORMAT_4x1920x1080p_3000, 3840, 2160, 30, 1, kProgressive},
+    {KIVO_FORMAT_4x1920x1080p_5000, 3840, 2160, 50, 1, kProgressive},
+    {KIVO_FORMAT_4x1920x1080p_5994, 3840, 2160, 60000, 1001, kProgressive},
+    {KIVO_FORMAT_4x1920x1080p_6000, 3840, 2160, 60, 1, kProgressive},
+    {KIVO_FORMAT_4x2048x1080p_2398, 4096, 2160, 24000, 1001, kProgressive},
+    {KIVO_FORMAT_4x2048x1080p_2400, 4096, 2160, 24, 1, kProgressive},
+    {KIVO_FORMAT_4x2048x1080p_2500, 4096, 2160, 25, 1, kProgressive},
+    {KIVO_FORMAT_4x2048x1080p_2997, 4096, 2160, 30000, 1001, kProgressive},
+    {KIVO_FORMAT_4x2048x1080p_3000, 4096, 2160, 30, 1, kProgressive},
+    {KIVO_FORMAT_4x2048x1080p_4795, 4096, 2160, 48000, 1001, kProgressive},
+    {KIVO_FORMAT_4x2048x1080p_4800, 4096, 2160, 48, 1, kProgressive},
+    {KIVO_FORMAT_4x2048x1080p_5000, 4096, 2160, 50, 1, kProgressive},
+    {KIVO_FORMAT_4x2048x1080p_5994, 4096, 2160, 60000, 1001, kProgressive},
+    {KIVO_FORMAT_4x2048x1080p_6000, 4096, 2160, 60, 1, kProgressive},
+    {KIVO_FORMAT_4x2048x1080p_11988, 4096, 2160, 120000, 1001, kProgressive},
+    {KIVO_FORMAT_4x2048x1080p_12000, 4096, 2160, 120, 1, kProgressive},
 };
 
 // The structure of one video format with the given list of format names.
@@ -81,7 +102,11 @@ GstStructure* PictureStructure(const PictureFormatRow& row, const GValue& format
   GstStructure* s = gst_structure_new(
       "video/x-raw", "width", G_TYPE_INT, row.width, "height", G_TYPE_INT, row.height, "framerate",
       GST_TYPE_FRACTION, row.rateNumerator, row.rateDenominator, "interlace-mode", G_TYPE_STRING,
-      row.interlaced ? "interleaved" : "progressive", nullptr);
+      row.scan == kProgressive ? "progressive" : "interleaved", nullptr);
+  if (row.scan != kProgressive)
+    gst_structure_set(s, "field-order", G_TYPE_STRING,
+                      row.scan == kTopFieldFirst ? "top-field-first" : "bottom-field-first",
+                      nullptr);
   gst_structure_set_value(s, "format", &formats);
   return s;
 }
@@ -133,7 +158,8 @@ std::optional<KIVOVideoFormat> VideoFormatOf(const GstVideoInfo& info) {
   for (const PictureFormatRow& row : kPictureFormats)
     if (row.width == GST_VIDEO_INFO_WIDTH(&info) && row.height == GST_VIDEO_INFO_HEIGHT(&info) &&
         row.rateNumerator == GST_VIDEO_INFO_FPS_N(&info) &&
-        row.rateDenominator == GST_VIDEO_INFO_FPS_D(&info) && row.interlaced == interlaced)
+        row.rateDenominator == GST_VIDEO_INFO_FPS_D(&info) &&
+        (row.scan != kProgressive) == interlaced)
       return row.format;
   return std::nullopt;
 }
@@ -144,15 +170,22 @@ const PictureFormatRow* PictureOf(KIVOVideoFormat format) {
   return nullptr;
 }
 
+const PictureFormatRow* PictureNamed(std::string_view name) {
+  for (const PictureFormatRow& row : kPictureFormats)
+    if (GetVideoFormatName(row.format) == name) return &row;
+  return nullptr;
+}
+
 GstCaps* DeviceCaps(uint32_t deviceId, std::optional<KIVOVideoFormat> first,
-                    std::optional<KIVOFrameBufferFormat> preferred) {
+                    std::optional<KIVOFrameBufferFormat> preferred, bool only) {
   GstCaps* caps = gst_caps_new_empty();
   const PictureFormatRow* lead = first ? PictureOf(*first) : nullptr;
   if (lead && DeviceSupportsVideoFormat(deviceId, lead->format))
     AppendPicture(caps, *lead, preferred);
+  if (only) return caps;
   for (bool interlaced : {false, true})
     for (const PictureFormatRow& row : kPictureFormats)
-      if (&row != lead && row.interlaced == interlaced &&
+      if (&row != lead && (row.scan != kProgressive) == interlaced &&
           DeviceSupportsVideoFormat(deviceId, row.format))
         AppendPicture(caps, row, preferred);
   return caps;
@@ -162,7 +195,7 @@ GstCaps* TemplateCaps() {
   GstCaps* caps = gst_caps_new_empty();
   for (bool interlaced : {false, true})
     for (const PictureFormatRow& row : kPictureFormats)
-      if (row.interlaced == interlaced) AppendPicture(caps, row, std::nullopt);
+      if ((row.scan != kProgressive) == interlaced) AppendPicture(caps, row, std::nullopt);
   return caps;
 }
 
@@ -174,11 +207,7 @@ void AddTemplatePad(GstElementClass* klass, const char* name, GstPadDirection di
 }
 
 CardRaster CardRasterOf(KIVOVideoFormat format, KIVOFrameBufferFormat fbFormat) {
-  // The 2048-pixel 1080-line formats share their standard with the 1920-pixel ones.
-  const KIVOStandard standard = GetStandardForFormat(format);
-  const bool wide2048 = standard != KIVO_STANDARD_2K &&
-                        GetFrameGeometryRaster(GetFrameGeometryForFormat(format)).width == 2048;
-  const KIVOFormatDescriptor d = GetFormatDescriptor(standard, fbFormat, false, wide2048, false);
+  const KIVOFormatDescriptor d = GetPictureDescriptor(format, fbFormat);
   if (d.numLines <= 0 || d.linePitch <= 0) return {};
   return {static_cast<uint32_t>(d.linePitch) * 4, static_cast<uint32_t>(d.numLines)};
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "kivo/video/video_types.h"
 
@@ -19,12 +20,15 @@ struct PixelFormatRow {
   KIVOFrameBufferFormat fbFormat;
 };
 
+// How a picture is scanned: whole, or in two fields, the top or the bottom one first in time.
+enum PictureScan { kProgressive, kTopFieldFirst, kBottomFieldFirst };
+
 // One video format as a picture: its raster, frame rate and scan.
 struct PictureFormatRow {
   KIVOVideoFormat format;
   int width, height;
   int rateNumerator, rateDenominator;  // frames (not fields) per second
-  bool interlaced;
+  PictureScan scan;
 };
 
 // The frame-buffer format of a raw video format; nothing when no frame-buffer format has its
@@ -35,21 +39,26 @@ GstVideoFormat GstFormatOf(KIVOFrameBufferFormat format);
 
 // The video format with the raster, rate and scan of `info`; nothing when the table has none.
 std::optional<KIVOVideoFormat> VideoFormatOf(const GstVideoInfo& info);
-// The table row of a video format; null when the table has none.
+// The table row of a video format, or of the video format named `name` ("1080i 50.00"); null
+// when the table has none.
 const PictureFormatRow* PictureOf(KIVOVideoFormat format);
+const PictureFormatRow* PictureNamed(std::string_view name);
 
 // Caps of every pixel format and video format the device `deviceId` supports, one structure
 // per video format, the progressive ones before the interlaced ones (caps that leave the scan
-// open mean progressive). `first` (when the device supports it) comes first, and `preferred`
-// leads each structure's format list, so fixating picks them. Caller owns the caps.
+// open mean progressive; interlaced ones name their field order). `first` (when the device
+// supports it) comes first, and `preferred` leads each structure's format list, so fixating
+// picks them. With `only`, the caps hold that one video format (empty when the device lacks it).
+// Caller owns the caps.
 GstCaps* DeviceCaps(uint32_t deviceId, std::optional<KIVOVideoFormat> first = std::nullopt,
-                    std::optional<KIVOFrameBufferFormat> preferred = std::nullopt);
+                    std::optional<KIVOFrameBufferFormat> preferred = std::nullopt,
+                    bool only = false);
 // Caps of every row of both tables (the pad templates), in the same order. Caller owns the caps.
 GstCaps* TemplateCaps();
 // Adds the always-present pad `name` with the template caps to an element class.
 void AddTemplatePad(GstElementClass* klass, const char* name, GstPadDirection direction);
 
-// Bytes of one line of `fbFormat` on the card in the raster of `format`'s standard (0 when that
+// Bytes of one line of `fbFormat` on the card in the whole picture of `format` (0 when that
 // combination has no raster), and the number of lines.
 struct CardRaster {
   uint32_t lineBytes = 0;

@@ -12,7 +12,8 @@ packages=(
   graphviz
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good
-  scdoc man-db groff-base dpkg-dev file lintian
+  gstreamer1.0-plugins-base-apps python3-gi gir1.2-gstreamer-1.0 gir1.2-gst-plugins-base-1.0
+  scdoc man-db groff-base dpkg-dev file lintian time
   pybind11-dev python3-dev python3-numpy python3-pytest
 )
 

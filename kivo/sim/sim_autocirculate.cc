@@ -32,7 +32,8 @@ FrameLayout LayoutOf(const SimCardView& card) {
   const uint32_t reg1 = LoadWord(card.regs->main[1]);
   const uint32_t format = ((reg1 >> 6) & 1) << 4 | ((reg1 >> 1) & 0xF);
   const uint32_t id = card.header->deviceId;
-  const uint64_t bytes = DeviceFrameBufferSize(id, geometry, format);
+  // The frame size DMA addresses frames by (a quad raster's frames are four times as large).
+  const uint64_t bytes = FrameBytes(card);
   uint32_t count = DeviceCountFrames(id, geometry, format);
   // Never a frame past the end of the memory the image holds.
   if (bytes)
@@ -50,8 +51,8 @@ std::optional<uint64_t> FrameAddress(const SimCardView& card, const FrameLayout&
   return start;
 }
 
-// Bytes of one picture on `channel`: the raster of its standard and frame-buffer format (the
-// whole frame when they name none).
+// Bytes of one picture on `channel`: the raster of its standard and frame-buffer format, four
+// times over in a quad mode (the whole frame when they name none).
 uint64_t PictureBytes(const SimCardView& card, uint32_t channel, const FrameLayout& layout) {
   const bool multi = LoadWord(card.regs->main[267]) & (1u << 16);
   const uint32_t global = LoadWord(card.regs->main[kGlobalControlRegs[multi ? channel : 0]]);
@@ -60,7 +61,10 @@ uint64_t PictureBytes(const SimCardView& card, uint32_t channel, const FrameLayo
   const auto format =
       static_cast<KIVOFrameBufferFormat>(((control >> 6) & 1) << 4 | ((control >> 1) & 0xF));
   const KIVOFormatDescriptor d = GetFormatDescriptor(standard, format, false, false, false);
-  const uint64_t bytes = uint64_t(d.numLines) * uint64_t(d.linePitch) * 4;
+  // Channels 1-4 in a quad mode (four squares or two-sample interleave) carry one picture of
+  // four quadrants.
+  const bool quad = channel < 4 && (LoadWord(card.regs->main[267]) & 0x100008);
+  const uint64_t bytes = uint64_t(d.numLines) * uint64_t(d.linePitch) * 4 * (quad ? 4 : 1);
   return bytes && bytes <= layout.frameBytes ? bytes : layout.frameBytes;
 }
 

@@ -1,6 +1,8 @@
 #include "kivo/video/format_descriptor.h"
 
 #include "kivo/video/frame_buffer_formats.h"
+#include "kivo/video/video_format_table.h"
+#include "kivo/video/video_names.h"
 
 namespace {
 
@@ -218,5 +220,21 @@ KIVOFormatDescriptor GetFormatDescriptor(KIVOStandard standard, KIVOFrameBufferF
     d.linePitch = static_cast<int32_t>(kivo::video::LinePitchWords(info, 2048));
   }
   d.firstActiveLine = d.numLines - base.numLines;
+  return d;
+}
+
+KIVOFormatDescriptor GetPictureDescriptor(KIVOVideoFormat format, KIVOFrameBufferFormat fbFormat) {
+  const KIVOStandard standard = GetStandardForFormat(format);
+  const KIVOFrameGeometry geometry = GetFrameGeometryForFormat(format);
+  const bool quad = geometry == KIVO_FG_4x1920x1080 || geometry == KIVO_FG_4x2048x1080;
+  // The 2K standard is 2048 wide by itself; the 1080-line standards are when the geometry is.
+  const uint32_t width = GetFrameGeometryRaster(geometry).width / (quad ? 2 : 1);
+  const bool wide2048 = standard != KIVO_STANDARD_2K && width == 2048;
+  KIVOFormatDescriptor d = GetFormatDescriptor(standard, fbFormat, false, wide2048, false);
+  if (quad && d.numLines > 0) {
+    d.numLines *= 2;
+    d.numPixels *= 2;
+    d.linePitch *= 2;
+  }
   return d;
 }

@@ -3,15 +3,16 @@
 //
 // A sample line holds 10-bit codes in 16-bit values in the order Cb0, Y0, Cr0, Y1, Cb1, Y2, ...:
 // 2P values for P pixels, the Cb/Cr pair belonging to the even pixel. Lines are at most
-// kMaxLinePixels wide. The frame-buffer layout puts three samples in each little-endian 32-bit
-// word (bits 0-9, 10-19, 20-29; bits 30-31 zero), 12 samples (6 pixels) to a group of 4 words.
+// kMaxLinePixels wide (a whole 4096-pixel quad picture). The frame-buffer layout puts three samples
+// in each little-endian 32-bit word (bits 0-9, 10-19, 20-29; bits 30-31 zero), 12 samples (6
+// pixels) to a group of 4 words.
 
 #include <cstddef>
 #include <cstdint>
 
 namespace kivo::video {
 
-inline constexpr uint32_t kMaxLinePixels = 2048;
+inline constexpr uint32_t kMaxLinePixels = 4096;
 inline constexpr uint32_t kMaxLineSamples = 2 * kMaxLinePixels;
 inline constexpr uint16_t kBlackLuma = 64;
 inline constexpr uint16_t kBlackChroma = 512;

@@ -1,13 +1,16 @@
-// kivosink and kivosrc in real gst-launch-1.0 pipelines on the simulated card: what
-// gst-inspect-1.0 lists, 60 frames played out, a capture of the routed channel that equals the
-// played frames, the same through kivod, a server too old to move frames, and the refusals on
-// the bus.
+// kivosink and kivosrc in real gst-launch-1.0 pipelines and a Python gi program
+// (gst_probe.py) on the simulated card: what gst-inspect-1.0 lists, 60 frames played out, a
+// capture of the routed channel that equals the played frames, the same through kivod, a server
+// too old to move frames, the output route, UHD pictures, a source that follows its input's
+// signal, the latency answers, and the refusals on the bus.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -16,6 +19,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "kivo/video/input_picture.h"
+#include "kivo/video/rp188_timecode.h"
 #include "tests/remote/remote_test_support.h"
 #include "tests/support/sim_dir.h"
 
@@ -63,6 +68,22 @@ class GstElements : public SimCardTest {
   CommandResult Launch(const std::string& pipeline) const {
     return RunCommand(Tool("gst-launch-1.0 -m ") + pipeline + " 2>&1");
   }
+  // gst_probe.py with `arguments`.
+  std::string ProbeLine(const std::string& arguments) const {
+    return Tool("/usr/bin/python3 " + std::string(KIVO_GST_PROBE) + " ") + arguments;
+  }
+  CommandResult Probe(const std::string& arguments) const {
+    return RunCommand(ProbeLine(arguments) + " 2>&1");
+  }
+  bool HavePythonGStreamer() const {
+    return std::system(
+               "/usr/bin/python3 -c 'import gi; gi.require_version(\"Gst\", \"1.0\")' "
+               ">/dev/null 2>&1") == 0;
+  }
+  // Puts a signal of `format` ("none": no signal) on input `input` of board 0.
+  void SimInput(const std::string& input, const std::string& format) {
+    ASSERT_EQ(RunCommand(Kivoctl("sim input " + input + " '" + format + "' 2>&1")).status, 0);
+  }
 
   // A pipeline running in the background, its output in a file.
   struct Background {
@@ -76,15 +97,26 @@ class GstElements : public SimCardTest {
     }
   };
   Background LaunchInBackground(const std::string& pipeline, const std::string& name) const {
+    return InBackground(Tool("gst-launch-1.0 -m ") + pipeline, name);
+  }
+  // `command` (a tool line) running in the background.
+  Background InBackground(const std::string& command, const std::string& name) const {
     Background b{File(name + ".out"), File(name + ".rc")};
-    const std::string command = "(" + Tool("gst-launch-1.0 -m ") + pipeline + " > " + b.out +
-                                " 2>&1; echo $? > " + b.rc + ".tmp; mv " + b.rc + ".tmp " + b.rc +
-                                ") &";
-    EXPECT_EQ(std::system(command.c_str()), 0);
+    const std::string line = "(" + command + " > " + b.out + " 2>&1; echo $? > " + b.rc +
+                             ".tmp; mv " + b.rc + ".tmp " + b.rc + ") &";
+    EXPECT_EQ(std::system(line.c_str()), 0);
     return b;
   }
   void PlayAndRecordThroughTheLoopback(const std::string& host,
                                        const std::function<std::string()>& serverLog);
+  // Plays 6 frames of each case's caps on channel 1 and checks that the frame left on air,
+  // read back by DMA, is one of them and the channel has the case's format.
+  struct WholeFrameCase {
+    std::string caps;
+    size_t frameBytes;
+    KIVOVideoFormat format;
+  };
+  void PlayWholeFrames(const std::vector<WholeFrameCase>& cases);
 };
 
 // The hash of each whole frame of `bytes` bytes in a file.
@@ -140,25 +172,61 @@ void GstElements::PlayAndRecordThroughTheLoopback(const std::string& host,
   for (size_t i = 1; i < places.size(); ++i) EXPECT_EQ(places[i], places[0] + int(i)) << i;
 }
 
+void GstElements::PlayWholeFrames(const std::vector<WholeFrameCase>& cases) {
+  for (const WholeFrameCase& c : cases) {
+    SCOPED_TRACE(c.caps);
+    const CommandResult r = Launch("videotestsrc num-buffers=6 pattern=smpte ! " + c.caps +
+                                   " ! tee name=t ! queue ! kivosink channel=1 t. ! queue ! "
+                                   "filesink location=" +
+                                   File("played.raw"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("played=(uint)6, dropped=(uint)0;"), std::string::npos) << r.out;
+    CKIVOCard card(0);
+    KIVOVideoFormat format{};
+    ASSERT_TRUE(card.GetVideoFormat(format, 0));
+    EXPECT_EQ(format, c.format);
+    uint32_t frame = 0;
+    ASSERT_TRUE(card.GetOutputFrame(0, frame));
+    std::vector<uint32_t> onAir(c.frameBytes / 4);
+    ASSERT_TRUE(
+        card.DmaReadFrame(1, frame, onAir.data(), static_cast<uint32_t>(c.frameBytes), true));
+    const std::vector<size_t> played = FrameHashes(File("played.raw"), c.frameBytes);
+    ASSERT_EQ(played.size(), 6u);
+    const std::string onAirBytes(reinterpret_cast<const char*>(onAir.data()), c.frameBytes);
+    EXPECT_GE(PlacesOf({std::hash<std::string>{}(onAirBytes)}, played)[0], 0);
+  }
+}
+
 TEST_F(GstElements, InspectListsPadsAndProperties) {
   struct Case {
     const char* element;
     const char* pad;
+    std::vector<const char*> caps;
     std::vector<const char*> properties;
   };
+  const std::vector<const char*> video = {"format: { (string)UYVY, (string)YUY2, (string)v210",
+                                          "width: 1920", "width: 3840"};
   const Case cases[] = {
-      {"kivosink", "SINK template: 'sink'", {"board", "host", "channel", "max-lateness"}},
+      {"kivosink",
+       "SINK template: 'sink'",
+       video,
+       {"board", "host", "channel", "mode", "output", "ring", "max-lateness"}},
       {"kivosrc",
        "SRC template: 'src'",
-       {"board", "host", "channel", "num-buffers", "do-timestamp"}},
+       video,
+       {"board", "host", "channel", "mode", "input", "ring", "signal-timeout", "num-buffers"}},
+      {"kivoaudiosrc",
+       "SRC template: 'src'",
+       {"format: S32LE", "rate: 48000", "channels: 16", "channels: 8", "channels: 2"},
+       {"board", "host", "channel", "input"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.element);
     const CommandResult r = RunCommand(Tool("gst-inspect-1.0 ") + c.element + " 2>&1");
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find(c.pad), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("format: { (string)UYVY, (string)YUY2, (string)v210"), std::string::npos);
-    EXPECT_NE(r.out.find("width: 1920"), std::string::npos);
+    for (const char* caps : c.caps) EXPECT_NE(r.out.find(caps), std::string::npos) << caps;
+    EXPECT_NE(r.out.find("Unsigned Integer. Range: 0 - 65535"), std::string::npos) << r.out;
     for (const char* property : c.properties)
       EXPECT_NE(r.out.find(std::string("  ") + property + " "), std::string::npos) << property;
   }
@@ -178,6 +246,8 @@ TEST_F(GstElements, SinkPlaysEveryFrameOnTime) {
   const std::string out = ReadFile(play.out);
   ASSERT_EQ(play.Wait(), 0) << out;
   EXPECT_GE(onAir.size(), 3u);
+  // The pipeline runs on the card's clock.
+  EXPECT_NE(out.find("New clock: kivosink0-clock"), std::string::npos) << out;
   EXPECT_NE(out.find("kivosink-stats, received=(uint)60, played=(uint)60, dropped=(uint)0;"),
             std::string::npos)
       << out;
@@ -194,8 +264,9 @@ TEST_F(GstElements, SourceRecordsThePlayedFramesThroughTheLoopback) {
 }
 
 TEST_F(GstElements, SourceStampsEachFrameWithItsCaptureTime) {
-  const CommandResult r =
-      Launch("kivosrc channel=2 num-buffers=8 ! " + kSdCaps + " ! fakesink silent=false -v");
+  SimInput("sdi2", "525 59.94");
+  const CommandResult r = Launch("kivosrc channel=2 input=sdi2 num-buffers=8 ! " + kSdCaps +
+                                 " ! fakesink silent=false -v");
   ASSERT_EQ(r.status, 0) << r.out;
   // One frame period apart (the card's verticals), whatever the process was doing.
   std::vector<double> pts;
@@ -206,7 +277,13 @@ TEST_F(GstElements, SourceStampsEachFrameWithItsCaptureTime) {
       pts.push_back(h * 3600.0 + m * 60.0 + s);
   }
   ASSERT_EQ(pts.size(), 8u) << r.out;
+  EXPECT_NE(r.out.find("New clock: kivosrc0-clock"), std::string::npos) << r.out;
   for (size_t i = 1; i < pts.size(); ++i) EXPECT_NEAR(pts[i] - pts[i - 1], 1001.0 / 30000, 0.002);
+  // 525 lines: bottom field first, in the caps and on every buffer.
+  EXPECT_NE(r.out.find("field-order=(string)bottom-field-first"), std::string::npos) << r.out;
+  // fakesink shows the flags in hex: 0x100000 interlaced, 0x200000 top field first.
+  EXPECT_EQ(r.out.find("flags: 003"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("flags: 00100000"), std::string::npos) << r.out;
 }
 
 TEST_F(GstElements, SourceTakesTheFormatDetectedOnItsRoutedInput) {
@@ -251,12 +328,7 @@ TEST_F(GstElements, SourceTakesTheFormatDetectedOnItsRoutedInput) {
 // 2K rasters and the 2K segmented-frame format (caps say progressive) reach the card whole: the
 // frame left on air is one of the frames played.
 TEST_F(GstElements, TwoKAndSegmentedFrameRastersPlayWhole) {
-  struct Case {
-    std::string caps;
-    size_t frameBytes;
-    KIVOVideoFormat format;
-  };
-  const Case cases[] = {
+  PlayWholeFrames({
       {"video/x-raw,format=UYVY,width=2048,height=1080,framerate=24/1", 2048 * 1080 * 2,
        KIVO_FORMAT_1080p_2K_2400},
       // v210 lines of 2048 pixels are 5504 bytes long on the card and in GStreamer.
@@ -264,29 +336,7 @@ TEST_F(GstElements, TwoKAndSegmentedFrameRastersPlayWhole) {
        KIVO_FORMAT_1556psf_2K_2398},
       {"video/x-raw,format=BGRA,width=2048,height=1080,framerate=25/1", 2048 * 1080 * 4,
        KIVO_FORMAT_1080p_2K_25},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.caps);
-    const CommandResult r = Launch("videotestsrc num-buffers=6 pattern=smpte ! " + c.caps +
-                                   " ! tee name=t ! queue ! kivosink channel=1 t. ! queue ! "
-                                   "filesink location=" +
-                                   File("played.raw"));
-    ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find("played=(uint)6, dropped=(uint)0;"), std::string::npos) << r.out;
-    CKIVOCard card(0);
-    KIVOVideoFormat format{};
-    ASSERT_TRUE(card.GetVideoFormat(format, 0));
-    EXPECT_EQ(format, c.format);
-    uint32_t frame = 0;
-    ASSERT_TRUE(card.GetOutputFrame(0, frame));
-    std::vector<uint32_t> onAir(c.frameBytes / 4);
-    ASSERT_TRUE(
-        card.DmaReadFrame(1, frame, onAir.data(), static_cast<uint32_t>(c.frameBytes), true));
-    const std::vector<size_t> played = FrameHashes(File("played.raw"), c.frameBytes);
-    ASSERT_EQ(played.size(), 6u);
-    const std::string onAirBytes(reinterpret_cast<const char*>(onAir.data()), c.frameBytes);
-    EXPECT_GE(PlacesOf({std::hash<std::string>{}(onAirBytes)}, played)[0], 0);
-  }
+  });
 }
 
 TEST_F(GstElements, ThroughKivodTheSinkPlaysEveryFrame) {
@@ -297,6 +347,8 @@ TEST_F(GstElements, ThroughKivodTheSinkPlaysEveryFrame) {
   EXPECT_NE(r.out.find("kivosink-stats, received=(uint)60, played=(uint)60, dropped=(uint)0;"),
             std::string::npos)
       << r.out;
+  // kivod counts the verticals of the card it serves: the pipeline keeps the system clock.
+  EXPECT_NE(r.out.find("New clock: GstSystemClock"), std::string::npos) << r.out;
   KIVOVideoFormat format{};
   ASSERT_TRUE(CKIVOCard(0).GetVideoFormat(format, 0));
   EXPECT_EQ(format, KIVO_FORMAT_1080p_2997);  // programmed on the served card
@@ -309,6 +361,7 @@ TEST_F(GstElements, ThroughKivodTheSourceRecordsThePlayedFrames) {
 
 TEST_F(GstElements, ThroughAVersion3ServerTheFormatArrivesAndTheMissingTransferIsAnError) {
   Kivod server(kFileOctet, {"--protocol-version", "3"});
+  SimInput("sdi3", "525 59.94");
   struct Case {
     std::string pipeline;
     uint32_t channel;  // 0-based
@@ -316,7 +369,8 @@ TEST_F(GstElements, ThroughAVersion3ServerTheFormatArrivesAndTheMissingTransferI
   const Case cases[] = {
       {"videotestsrc num-buffers=5 ! " + kSdCaps + " ! kivosink channel=1 host=" + server.address(),
        0},
-      {"kivosrc channel=3 num-buffers=5 host=" + server.address() + " ! " + kSdCaps + " ! fakesink",
+      {"kivosrc channel=3 input=sdi3 num-buffers=5 host=" + server.address() + " ! " + kSdCaps +
+           " ! fakesink",
        2},
   };
   for (const Case& c : cases) {
@@ -339,14 +393,27 @@ TEST_F(GstElements, RefusalsAreClearBusErrors) {
     std::string pipeline;
     const char* message;
   };
-  // The simulated card (the default model) has no "720p 23.98".
+  // The simulated card (the default model) has no "720p 23.98"; sdi2 carries 1080i 50.
+  SimInput("sdi2", "1080i 50.00");
   const std::string lacking = "video/x-raw,format=UYVY,width=1280,height=720,framerate=24000/1001";
+  const std::string hd720 = "video/x-raw,width=1280,height=720";
   const Case cases[] = {
       {"videotestsrc num-buffers=1 ! " + lacking + " ! kivosink",
        "The card cannot carry video/x-raw"},
-      {"kivosrc num-buffers=1 ! " + lacking + " ! fakesink", "The card cannot carry video/x-raw"},
-      {"videotestsrc num-buffers=1 ! " + kSdCaps + " ! kivosink board=7", "cannot open board 7"},
+      // Caps the input cannot give fail negotiation; the card keeps its format.
+      {"kivosrc input=sdi2 num-buffers=1 ! " + hd720 + " ! fakesink",
+       "sdi2 carries 1080i 50.00, which downstream does not accept"},
+      {"kivosrc input=sdi2 mode=\"720p 59.94\" num-buffers=1 ! fakesink",
+       "sdi2 carries 1080i 50.00, not the mode 720p 59.94: set mode=auto"},
+      {"kivosrc input=sdi3 signal-timeout=200 num-buffers=1 ! fakesink",
+       "No signal on sdi3 of channel 2 within 200 ms"},
+      {"videotestsrc num-buffers=1 ! " + kSdCaps + " ! kivosink board=7",
+       "cannot open board 7 (see kivoctl list"},
       {"kivosrc board=7 num-buffers=1 ! fakesink", "cannot open board 7"},
+      {"videotestsrc num-buffers=1 ! kivosink mode=1080x", "mode \"1080x\" is not a video format"},
+      {"videotestsrc num-buffers=1 ! kivosink output=sdi9",
+       "output \"sdi9\" is not a connector that transmits: use one of sdi1"},
+      {"kivosrc input=sdi9 ! fakesink", "input \"sdi9\" is not a connector that receives"},
       // No device lays out I420: the pad refuses it before the pipeline runs.
       {"videotestsrc num-buffers=1 ! "
        "video/x-raw,format=I420,width=1920,height=1080,framerate=30000/1001 ! kivosink",
@@ -358,6 +425,284 @@ TEST_F(GstElements, RefusalsAreClearBusErrors) {
     EXPECT_NE(r.status, 0) << r.out;
     EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
   }
+  KIVOStandard standard{};
+  ASSERT_TRUE(CKIVOCard(0).GetStandard(standard, 1));
+  EXPECT_NE(standard, KIVO_STANDARD_720);
+  // A failed open posts its own error and no second, generic one.
+  const CommandResult r = Launch("kivosrc board=7 ! fakesink");
+  EXPECT_EQ(r.out.find("failed to post a proper error message"), std::string::npos) << r.out;
+}
+
+// The frames of a timecode read from a channel's RP188 registers (input mode: what its SDI
+// input receives now), at 25 frames a second.
+int64_t TimecodeFrames(CKIVOCard& card, uint32_t channel) {
+  RP188Data data;
+  EXPECT_TRUE(card.GetRP188Data(channel, data));
+  const KIVOTimecode tc = UnpackTimecode(TimecodeWord(data.Low, data.High));
+  return ((int64_t{tc.hours} * 60 + tc.minutes) * 60 + tc.seconds) * 25 + tc.frames;
+}
+
+// A buffer's timecode meta goes into the output's RP188 registers as its frame goes on air;
+// kivosrc stamps each frame with the timecode its SDI input carries, which a sink on another
+// channel sends on (the last one a few frames behind the input when the pipeline ends).
+TEST_F(GstElements, TimecodeTravelsBetweenMetaAndTheRp188Registers) {
+  if (!HavePythonGStreamer()) GTEST_SKIP() << "Python's GStreamer bindings are not installed";
+  const CommandResult stamp =
+      Probe("stamp video/x-raw,format=UYVY,width=1920,height=1080,framerate=25/1 30 kivosink");
+  ASSERT_EQ(stamp.status, 0) << stamp.out;
+  ASSERT_NE(stamp.out.find("\"errors\": []"), std::string::npos) << stamp.out;
+  CKIVOCard card(0);
+  // The last of 30 frames from 10:00:00:00.
+  EXPECT_EQ(TimecodeFrames(card, 0), (10 * 3600 + 1) * 25 + 4);
+
+  SimInput("sdi2", "1080p 25.00");
+  const CommandResult r = Launch("kivosrc input=sdi2 num-buffers=20 ! kivosink channel=3");
+  ASSERT_EQ(r.status, 0) << r.out;
+  const int64_t sent = TimecodeFrames(card, 2), received = TimecodeFrames(card, 1);
+  EXPECT_GT(sent, 0);
+  EXPECT_GT(received, sent);
+  EXPECT_LT(received - sent, 25);
+}
+
+// kivosrc captures the moving test signal of a simulated input whole: the frame numbers its
+// pictures carry follow each other.
+TEST_F(GstElements, SourceCapturesTheInputsMovingPictureFrameByFrame) {
+  SimInput("sdi2", "1080i 59.94");
+  const CommandResult r = Launch(
+      "kivosrc input=sdi2 num-buffers=30 ! video/x-raw,format=v210 ! "
+      "filesink location=" +
+      File("input.raw"));
+  ASSERT_EQ(r.status, 0) << r.out;
+  const kivo::video::PictureRaster raster = kivo::video::PictureRaster::Of(
+      KIVO_STANDARD_1080, KIVO_FG_1920x1080, KIVO_FBF_10BIT_YCBCR, true);
+  const std::string bytes = ReadFile(File("input.raw"));
+  ASSERT_EQ(bytes.size(), 30 * raster.FrameBytes());
+  std::vector<uint32_t> numbers;
+  for (size_t at = 0; at < bytes.size(); at += raster.FrameBytes()) {
+    const auto number =
+        kivo::video::ReadBlockRow(raster, reinterpret_cast<const uint8_t*>(bytes.data() + at));
+    ASSERT_TRUE(number) << "frame " << numbers.size() << " has no block row";
+    numbers.push_back(*number);
+  }
+  // Consecutive; a loaded machine may make the ring drop a frame or two.
+  uint32_t skipped = 0;
+  for (size_t i = 1; i < numbers.size(); ++i) {
+    ASSERT_GT(numbers[i], numbers[i - 1]) << i;
+    skipped += numbers[i] - numbers[i - 1] - 1;
+  }
+  EXPECT_LE(skipped, 2u);
+}
+
+// Timecode meta through playout, a cable and capture: frames stamped from 10:00:00:00 play out
+// of SDI 1, cabled into SDI 2; kivosrc stamps what it captures there with the timecode the
+// cable carries, and a sink on channel 3 sends that on.
+TEST_F(GstElements, TimecodeMetaTravelsThroughACable) {
+  if (!HavePythonGStreamer()) GTEST_SKIP() << "Python's GStreamer bindings are not installed";
+  ASSERT_EQ(RunCommand(Kivoctl("sim create 2>&1")).status, 0);
+  ASSERT_EQ(RunCommand(Kivoctl("sim cable sdi1 sdi2 2>&1")).status, 0);
+  const Background play = InBackground(
+      ProbeLine("stamp video/x-raw,format=UYVY,width=1920,height=1080,framerate=25/1 100 "
+                "'kivosink channel=1'"),
+      "stamp");
+  CKIVOCard card(0);
+  for (int i = 0; i < 400 && !play.Done() && TimecodeFrames(card, 0) < 10 * 3600 * 25; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const CommandResult r = Launch("kivosrc input=sdi2 num-buffers=10 ! kivosink channel=3");
+  ASSERT_EQ(r.status, 0) << r.out;
+  ASSERT_EQ(play.Wait(), 0) << ReadFile(play.out);
+  const int64_t sent = TimecodeFrames(card, 2);
+  EXPECT_GE(sent, 10 * 3600 * 25) << sent;
+  EXPECT_LT(sent, 10 * 3600 * 25 + 100) << sent;
+}
+
+// kivoaudiosrc records the line-up tone an SDI input carries (channel n at n x 250 Hz) in 2 or
+// 16 channels of S32LE at 48 kHz.
+TEST_F(GstElements, AudioSourceRecordsTheInputsToneAtItsFrequencies) {
+  SimInput("sdi2", "1080i 59.94");
+  for (int channels : {2, 16}) {
+    SCOPED_TRACE(channels);
+    const CommandResult r =
+        Launch("kivoaudiosrc input=sdi2 num-buffers=50 ! audio/x-raw,channels=" +
+               std::to_string(channels) + " ! filesink location=" + File("audio.raw"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string bytes = ReadFile(File("audio.raw"));
+    const size_t frames = bytes.size() / 4 / channels;
+    ASSERT_EQ(frames, 50u * 480);
+    for (int channel : {1, 2, channels}) {
+      std::vector<int32_t> x(frames);
+      for (size_t i = 0; i < frames; ++i)
+        std::memcpy(&x[i], bytes.data() + (i * channels + channel - 1) * 4, 4);
+      // The median period between rising zero crossings (the tone breaks once a second).
+      std::vector<size_t> periods;
+      size_t last = 0;
+      for (size_t i = 1; i < frames; ++i)
+        if (x[i - 1] < 0 && x[i] >= 0) {
+          if (last) periods.push_back(i - last);
+          last = i;
+        }
+      ASSERT_GT(periods.size(), 10u) << channel;
+      std::nth_element(periods.begin(), periods.begin() + periods.size() / 2, periods.end());
+      EXPECT_NEAR(48000.0 / double(periods[periods.size() / 2]), 250.0 * channel,
+                  250.0 * channel * 0.03)
+          << channel;
+    }
+  }
+}
+
+// gst-device-monitor-1.0 lists a source and a sink for every channel of the local boards and,
+// with KIVO_HOST, of the boards kivod serves, with their caps and the element line to use.
+TEST_F(GstElements, DeviceMonitorListsEveryChannelLocalAndServed) {
+  if (std::system("command -v gst-device-monitor-1.0 >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "gst-device-monitor-1.0 is not installed";
+  ASSERT_EQ(RunCommand(Kivoctl("sim create 2>&1")).status, 0);
+  Kivod server(kFileOctet);
+  for (const char* kind : {"Video/Source", "Video/Sink"}) {
+    SCOPED_TRACE(kind);
+    const CommandResult r = RunCommand("KIVO_HOST=" + server.address() + " " +
+                                       Tool("gst-device-monitor-1.0 ") + kind + " 2>&1");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const bool source = std::string(kind) == "Video/Source";
+    const std::string element = source ? "kivosrc" : "kivosink";
+    const std::string role = source ? " capture" : " playout";
+    for (const std::string& where : {std::string(), " on " + server.address()})
+      for (int channel = 1; channel <= 8; ++channel)
+        EXPECT_NE(r.out.find("name  : Pellin Tempest board 0" + where + " channel " +
+                             std::to_string(channel) + role),
+                  std::string::npos)
+            << where << channel << r.out;
+    EXPECT_NE(r.out.find("width=3840, height=2160, framerate=60000/1001"), std::string::npos);
+    EXPECT_NE(r.out.find(element + " host=" + server.address() + " channel=3"), std::string::npos)
+        << r.out;
+  }
+}
+
+// The sink routes its channel to the output it is given (by default the channel's own SDI
+// output), turns the connector to transmit and sets the standard it sends.
+TEST_F(GstElements, SinkRoutesItsChannelToItsOutput) {
+  struct Case {
+    std::string properties, caps;
+    KIVOInputCrosspointID transmitter;
+    KIVOOutputCrosspointID source;
+    uint32_t sdi;
+    KIVOStandard standard;
+  };
+  const Case cases[] = {
+      {"channel=2", kHdCaps, KIVO_XptSDIOut2Input, KIVO_XptFrameBuffer2YUV, 1, KIVO_STANDARD_1080p},
+      {"channel=1 output=SDI3", "video/x-raw,format=BGRA,width=720,height=486,framerate=30000/1001",
+       KIVO_XptSDIOut3Input, KIVO_XptFrameBuffer1RGB, 2, KIVO_STANDARD_525},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.properties);
+    CKIVOCard card(0);
+    card.SetSDIDirection(c.sdi, false);
+    const CommandResult r =
+        Launch("videotestsrc num-buffers=3 ! " + c.caps + " ! kivosink " + c.properties);
+    ASSERT_EQ(r.status, 0) << r.out;
+    uint32_t source = 0;
+    ASSERT_TRUE(card.ReadSourceOf(c.transmitter, source));
+    EXPECT_EQ(source, static_cast<uint32_t>(c.source));
+    bool transmits = false;
+    ASSERT_TRUE(card.GetSDIDirection(c.sdi, transmits));
+    EXPECT_TRUE(transmits);
+    KIVOStandard standard{};
+    ASSERT_TRUE(card.GetSDIOutputStandard(c.sdi, standard));
+    EXPECT_EQ(standard, c.standard);
+  }
+}
+
+// kivosrc follows its input: the caps of each signal's format only, a message when the signal
+// goes and when it comes back in another format, and the field order of each interlaced one.
+TEST_F(GstElements, SourceFollowsItsInputThroughLossAndFormatChanges) {
+  if (!HavePythonGStreamer()) GTEST_SKIP() << "Python's GStreamer bindings are not installed";
+  SimInput("sdi1", "720p 50");
+  const CommandResult r = Probe("follow " + Kivoctl("") + "sdi1 none '1080i 50.00' '525 59.94'");
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::vector<std::string> expected = {
+      "\"message\": \"signal\"",
+      "width=(int)1280, height=(int)720, framerate=(fraction)50/1, "
+      "interlace-mode=(string)progressive",
+      "\"interlaced\": false",
+      "\"message\": \"no-signal\", \"text\": \"no-signal, input=(string)sdi1, "
+      "channel=(uint)2;\"",
+      "format=(string)\\\"1080i\\\\ 50.00\\\"",
+      "width=(int)1920, height=(int)1080, framerate=(fraction)25/1, "
+      "interlace-mode=(string)interleaved, field-order=(string)top-field-first",
+      "\"interlaced\": true, \"tff\": true",
+      "width=(int)720, height=(int)486, framerate=(fraction)30000/1001, "
+      "interlace-mode=(string)interleaved, field-order=(string)bottom-field-first",
+      "\"interlaced\": true, \"tff\": false",
+      "\"errors\": [], \"buffers\": 30",
+  };
+  size_t at = 0;
+  for (const std::string& text : expected) {
+    const size_t found = r.out.find(text, at);
+    ASSERT_NE(found, std::string::npos) << text << " after " << at << " in " << r.out;
+    at = found + text.size();
+  }
+}
+
+// A playing sink answers the latency query with the frames its ring holds before air; a
+// capturing source with one frame, up to the ring it keeps. The pipeline runs on the element's
+// clock, calibrated on the channel's verticals to the card's rate (the simulated card's is the
+// monotonic clock's).
+TEST_F(GstElements, LatencyAndClockFollowTheChannel) {
+  if (!HavePythonGStreamer()) GTEST_SKIP() << "Python's GStreamer bindings are not installed";
+  SimInput("sdi2", "1080p 29.97");
+  const double frame = 1001.0 / 30000 * 1e9;
+  struct Case {
+    std::string pipeline;
+    double min, max;  // in frames (max -1: not checked)
+    const char* clock;
+  };
+  // Each answer adds the element's latency to what the rest takes (a live videotestsrc, one
+  // frame; the sink's processing deadline): at least the element's, less than two frames more.
+  const std::string sd = "video/x-raw,format=UYVY,width=720,height=486,framerate=30000/1001";
+  const Case cases[] = {
+      {"videotestsrc is-live=true num-buffers=40 ! " + kHdCaps + " ! kivosink", 4, -1,
+       "kivosink0-clock"},
+      {"videotestsrc is-live=true num-buffers=40 ! " + sd + " ! kivosink ring=3", 2, -1,
+       "kivosink0-clock"},
+      {"kivosrc input=sdi2 num-buffers=40 ring=10 ! fakesink sync=true", 1, 9, "kivosrc0-clock"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pipeline);
+    const CommandResult r = Probe("latency '" + c.pipeline + "'");
+    ASSERT_EQ(r.status, 0) << r.out;
+    double min = 0, max = 0, rate = 0;
+    const size_t at = r.out.find("\"min\": ");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    ASSERT_EQ(std::sscanf(r.out.c_str() + at, "\"min\": %lf, \"max\": %lf", &min, &max), 2);
+    EXPECT_GE(min, c.min * frame) << r.out;
+    EXPECT_LT(min, (c.min + 2) * frame) << r.out;
+    if (c.max >= 0) {
+      EXPECT_NEAR(max, c.max * frame, 1e6) << r.out;
+    }
+    const size_t clock = r.out.find("\"clock\": {\"name\": \"" + std::string(c.clock) + "\"");
+    ASSERT_NE(clock, std::string::npos) << r.out;
+    ASSERT_EQ(std::sscanf(r.out.c_str() + r.out.find("\"rate\": ", clock), "\"rate\": %lf", &rate),
+              1);
+    EXPECT_NEAR(rate, 1.0, 1e-4) << r.out;
+    EXPECT_NE(r.out.find("\"errors\": []"), std::string::npos) << r.out;
+  }
+}
+
+// UHD and 4K pictures go whole through a quad raster (the frame left on air is a played one,
+// read back by DMA); kivoctl frame save sees the whole picture; a model without quad rasters
+// refuses the caps.
+TEST_F(GstElements, UhdPicturesPlayWholeThroughTheQuadRaster) {
+  const std::string uhd = "video/x-raw,format=v210,width=3840,height=2160,framerate=30/1";
+  PlayWholeFrames({{uhd, 10240 * 2160, KIVO_FORMAT_4x1920x1080p_3000},
+                   {"video/x-raw,format=v210,width=4096,height=2160,framerate=24/1", 11008 * 2160,
+                    KIVO_FORMAT_4x2048x1080p_2400}});
+  const CommandResult save = RunCommand(Kivoctl("frame save " + File("frame.png") + " 2>&1"));
+  ASSERT_EQ(save.status, 0) << save.out;
+  EXPECT_NE(save.out.find("(4096 x 2160, 10 Bit YCbCr)"), std::string::npos) << save.out;
+
+  // Board 0 exists since the first pipeline: the new model is board 1.
+  ASSERT_EQ(RunCommand(Kivoctl("sim create --device TarsaEdge 2>&1")).status, 0);
+  const CommandResult r = Launch("videotestsrc num-buffers=1 ! " + uhd + " ! kivosink board=1");
+  EXPECT_NE(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("The card cannot carry video/x-raw"), std::string::npos) << r.out;
 }
 
 }  // namespace

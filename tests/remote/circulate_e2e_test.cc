@@ -1,14 +1,16 @@
 // kivoctl's playout and capture end to end, on the card here and through kivod: a 30-frame
 // file played out of channel 1 while channel 2 records what its crosspoint routes to it (frame
-// buffer 1), and the refusals of bad input.
+// buffer 1), whole UHD pictures, and the refusals of bad input.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -79,7 +81,9 @@ void KivoctlCirculate::PlayAndCapture(const std::string& host) {
   const int captureStatus = pclose(capture);
   ASSERT_TRUE(WIFEXITED(captureStatus) && WEXITSTATUS(captureStatus) == 0) << ReadAll(captureErr);
   const std::string progress = ReadAll(playErr);
-  EXPECT_NE(progress.find("sent 30 of 30 file frames; the card played 30, dropped 0\n"), std::string::npos) << progress;
+  EXPECT_NE(progress.find("sent 30 of 30 file frames; the card played 30, dropped 0\n"),
+            std::string::npos)
+      << progress;
 
   // Every captured frame is whole, and frames 1-30 appear once each, in order, back to back.
   const std::string data = ReadAll(captured);
@@ -101,6 +105,46 @@ TEST_F(KivoctlCirculate, CaptureRecordsThePlayedFramesInOrder) { PlayAndCapture(
 TEST_F(KivoctlCirculate, ThroughKivodCaptureRecordsThePlayedFramesInOrder) {
   kivo::testing::Kivod server(kFileOctet);
   PlayAndCapture("--host " + server.address() + " ");
+}
+
+// A UHD quad format moves whole pictures: four quadrants' worth of every frame played out of
+// channel 1 is captured on channel 3 (same quad group), and frame save reads all of one.
+TEST_F(KivoctlCirculate, UhdPicturesPlayAndCaptureWhole) {
+  constexpr size_t kUhdBytes = 10240 * 2160;  // 3840x2160 in 10-bit YCbCr
+  const std::string played = Path("uhd.raw"), captured = Path("uhd-captured.raw");
+  {
+    std::ofstream out(played, std::ios::binary);
+    for (char mark = 1; mark <= 4; ++mark) out << std::string(kUhdBytes, mark);
+  }
+  ASSERT_EQ(Kivoctl("route set FB3 FB1"), 0);
+  const std::string pidFile = Path("playout.pid");
+  ASSERT_EQ(std::system((Tool() + " playout " + played +
+                         " --channel 1 --format \"4x1920x1080p 30.00\" --fbformat 10BIT_YCBCR "
+                         "--loop >/dev/null 2>&1 & echo $! > " +
+                         pidFile)
+                            .c_str()),
+            0);
+  usleep(500000);
+  const std::string err = Path("capture.err");
+  EXPECT_EQ(Kivoctl("capture " + captured + " --channel 3 --frames 8", err), 0) << ReadAll(err);
+  const std::string save = Path("save.out");
+  EXPECT_EQ(std::system((Tool() + " frame save " + Path("uhd.png") + " > " + save).c_str()), 0);
+  kill(std::atoi(ReadAll(pidFile).c_str()), SIGINT);
+  EXPECT_NE(ReadAll(save).find("(3840 x 2160, 10 Bit YCbCr)"), std::string::npos) << ReadAll(save);
+
+  const std::string data = ReadAll(captured);
+  ASSERT_EQ(data.size(), 8 * kUhdBytes);
+  std::vector<int> marks;
+  for (size_t at = 0; at < data.size(); at += kUhdBytes) {
+    const std::string frame = data.substr(at, kUhdBytes);
+    ASSERT_EQ(frame.find_first_not_of(frame[0]), std::string::npos) << "frame " << marks.size();
+    marks.push_back(frame[0]);
+  }
+  // Played frames once the playout runs (a sanitizer build on a busy machine may skip one).
+  const auto first = std::find_if(marks.begin(), marks.end(), [](int m) { return m != 0; });
+  ASSERT_LE(first - marks.begin(), 4);
+  for (auto m = first; m != marks.end(); ++m) EXPECT_TRUE(*m >= 1 && *m <= 4) << *m;
+  EXPECT_GE(std::set<int>(first, marks.end()).size(), 2u);
 }
 
 TEST_F(KivoctlCirculate, BadInputIsOneClearError) {

@@ -111,19 +111,20 @@ TEST(YCbCr10, PackedWordsAndLineLengths) {
 TEST(YCbCr10, PartialLastGroupReadsAndWritesOnlyTheLine) {
   // 2048 pixels end four samples into their last group: the rest of the group is black and no
   // sample past the line is read; unpacking writes exactly the line's samples.
-  std::vector<uint16_t> samples(2 * kMaxLinePixels, 700);
-  std::vector<uint32_t> words(YCbCr10Words(kMaxLinePixels) + 1, 0xDEADBEEF);
-  PackYCbCr10(samples.data(), words.data(), kMaxLinePixels);
+  constexpr uint32_t kPixels = 2048;
+  std::vector<uint16_t> samples(2 * kPixels, 700);
+  std::vector<uint32_t> words(YCbCr10Words(kPixels) + 1, 0xDEADBEEF);
+  PackYCbCr10(samples.data(), words.data(), kPixels);
   EXPECT_EQ(words.back(), 0xDEADBEEFu);
-  const uint32_t last = YCbCr10Words(kMaxLinePixels) - 4;
+  const uint32_t last = YCbCr10Words(kPixels) - 4;
   EXPECT_EQ(words[last + 1] & 0x3FF, 700u);        // sample 4095
   EXPECT_EQ(words[last + 1] >> 10 & 0x3FF, 512u);  // black chroma beyond it
   EXPECT_EQ(words[last + 2], 0x20010200u);         // black beyond
 
-  std::vector<uint16_t> back(2 * kMaxLinePixels + 8, 0xAAAA);
-  UnpackYCbCr10(words.data(), back.data(), kMaxLinePixels);
-  EXPECT_EQ(back[2 * kMaxLinePixels - 1], 700);
-  EXPECT_EQ(back[2 * kMaxLinePixels], 0xAAAA);
+  std::vector<uint16_t> back(2 * kPixels + 8, 0xAAAA);
+  UnpackYCbCr10(words.data(), back.data(), kPixels);
+  EXPECT_EQ(back[2 * kPixels - 1], 700);
+  EXPECT_EQ(back[2 * kPixels], 0xAAAA);
 }
 
 TEST(Resample, KernelPhasesAreExactAndSumToOne) {

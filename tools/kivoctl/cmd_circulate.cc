@@ -112,10 +112,10 @@ void RunWaitVertical(const GlobalOptions& options, int channelNumber, bool input
   if (options.json) PrintJson(all);
 }
 
-// Bytes of one frame of `format` in frame-buffer format `fbFormat` (no ancillary lines).
+// Bytes of one whole picture of `format` in frame-buffer format `fbFormat` (no ancillary lines;
+// all four quadrants of a quad format).
 uint64_t RasterBytes(KIVOVideoFormat format, KIVOFrameBufferFormat fbFormat) {
-  const KIVOFormatDescriptor d =
-      GetFormatDescriptor(GetStandardForFormat(format), fbFormat, false, false, false);
+  const KIVOFormatDescriptor d = GetPictureDescriptor(format, fbFormat);
   return uint64_t(d.numLines) * uint64_t(d.linePitch) * 4;
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "kivo/video/format_descriptor.h"
 #include "kivo/video/line_formats.h"
 #include "kivo/video/pattern_canvas.h"
 #include "kivo/video/video_names.h"
@@ -141,6 +142,16 @@ void RunFrameSave(const GlobalOptions& options, const std::string& path, int cha
   card->SetTestPatternFrameBufferFormat(format);
   uint32_t lines = 0, width = 0, pitch = 0, first = 0;
   card->GetChannelRaster(channel, lines, width, pitch, first);
+  // A quad format's picture is its four quadrants whole, larger than the standard's raster.
+  KIVOVideoFormat videoFormat = KIVO_FORMAT_UNKNOWN;
+  const KIVOFormatDescriptor picture = card->GetVideoFormat(videoFormat, channel)
+                                           ? GetPictureDescriptor(videoFormat, format)
+                                           : KIVOFormatDescriptor{};
+  if (uint32_t(picture.numPixels) > width) {
+    lines = picture.numLines;
+    width = picture.numPixels;
+    pitch = picture.linePitch;
+  }
   const uint64_t bytes = uint64_t{lines} * pitch * 4;
   if (bytes == 0) throw CommandError("the channel's format and raster do not make a frame");
   if (bytes > card->GetFrameBufferByteSize())
