@@ -124,14 +124,7 @@ void PackFrame(benchmark::State& state, KIVOFrameBufferFormat format) {
 }
 
 void CopyFrame(benchmark::State& state, KIVOFrameBufferFormat format) {
-  const size_t bytes = size_t{PackedLineBytes(format, kWidth)} * kLines;
-  std::vector<uint8_t> from(bytes, 1), to(bytes);
-  for (auto _ : state) {
-    std::memcpy(to.data(), from.data(), bytes);
-    benchmark::DoNotOptimize(to.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations());
+  kivo::bench::MemcpyPeer(state, size_t{PackedLineBytes(format, kWidth)} * kLines);
 }
 
 #define KIVO_FORMAT_BENCH(NAME, FORMAT)                                        \

@@ -255,6 +255,9 @@ bool RemoveCard(const std::string& path, std::string* error) {
     *error = "cannot remove " + path + ": " + std::strerror(errno);
     return false;
   }
+  // The pictures its inputs carried go with it.
+  for (uint32_t input = 0; input < kNumDeviceInputs; ++input)
+    unlink(SimInputImagePath(path, input).c_str());
   return true;
 }
 
