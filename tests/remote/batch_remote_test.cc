@@ -5,18 +5,16 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
 #include <vector>
 
 #include "kivo/card/card.h"
 #include "kivo/device/remote_client.h"
-#include "kivo/hardware/crosspoint_widgets.h"
-#include "kivo/hardware/device_caps.h"
 #include "kivo/routing/signal_router.h"
 #include "kivo/sim/sim_store.h"
 #include "tests/remote/remote_test_support.h"
 #include "tests/remote/scripted_server.h"
 #include "tests/support/sim_dir.h"
+#include "tests/support/wide_route.h"
 
 namespace kivo::testing {
 namespace {
@@ -56,16 +54,8 @@ TEST_F(BatchThroughKivod, RouteAppliedAsOneBatchLandsEveryField) {
   CKIVOCard remote(0, false, 0, server.host());
   ASSERT_TRUE(remote.IsOpen());
   ASSERT_EQ(remote.GetRemoteProtocolVersion(), kFrameVersion);
-  // Every crosspoint input of the device's widgets, each with a source of its own.
-  const auto deviceID = static_cast<uint32_t>(remote.GetDeviceID());
-  CKIVOSignalRouter route;
-  std::set<int32_t> inputs;
-  uint32_t source = 1;
-  for (uint32_t w = 0; w < kNumWidgets; ++w) {
-    if (!DeviceHasWidget(deviceID, w) || !WidgetInputs(w, inputs)) continue;
-    for (int32_t input : inputs) route.AddConnection(input, 1 + source++ % 100);
-  }
-  ASSERT_GE(route.ConnectionCount(), 32u);
+  const CKIVOSignalRouter route = WideRoute(remote);
+  ASSERT_EQ(route.ConnectionCount(), kRouteConnections);
   ASSERT_TRUE(remote.ApplyRouter(route, true));
   CKIVOSignalRouter back;
   ASSERT_TRUE(local_->CaptureRouting(back));
