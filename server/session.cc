@@ -288,12 +288,12 @@ size_t Session::Answer(uint8_t* packet, size_t size, PacketBuffer& reply, ByteBu
     return 0;
   }
   Body body;
-  const size_t replySize = BeginPacket(
-      reply, request.version, request.type + 1,
-      message->answerBodyBytes
-          ? message->answerBodyBytes
-          : CountedAnswerBodyBytes(request.type, request.body.Word(word::kMultiCount)),
-      body);
+  const size_t replySize =
+      BeginPacket(reply, request.version, request.type + 1,
+                  message->answerBodyBytes
+                      ? message->answerBodyBytes
+                      : CountedAnswerBodyBytes(request.type, request.body.Word(word::kMultiCount)),
+                  body);
   if (replySize == 0) {
     refusals_("refused packet: the reply to type %u does not fit a packet", request.type);
     return 0;

@@ -52,8 +52,7 @@ bool CKIVODriverInterface::DriverMessage(MessageHeader* message,
   const int result = Checked(kivo::remote::WriteRegisters(
       {_sockfd, _remoteHandle, _remoteProtocolVersion}, count,
       reinterpret_cast<const RegisterInfo*>(bufferAddresses[0]), failures, failed.data()));
-  if (result != kivo::remote::kResultOk && result != kivo::remote::kResultWriteFailed)
-    return false;
+  if (result != kivo::remote::kResultOk && result != kivo::remote::kResultWriteFailed) return false;
   auto* badIndexes = reinterpret_cast<uint16_t*>(bufferAddresses[1]);
   for (uint32_t i = 0; i < failures; ++i) badIndexes[i] = static_cast<uint16_t>(failed[i]);
   record.outNumFailures = failures;

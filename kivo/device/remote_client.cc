@@ -552,8 +552,8 @@ int WriteRegisters(const Link& link, uint32_t count, const RegisterInfo* element
   return result;
 }
 
-int DecodeWriteRegisters(PacketBuffer& packet, size_t received, uint32_t count,
-                         uint32_t& failures, uint32_t* failedIndexes) {
+int DecodeWriteRegisters(PacketBuffer& packet, size_t received, uint32_t count, uint32_t& failures,
+                         uint32_t* failedIndexes) {
   failures = 0;
   Body body;
   const int result = CheckResponse(packet, received, BatchRule(count), body);

@@ -128,8 +128,8 @@ int DecodeReadRegisters(PacketBuffer& packet, size_t received, uint32_t count,
 // The answer to a batch of `count` writes into `failures` and `failedIndexes` (room for
 // `count`); an answer whose count or indexes do not agree with the batch and its ok word is a
 // bad answer (-30), with `failures` 0.
-int DecodeWriteRegisters(PacketBuffer& packet, size_t received, uint32_t count,
-                         uint32_t& failures, uint32_t* failedIndexes);
+int DecodeWriteRegisters(PacketBuffer& packet, size_t received, uint32_t count, uint32_t& failures,
+                         uint32_t* failedIndexes);
 int DecodeAutoCirculateStatus(PacketBuffer& packet, size_t received,
                               uint8_t (&status)[kAutoCirculateStatusBytes]);
 int DecodeAutoCirculateControl(PacketBuffer& packet, size_t received);

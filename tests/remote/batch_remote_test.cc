@@ -26,9 +26,11 @@ constexpr uint32_t kHandle = 5;
 
 // Five masked writes of the crosspoint select registers; registers 137 and 139 (elements 1
 // and 3) are the ones the fault tests make fail.
-const std::vector<RegisterInfo> kFiveWrites = {
-    {136, 0x11, 0xFF, 0}, {137, 0x22, 0xFF00, 8}, {138, 0x33, 0xFF0000, 16},
-    {139, 0x44, 0xFF, 0}, {140, 0x55, 0xFF00, 8}};
+const std::vector<RegisterInfo> kFiveWrites = {{136, 0x11, 0xFF, 0},
+                                               {137, 0x22, 0xFF00, 8},
+                                               {138, 0x33, 0xFF0000, 16},
+                                               {139, 0x44, 0xFF, 0},
+                                               {140, 0x55, 0xFF00, 8}};
 
 class BatchThroughKivod : public SimCardTest {
  protected:
@@ -180,15 +182,15 @@ TEST(BatchScripted, LongBatchIsSplitAndIndexesAreOffset) {
         std::vector<RegisterInfo>& elements = seen.emplace_back();
         for (uint32_t i = 0; i < count; ++i) {
           const size_t w = word::kBatchElements + 4 * i;
-          elements.push_back({request.Word(w), request.Word(w + 1), request.Word(w + 2),
-                              request.Word(w + 3)});
+          elements.push_back(
+              {request.Word(w), request.Word(w + 1), request.Word(w + 2), request.Word(w + 3)});
         }
         // The second element of each request fails; the last of the second request too.
         std::vector<uint32_t> failed = {1};
         if (seen.size() == 2) failed.push_back(count - 1);
-        return std::optional<ScriptAction>(ScriptAction{
-            ScriptAction::kReply,
-            BatchAnswer(count, 0, static_cast<uint32_t>(failed.size()), failed)});
+        return std::optional<ScriptAction>(
+            ScriptAction{ScriptAction::kReply,
+                         BatchAnswer(count, 0, static_cast<uint32_t>(failed.size()), failed)});
       }));
   PeerLink peer(server);
   const std::vector<RegisterInfo> writes = Writes(1000);
@@ -220,7 +222,9 @@ TEST(BatchScripted, SplitTruncatedAndMiscountedAnswers) {
   const std::vector<uint8_t> good = BatchAnswer(4, 0, 2, {0, 2});
   const Case cases[] = {
       {"in pieces of 5 bytes", good, 5, kResultWriteFailed},
-      {"cut in its index words (the rest never comes)", {good.begin(), good.end() - 6}, 0,
+      {"cut in its index words (the rest never comes)",
+       {good.begin(), good.end() - 6},
+       0,
        kResultShortResponse},
       {"more failures than writes", BatchAnswer(4, 0, 5, {0, 1, 2, 3}), 0,
        kResultBadBatchWriteResponse},
@@ -230,8 +234,7 @@ TEST(BatchScripted, SplitTruncatedAndMiscountedAnswers) {
       {"failed with none named", BatchAnswer(4, 0, 0, {}), 0, kResultBadBatchWriteResponse},
       {"sized for another batch", BatchAnswer(4, 1, 0, {}, BatchWriteAnswerBytes(5)), 0,
        kResultBadBatchWriteResponse},
-      {"sized short", BatchAnswer(4, 1, 0, {}, BatchWriteAnswerBytes(3)), 0,
-       kResultShortResponse},
+      {"sized short", BatchAnswer(4, 1, 0, {}, BatchWriteAnswerBytes(3)), 0, kResultShortResponse},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -264,16 +267,14 @@ TEST(BatchScripted, CardFallsBackOnlyWhereNoBatchWasSent) {
   for (const int32_t version : {3, kFrameVersion}) {
     SCOPED_TRACE("peer version " + std::to_string(version));
     std::vector<std::string> tags;
-    ScriptedServer server(kFileOctet,
-                          OpensUnder(version, [&tags](const ScriptRequest& request) {
-                            tags.push_back(request.tag);
-                            if (request.header.type != kMsgWriteMQ)
-                              return std::optional<ScriptAction>();
-                            // Short of its index words: the client gives up on the connection.
-                            return std::optional<ScriptAction>(
-                                ScriptAction{ScriptAction::kReply,
-                                             BatchAnswer(5, 1, 0, {}, BatchWriteAnswerBytes(4))});
-                          }));
+    ScriptedServer server(
+        kFileOctet, OpensUnder(version, [&tags](const ScriptRequest& request) {
+          tags.push_back(request.tag);
+          if (request.header.type != kMsgWriteMQ) return std::optional<ScriptAction>();
+          // Short of its index words: the client gives up on the connection.
+          return std::optional<ScriptAction>(ScriptAction{
+              ScriptAction::kReply, BatchAnswer(5, 1, 0, {}, BatchWriteAnswerBytes(4))});
+        }));
     RemoteCard card(0, false, 0, server.host());
     ASSERT_TRUE(card.IsOpen());
     tags.clear();
