@@ -33,6 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (uint32_t i = 0; i < count; ++i) elements[i] = {i, 0, 0xFFFFFFFF, 0};
   uint32_t failed = 0;
   DecodeReadRegisters(received(), size, count, &failed, elements);
+  static uint32_t failedIndexes[kMaxBatchWrites];
+  uint32_t failures = 0;
+  DecodeWriteRegisters(received(), size, size > 0 ? data[size - 1] % (kMaxBatchWrites + 1) : 0,
+                       failures, failedIndexes);
   uint8_t status[kAutoCirculateStatusBytes] = {};
   DecodeAutoCirculateStatus(received(), size, status);
   DecodeAutoCirculateControl(received(), size);

@@ -21,9 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!kivod::DecodeRequest(packet.data(), packet.size(), serverVersion, request, reason))
       continue;
     for (size_t i = 0; i * 4 < request.body.capacity(); ++i) sink = sink ^ request.body.Word(i);
-    if (request.type == kMsgReadMQ) {
+    if (request.type == kMsgReadMQ || request.type == kMsgWriteMQ) {
+      const size_t first = request.type == kMsgReadMQ ? word::kMultiElements : word::kBatchElements;
       const uint32_t count = request.body.Word(word::kMultiCount);
-      for (uint32_t i = 0; i < count; ++i) sink = sink ^ GetElement(request.body, i).registerMask;
+      for (uint32_t i = 0; i < count; ++i)
+        sink = sink ^ GetElement(request.body, i, first).registerMask;
     }
   }
   return 0;

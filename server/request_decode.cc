@@ -64,11 +64,14 @@ bool DecodeRequest(uint8_t* packet, size_t size, int32_t serverVersion, Request&
     request.dataBytes = dataLength;
   }
   kivo::remote::Body body(packet + bodyOffset, fixedBytes);
-  if (type == kMsgReadMQ) {
+  // A request whose answer is sized by its element count (the multiple read, the batch write)
+  // carries every element it counts after its least body.
+  if (rule->answerBodyBytes == 0) {
     const uint32_t count = body.Word(word::kMultiCount);
-    if (count > (bodyBytes - MultiReadBodyBytes(0)) / kMultiElementBytes) {
-      reason = "multiple read of " + std::to_string(count) + " elements carries " +
-               std::to_string((bodyBytes - MultiReadBodyBytes(0)) / kMultiElementBytes);
+    const size_t carried = (bodyBytes - rule->requestBodyBytes) / kMultiElementBytes;
+    if (count > carried) {
+      reason = std::string(type == kMsgReadMQ ? "multiple read" : "batch write") + " of " +
+               std::to_string(count) + " elements carries " + std::to_string(carried);
       return false;
     }
   }

@@ -2,7 +2,8 @@
 // kivod's first look at a packet: is it a complete, well-formed request that this server
 // answers? Everything a handler later reads is checked here: the payload length, the tag and
 // its terminating zero, the message type under the request's protocol version, the body size
-// the type needs, the element count of a multiple read against the elements it carries, and
+// the type needs, the element count of a multiple read or batch write against the elements it
+// carries, and
 // the data length word of a transfer request against the data its payload carries. Only a
 // transfer request (ACXferQ, DmaQ) may exceed kMaxPayload.
 

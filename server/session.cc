@@ -59,6 +59,20 @@ bool ReadMany(CKIVOTestPattern& device, const Body& request, Body& reply, DataBl
   return ok;
 }
 
+// Applies the elements as the served card applies a batch (one driver message, or one by one
+// when its driver refuses messages) and names the failed ones.
+bool WriteMany(CKIVOTestPattern& device, const Body& request, Body& reply, DataBlocks&) {
+  // The decoder checked that the packet carries every announced element.
+  const uint32_t count = request.Word(word::kBatchCount);
+  std::vector<RegisterInfo> elements(count);
+  for (uint32_t i = 0; i < count; ++i) elements[i] = GetElement(request, i, word::kBatchElements);
+  std::vector<uint32_t> failed;
+  const bool ok = device.WriteRegisters(elements, failed);
+  reply.SetWord(word::kBatchFailures, static_cast<uint32_t>(failed.size()));
+  for (size_t i = 0; i < failed.size(); ++i) reply.SetWord(word::kBatchFailed + i, failed[i]);
+  return ok;
+}
+
 bool AutoCirculateStatus(CKIVOTestPattern& device, const Body& request, Body& reply, DataBlocks&) {
   uint8_t status[kAutoCirculateStatusBytes] = {};
   const uint32_t channel = request.Word(word::kAcChannel);
@@ -274,11 +288,12 @@ size_t Session::Answer(uint8_t* packet, size_t size, PacketBuffer& reply, ByteBu
     return 0;
   }
   Body body;
-  const size_t replySize = BeginPacket(
-      reply, request.version, request.type + 1,
-      message->answerBodyBytes ? message->answerBodyBytes
-                               : MultiReadBodyBytes(request.body.Word(word::kMultiCount)),
-      body);
+  const size_t replySize =
+      BeginPacket(reply, request.version, request.type + 1,
+                  message->answerBodyBytes
+                      ? message->answerBodyBytes
+                      : CountedAnswerBodyBytes(request.type, request.body.Word(word::kMultiCount)),
+                  body);
   if (replySize == 0) {
     refusals_("refused packet: the reply to type %u does not fit a packet", request.type);
     return 0;

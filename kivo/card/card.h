@@ -167,6 +167,10 @@ class CKIVOCard : public CKIVOWinDriverInterface {
   // (every element is attempted). False, after a "## DEBUG:" line on standard error, when any
   // write failed.
   virtual bool WriteRegisters(const std::vector<RegisterInfo>& registerInfos);
+  // The same, also naming the 0-based indexes of the elements whose writes failed, in order
+  // (empty when all succeeded): what kivod answers a remote batch with.
+  bool WriteRegisters(const std::vector<RegisterInfo>& registerInfos,
+                      std::vector<uint32_t>& failedIndexes);
 
   // ---- Video processors and mixers (vidproc.cc) ---------------------------------------------
   // Their operations in slot order (vidproc/vidproc_fields.inc).

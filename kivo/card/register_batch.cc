@@ -1,5 +1,6 @@
 // Register batches: many registers in one driver message, or one by one when the driver does
-// not take the message.
+// not take the message. On a card opened through kivod the message is the remote driver's: a
+// write batch crosses as register batch requests (protocol version 4 and later).
 
 #include <algorithm>
 #include <cstdio>
@@ -46,11 +47,18 @@ bool CKIVOCard::ReadRegisters(const std::set<uint32_t>& registerNumbers,
 }
 
 bool CKIVOCard::WriteRegisters(const std::vector<RegisterInfo>& registerInfos) {
+  std::vector<uint32_t> failedIndexes;
+  return WriteRegisters(registerInfos, failedIndexes);
+}
+
+bool CKIVOCard::WriteRegisters(const std::vector<RegisterInfo>& registerInfos,
+                               std::vector<uint32_t>& failedIndexes) {
+  failedIndexes.clear();
   RegisterWriteMessage message(kMessageRegisterWrite);
   FillRegisterWriteMessage(message, registerInfos);
   RegisterWriteRecord& record = message.record;
+  auto* badIndexes = message.Array<uint16_t>(1);
   if (!DriverMessage(message.Header(), message.BufferAddresses())) {
-    auto* badIndexes = message.Array<uint16_t>(1);
     for (uint32_t i = 0; i < record.numRegs; ++i) {
       const RegisterInfo& info = registerInfos[i];
       if (WriteRegister(info.registerNum, info.registerValue, info.registerMask,
@@ -62,6 +70,8 @@ bool CKIVOCard::WriteRegisters(const std::vector<RegisterInfo>& registerInfos) {
     }
   }
   if (record.numRegs == 0 || record.outNumFailures == 0) return true;
+  for (uint32_t i = 0; badIndexes && i < record.outNumFailures && i < record.numRegs; ++i)
+    failedIndexes.push_back(badIndexes[i]);
   std::fprintf(stderr, "## DEBUG:  CKIVOCard::WriteRegisters failed:  setRegsParams:  %s\n",
                DescribeRegisterWriteMessage(message).c_str());
   return false;

@@ -34,11 +34,6 @@ bool CKIVODriverInterface::ConfigureSubscription(bool subscribe, InterruptType t
   return true;
 }
 
-bool CKIVODriverInterface::DriverMessage(MessageHeader* /*message*/,
-                                         std::span<const uintptr_t> /*bufferAddresses*/) {
-  return false;
-}
-
 uint32_t CKIVODriverInterface::ReservedSlotB() { return 0; }
 
 bool CKIVODriverInterface::IsDeviceOpen() { return IsOpen(); }

@@ -82,8 +82,11 @@ class CKIVODriverInterface {
   // other command answers false without a request.
   virtual bool AutoCirculate(AutoCirculateRequest& request);
   // Passes a self-sized message record to the driver, with the full addresses of its buffer
-  // fields in record order (a field's own address word holds only the low half); false here.
-  // Nothing beyond the record's own size is read.
+  // fields in record order (a field's own address word holds only the low half). Nothing
+  // beyond the record's own size is read. The remote form: a register write message ('regW')
+  // crosses to the host as register batch requests when it speaks protocol version 4 or later,
+  // and the host's failure count and indexes fill the record; any other message, an older
+  // host, or an exchange that ended the connection answers false (the caller falls back).
   virtual bool DriverMessage(MessageHeader* message,
                              std::span<const uintptr_t> bufferAddresses = {});
   // An operation of two arguments that nothing calls; the local backend answers false.

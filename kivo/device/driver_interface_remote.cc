@@ -1,12 +1,15 @@
 // Remote forms of the device interface's operations: each is one client call on the object's
-// connection to a remote device server, and succeeds when the call's result code is 0.
+// connection to a remote device server, and succeeds when the call's result code is 0 (a
+// register batch: also when the host names failed writes, which the batch's record reports).
 
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "kivo/device/driver_interface.h"
 #include "kivo/device/remote_client.h"
+#include "kivo/hardware/driver_messages.h"
 
 CKIVODriverInterface::~CKIVODriverInterface() {
   if (_sockfd != -1) close(_sockfd);
@@ -30,6 +33,30 @@ bool CKIVODriverInterface::ReadRegisterMultiRemote(uint32_t count, uint32_t* fai
   if (count > 0 && !registerInfos) return false;
   return Checked(kivo::remote::ReadRegisters({_sockfd, _remoteHandle, _remoteProtocolVersion},
                                              count, failedRegisterNumber, registerInfos)) == 0;
+}
+
+bool CKIVODriverInterface::DriverMessage(MessageHeader* message,
+                                         std::span<const uintptr_t> bufferAddresses) {
+  if (!IsRemote() || !message || message->magic != kMessageMagic ||
+      message->type != kMessageRegisterWrite || message->size != sizeof(RegisterWriteRecord) ||
+      bufferAddresses.size() != RegisterWriteMessage::kBufferCount)
+    return false;
+  auto& record = *reinterpret_cast<RegisterWriteRecord*>(message);
+  const uint32_t count = record.numRegs;
+  if (record.inRegInfos.byteCount < uint64_t{count} * sizeof(RegisterInfo) ||
+      record.outBadRegIndexes.byteCount < uint64_t{count} * sizeof(uint16_t) ||
+      (count != 0 && (!bufferAddresses[0] || !bufferAddresses[1])))
+    return false;
+  std::vector<uint32_t> failed(count);
+  uint32_t failures = 0;
+  const int result = Checked(kivo::remote::WriteRegisters(
+      {_sockfd, _remoteHandle, _remoteProtocolVersion}, count,
+      reinterpret_cast<const RegisterInfo*>(bufferAddresses[0]), failures, failed.data()));
+  if (result != kivo::remote::kResultOk && result != kivo::remote::kResultWriteFailed) return false;
+  auto* badIndexes = reinterpret_cast<uint16_t*>(bufferAddresses[1]);
+  for (uint32_t i = 0; i < failures; ++i) badIndexes[i] = static_cast<uint16_t>(failed[i]);
+  record.outNumFailures = failures;
+  return true;
 }
 
 bool CKIVODriverInterface::WaitForInterrupt(InterruptType type, uint32_t timeoutMilliseconds) {

@@ -89,6 +89,13 @@ ResponseRule MultiRule(uint32_t count) {
   return rule;
 }
 
+// The batch write's answer has exactly the size its element count gives.
+ResponseRule BatchRule(uint32_t count) {
+  ResponseRule rule = RuleOf(kMsgWriteMQ);
+  rule.minBody = rule.maxBody = BatchWriteAnswerBytes(count);
+  return rule;
+}
+
 void ReportSystemError(const char* what) {
   std::fprintf(stderr, "%s: %s\n", what, std::strerror(errno));
 }
@@ -354,6 +361,7 @@ bool EndsConnection(int result) {
       kResultBadTestPatternResponse,
       kResultBadBuildInfoResponse,
       kResultBadDmaResponse,
+      kResultBadBatchWriteResponse,
       kResultTimedOut,
       kResultMultiBadResponse,
       kResultMultiShortResponse,
@@ -510,6 +518,59 @@ int DecodeReadRegisters(PacketBuffer& packet, size_t received, uint32_t count,
   for (uint32_t i = 0; i < readBefore; ++i)
     elements[i].registerValue = GetElement(body, i).registerValue;
   return kResultMultiFailed;
+}
+
+int WriteRegisters(const Link& link, uint32_t count, const RegisterInfo* elements,
+                   uint32_t& failures, uint32_t* failedIndexes) {
+  failures = 0;
+  if (!MessageTag(link.version, kMsgWriteMQ)) return kResultNotBuilt;
+  int result = kResultOk;
+  for (uint32_t first = 0; first < count; first += kMaxBatchWrites) {
+    const auto part = static_cast<uint32_t>(std::min<size_t>(count - first, kMaxBatchWrites));
+    uint32_t partFailures = 0;
+    const int partResult = Exchange(
+        link.socket, link.version, kMsgWriteMQ, BatchWriteBodyBytes(part), BatchRule(part),
+        kSingleReceive,
+        [&](Body& body) {
+          body.SetWord(word::kHandle, static_cast<uint32_t>(link.handle));
+          body.SetWord(word::kBatchCount, part);
+          for (uint32_t i = 0; i < part; ++i)
+            PutElement(body, i, elements[first + i], word::kBatchElements);
+        },
+        [&](PacketBuffer& packet, size_t received) {
+          return DecodeWriteRegisters(packet, received, part, partFailures,
+                                      failedIndexes + failures);
+        });
+    for (uint32_t i = 0; i < partFailures; ++i) failedIndexes[failures + i] += first;
+    failures += partFailures;
+    if (partResult == kResultWriteFailed) {
+      result = kResultWriteFailed;
+    } else if (partResult != kResultOk) {
+      return partResult;
+    }
+  }
+  return result;
+}
+
+int DecodeWriteRegisters(PacketBuffer& packet, size_t received, uint32_t count, uint32_t& failures,
+                         uint32_t* failedIndexes) {
+  failures = 0;
+  Body body;
+  const int result = CheckResponse(packet, received, BatchRule(count), body);
+  if (result != kResultOk) return result;
+  const uint32_t failed = body.Word(word::kBatchFailures);
+  // The server wrote every element in order: its failed indexes are ascending and lie in the
+  // batch, and it is ok exactly when none failed.
+  if (failed > count || (body.Word(word::kOk) != 0) != (failed == 0))
+    return kResultBadBatchWriteResponse;
+  for (uint32_t i = 0; i < failed; ++i) {
+    const uint32_t index = body.Word(word::kBatchFailed + i);
+    if (index >= count || (i > 0 && index <= failedIndexes[i - 1]))
+      return kResultBadBatchWriteResponse;
+    failedIndexes[i] = index;
+  }
+  failures = failed;
+  return failures == 0 ? kResultOk : kResultWriteFailed;
 }
 
 int AutoCirculate(const Link& link, AutoCirculateRequest& request) {

@@ -48,6 +48,7 @@ enum ResultCode : int {
   kResultTransferFailed = -27,  // the server reported failure of an auto-circulate transfer
   kResultDmaFailed = -28,       // the server reported failure of a DMA transfer
   kResultBadDmaResponse = -29,
+  kResultBadBatchWriteResponse = -30,  // a batch write answer of the wrong type or count
   kResultInvalidHandle = 249,
   kResultTimedOut = 250,
   // Multiple read only.
@@ -85,6 +86,13 @@ int WriteRegister(const Link& link, uint32_t number, uint32_t value, uint32_t ma
 // failing register number; on failure only the elements before the failing one take values.
 int ReadRegisters(const Link& link, uint32_t count, uint32_t* failedRegisterNumber,
                   RegisterInfo* elements);
+// Writes `count` elements in order as register batch requests (WriteMQ, version 4 and later;
+// -2 before, nothing sent), at most kMaxBatchWrites to a request: a longer batch travels as
+// several, in order. `failures` becomes the number of failed writes and `failedIndexes` (room
+// for `count`) their 0-based indexes, ascending. 0 when every write succeeded, -23 when some
+// failed; on any other code the requests after the one that failed are not sent.
+int WriteRegisters(const Link& link, uint32_t count, const RegisterInfo* elements,
+                   uint32_t& failures, uint32_t* failedIndexes);
 // Command 4 fills the 80-byte status record at request.pointer1; commands 1, 2, 3, 6 and 9 are
 // control requests (command 3 carries flag byte 0). Under version 4 and later also command 0
 // (ring set-up, ACInitQ) and the transfers 8, 11 and 12 (ACXferQ): pointer1 is the transfer
@@ -117,6 +125,11 @@ int DecodeReadRegister(PacketBuffer& packet, size_t received, uint32_t* value);
 int DecodeWriteRegister(PacketBuffer& packet, size_t received, uint32_t number);
 int DecodeReadRegisters(PacketBuffer& packet, size_t received, uint32_t count,
                         uint32_t* failedRegisterNumber, RegisterInfo* elements);
+// The answer to a batch of `count` writes into `failures` and `failedIndexes` (room for
+// `count`); an answer whose count or indexes do not agree with the batch and its ok word is a
+// bad answer (-30), with `failures` 0.
+int DecodeWriteRegisters(PacketBuffer& packet, size_t received, uint32_t count, uint32_t& failures,
+                         uint32_t* failedIndexes);
 int DecodeAutoCirculateStatus(PacketBuffer& packet, size_t received,
                               uint8_t (&status)[kAutoCirculateStatusBytes]);
 int DecodeAutoCirculateControl(PacketBuffer& packet, size_t received);

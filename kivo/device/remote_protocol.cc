@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <string>
 
 #include "kivo/device/remote_client.h"
 
@@ -35,6 +36,17 @@ constexpr RemoteMessage kRemoteMessages[] = {
 #include "kivo/device/remote_messages.inc"
 };
 #undef KIVO_UNPAREN
+
+constexpr const RemoteMessage& RowOf(uint32_t request) {
+  for (const RemoteMessage& message : kRemoteMessages)
+    if (message.request == request) return message;
+  throw "no row";  // not a constant expression: a missing row fails the build
+}
+// The largest register batch is the most elements that fit one packet.
+constexpr size_t kBatchTagBytes =
+    std::char_traits<char>::length(RowOf(kMsgWriteMQ).requestTags.identifier) + 1;
+static_assert(kBatchTagBytes + BatchWriteBodyBytes(kMaxBatchWrites) <= kMaxPayload &&
+              kBatchTagBytes + BatchWriteBodyBytes(kMaxBatchWrites + 1) > kMaxPayload);
 
 // The version whose messages `version` speaks: versions 0 and 3 (and any other number below
 // 4) speak what 3 does.
@@ -112,6 +124,17 @@ bool LargePayloadAllowed(int32_t version, uint32_t headerType, uint32_t payload)
   // Versions 4 and up give every message its own header type.
   return version >= kFrameVersion && CarriesData(headerType) &&
          payload <= kMaxPayload + kMaxFrameData;
+}
+
+size_t CountedAnswerBodyBytes(uint32_t request, uint32_t count) {
+  switch (request) {
+    case kMsgReadMQ:
+      return MultiReadBodyBytes(count);
+    case kMsgWriteMQ:
+      return BatchWriteAnswerBytes(count);
+    default:
+      return 0;
+  }
 }
 
 int ExchangeLimitMs(size_t dataBytes) { return 2000 + static_cast<int>(dataBytes / 4096); }
@@ -321,13 +344,13 @@ void GetHostWords(const Body& body, size_t firstWord, void* record, size_t count
   for (size_t i = 0; i < count; ++i) PutHostWord(into + 4 * i, body.Word(firstWord + i));
 }
 
-RegisterInfo GetElement(const Body& body, size_t index) {
-  const size_t first = word::kMultiElements + 4 * index;
+RegisterInfo GetElement(const Body& body, size_t index, size_t firstWord) {
+  const size_t first = firstWord + 4 * index;
   return {body.Word(first), body.Word(first + 1), body.Word(first + 2), body.Word(first + 3)};
 }
 
-void PutElement(Body& body, size_t index, const RegisterInfo& element) {
-  const size_t first = word::kMultiElements + 4 * index;
+void PutElement(Body& body, size_t index, const RegisterInfo& element, size_t firstWord) {
+  const size_t first = firstWord + 4 * index;
   body.SetWord(first, element.registerNum);
   body.SetWord(first + 1, element.registerValue);
   body.SetWord(first + 2, element.registerMask);

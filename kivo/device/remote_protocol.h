@@ -22,7 +22,8 @@ inline constexpr size_t kMaxPayload = 8192;
 inline constexpr size_t kMaxPacket = kHeaderSize + kMaxPayload;
 // The version every open request carries.
 inline constexpr int32_t kOpenRequestVersion = 3;
-// The newest version spoken here: the first with the frame-moving messages (types 24-29).
+// The newest version spoken here: the first with the frame-moving messages (types 24-29) and
+// the register batch write (types 30 and 31).
 inline constexpr int32_t kFrameVersion = 4;
 inline constexpr int32_t kNewestVersion = kFrameVersion;
 // The largest data block a transfer message carries: the largest frame buffer of the device
@@ -61,8 +62,10 @@ enum RemoteMessageType : uint32_t {
   kMsgACXferR = 27,
   kMsgDmaQ = 28,  // one DMA transfer either way, with data
   kMsgDmaR = 29,
+  kMsgWriteMQ = 30,  // register writes applied as one batch, answered with the failed ones
+  kMsgWriteMR = 31,
 };
-inline constexpr uint32_t kMessageTypeCount = 30;
+inline constexpr uint32_t kMessageTypeCount = 32;
 
 // The two texts that name a message in its packets: the sentence of version 1 and the
 // identifier of versions 2 and up; either is nullptr when there is none (then the sentence
@@ -90,7 +93,7 @@ struct RemoteMessage {
 const RemoteMessage* FindRemoteMessage(uint32_t request);
 
 // The tag of message `type` under protocol `version`: version 1 speaks sentences, version 2
-// identifiers from type 4 on, version 4 and up identifiers of types 0-29, every other number is
+// identifiers from type 4 on, version 4 and up identifiers of types 0-31, every other number is
 // version 2 plus types 22 and 23. nullptr when the type does not exist in that version.
 const char* MessageTag(int32_t version, uint32_t type);
 // The type number the header carries for `type`: under version 1 the auto-circulate control
@@ -213,6 +216,12 @@ inline constexpr size_t kDmaEngine = 1, kDmaToHost = 2, kDmaFrame = 3, kDmaOffse
 // input transfer; the bytes read of a DMA towards the host; else 0). ACXferR carries the 160-byte
 // transfer status in words 3-42.
 inline constexpr size_t kReplyDataLength = 2, kXferStatus = 3;
+// WriteMQ: the element count (word 1, as the multiple read's), then that many elements of four
+// words (number, value, mask, shift) from word 2, written in order. WriteMR: handle, ok (1 when
+// every write succeeded), the number of failed writes, then one word per element of the
+// request: the 0-based indexes of the failed elements in ascending order, then zeros.
+inline constexpr size_t kBatchCount = kMultiCount, kBatchElements = 2, kBatchFailures = 2,
+                        kBatchFailed = 3;
 }  // namespace word
 
 // Body sizes in bytes, for requests (as the client sends them) and for the responses kivod sends.
@@ -239,6 +248,15 @@ inline constexpr size_t kACXferQBodyBytes = 24 + kRoutingTableBytes + kTransferE
 inline constexpr size_t kACXferRBodyBytes = 12 + kTransferStatusBytes;                      // 172
 inline constexpr size_t kDmaQBodyBytes = 32;
 inline constexpr size_t kDmaRBodyBytes = 12;
+inline constexpr size_t BatchWriteBodyBytes(size_t count) { return 8 + kMultiElementBytes * count; }
+inline constexpr size_t BatchWriteAnswerBytes(size_t count) { return 12 + 4 * count; }
+// The most elements one WriteMQ carries: its tag and body fill kMaxPayload. A longer batch
+// travels as several requests, in order.
+inline constexpr size_t kMaxBatchWrites = 511;
+
+// The answer body of a request whose answer is sized by the request's element count (ReadMQ,
+// WriteMQ: a row with answer body 0) for `count` elements; 0 for any other request.
+size_t CountedAnswerBodyBytes(uint32_t request, uint32_t count);
 
 // The auto-circulate status record that command 4 answers: channel, state, first and last
 // frame, further status words and six flag bytes.
@@ -270,8 +288,10 @@ void GetAutoCirculateStatus(const Body& body, int32_t version,
 // status of ACXferR and the routing table of ACXferQ travel so.
 void PutHostWords(Body& body, size_t firstWord, const void* record, size_t count);
 void GetHostWords(const Body& body, size_t firstWord, void* record, size_t count);
-// ReadMQ/ReadMR element `index`.
-RegisterInfo GetElement(const Body& body, size_t index);
-void PutElement(Body& body, size_t index, const RegisterInfo& element);
+// Element `index` of the four-word elements from body word `firstWord` on: ReadMQ/ReadMR's by
+// default, WriteMQ's from word::kBatchElements.
+RegisterInfo GetElement(const Body& body, size_t index, size_t firstWord = word::kMultiElements);
+void PutElement(Body& body, size_t index, const RegisterInfo& element,
+                size_t firstWord = word::kMultiElements);
 
 }  // namespace kivo::remote

@@ -400,6 +400,7 @@ bool CKIVOWinDriverInterface::WaitForInterrupt(InterruptType type, uint32_t time
 
 bool CKIVOWinDriverInterface::DriverMessage(MessageHeader* message,
                                             std::span<const uintptr_t> bufferAddresses) {
+  if (IsRemote()) return CKIVODriverInterface::DriverMessage(message, bufferAddresses);
   if (!message || _deviceHandle == platform::kInvalidDevice) return false;
   platform::IoctlBuffer io;
   // The record's own size is the word at offset 16 of its header.

@@ -61,6 +61,13 @@ TEST_F(KivodBadInput, MultipleReadAnnouncingMoreElementsThanItCarries) {
                 "multiple read of 5 elements carries 2");
 }
 
+TEST_F(KivodBadInput, BatchWriteAnnouncingMoreElementsThanItCarries) {
+  // A count past what any packet could carry is refused the same way, before any write.
+  ExpectRefusal(
+      Packet(kFrameVersion, kMsgWriteMQ, BatchWriteBodyBytes(2), {{word::kBatchCount, 0xFFFFFFFF}}),
+      "batch write of 4294967295 elements carries 2");
+}
+
 TEST_F(KivodBadInput, BodyShorterThanItsTypeNeeds) {
   ExpectRefusal(Packet(3, kMsgWrite1Q, 8, {}), "needs 24");
 }
