@@ -34,9 +34,11 @@ bool TakeTopDownMode(const SimCardView& card) {
 }
 
 // Engine 0: direction 1 locks the buffer, direction 2 with 0 bytes unlocks it.
-bool ServeLock(const DmaTransferRecord& record, uintptr_t host) {
-  if (record.header.direction == kDirectionGet) return LockBuffer(host, record.byteCount);
-  return record.header.direction == kDirectionSet && record.byteCount == 0 && UnlockBuffer(host);
+bool ServeLock(const SimHandle& handle, const DmaTransferRecord& record, uintptr_t host) {
+  if (record.header.direction == kDirectionGet)
+    return LockBuffer(handle.serial, host, record.byteCount);
+  return record.header.direction == kDirectionSet && record.byteCount == 0 &&
+         UnlockBuffer(handle.serial, host);
 }
 
 bool ServeTransfer(const SimHandle& handle, const DmaTransferRecord& record, uintptr_t host) {
@@ -112,7 +114,7 @@ bool HandleDmaTransfer(SimHandle& handle, platform::IoctlBuffer& io) {
   const auto& record = *static_cast<const DmaTransferRecord*>(io.data);
   const uintptr_t host = io.hostAddress;
   if (static_cast<uint32_t>(host) != record.hostBuffer) return false;
-  const bool ok = record.engine == kDmaLockEngine ? ServeLock(record, host)
+  const bool ok = record.engine == kDmaLockEngine ? ServeLock(handle, record, host)
                                                   : ServeTransfer(handle, record, host);
   if (ok) io.bytesReturned = sizeof record;
   return ok;

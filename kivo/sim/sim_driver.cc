@@ -1,5 +1,8 @@
 #include "kivo/sim/sim_driver.h"
+#include "kivo/sim/sim_dma.h"
 #include "kivo/sim/sim_engine.h"
+#include "kivo/sim/sim_flash.h"
+#include "kivo/sim/sim_owner.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -8,6 +11,7 @@
 #include <array>
 #include <atomic>
 #include <mutex>
+#include <set>
 
 namespace kivo::sim {
 namespace {
@@ -17,6 +21,9 @@ namespace {
 constexpr int kMaxHandles = 1024;
 std::array<std::atomic<SimHandle*>, kMaxHandles> g_handles{};
 std::mutex g_openMutex;
+// Serial numbers of the opens of this process that are open (guarded by g_openMutex).
+std::set<uint32_t> g_openSerials;
+uint32_t g_lastSerial = 0;
 
 // Waits out the latency injected on the card.
 void ApplyLatency(const SimCardView& card) {
@@ -46,10 +53,12 @@ platform::DeviceHandle SimDriver::Open(const std::string& path, bool shared) {
     close(fd);
     return platform::kInvalidDevice;
   }
-  auto* handle = new SimHandle{fd, std::move(mapping), {}};
+  auto* handle = new SimHandle{fd, 0, std::move(mapping), {}};
   std::lock_guard lock(g_openMutex);
   for (int i = 0; i < kMaxHandles; ++i) {
     if (!g_handles[i].load(std::memory_order_relaxed)) {
+      handle->serial = ++g_lastSerial;
+      g_openSerials.insert(handle->serial);
       g_handles[i].store(handle, std::memory_order_release);
       return i;
     }
@@ -65,9 +74,14 @@ void SimDriver::Close(platform::DeviceHandle h) {
   {
     std::lock_guard lock(g_openMutex);
     handle = g_handles[h].exchange(nullptr);
+    if (handle) g_openSerials.erase(handle->serial);
   }
   if (!handle) return;
   RemoveSubscriptions(*handle);
+  // What the open held goes with it.
+  ReleaseRingsOf(*handle);
+  ReleaseFlashSessionOf(*handle);
+  UnlockBuffersOf(handle->serial);
   close(handle->fd);
   delete handle;
 }
@@ -82,6 +96,11 @@ bool SimDriver::Ioctl(platform::DeviceHandle h, uint32_t code, platform::IoctlBu
   ApplyLatency(card);
   IoctlHandler handler = FindIoctlHandler(code);
   return handler && handler(*handle, io);
+}
+
+bool IsOpenSerial(uint32_t serial) {
+  std::lock_guard lock(g_openMutex);
+  return g_openSerials.count(serial) != 0;
 }
 
 SimDriver& TheSimDriver() {

@@ -135,6 +135,7 @@ struct ChannelRequest {
   std::string mode;
   std::string outputFrame, inputFrame, accessFrame;
   bool flip = false;
+  bool stop = false;
 };
 
 void RunChannel(const GlobalOptions& options, uint32_t channel, const ChannelRequest& request) {
@@ -158,6 +159,11 @@ void RunChannel(const GlobalOptions& options, uint32_t channel, const ChannelReq
     need(card->SetPCIAccessFrame(channel, ParseU32(request.accessFrame, "access frame")),
          "set the access frame");
   if (request.flip) need(card->FlipFrameBuffers(channel), "flip the frame buffers");
+  // Abort both rings, whichever program set them up (one may have forgotten its ring).
+  if (request.stop)
+    need(card->AutoCirculateAbort(kivo::kAcOutputChannels[channel]) &&
+             card->AutoCirculateAbort(kivo::kAcInputChannels[channel]),
+         "stop the channel's rings");
 
   KIVOMode mode = KIVOModeDisplay;
   uint32_t output = 0, input = 0, access = 0;
@@ -239,6 +245,8 @@ void AddFormatCommands(CLI::App& app, GlobalOptions& options) {
   ch->add_option("--input-frame", request.inputFrame, "Frame the channel records into");
   ch->add_option("--access-frame", request.accessFrame, "Frame the host may reach");
   ch->add_flag("--flip", request.flip, "Put the access frame on air and take the output frame");
+  ch->add_flag("--stop", request.stop,
+               "Abort the channel's playout and capture rings, also another program's");
   ch->callback([&options] { RunChannel(options, CheckedChannel(channel), request); });
 }
 
