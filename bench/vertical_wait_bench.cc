@@ -1,13 +1,17 @@
 // Wake-up latency of a vertical wait on the simulated card: how long after the ideal time of a
 // vertical (from the card's clock) WaitForOutputVerticalInterrupt returns. The peer is the
-// floor: a bare absolute-time sleep to the same vertical times. Reported as the median and the
-// 99th percentile in microseconds.
+// floor: a bare absolute-time sleep to the same vertical times, with a timer slack of 1 ns as
+// the driver's interrupt line uses (the default slack of 50 us would hide a late wake-up).
+// Reported as the median and the 99th percentile in microseconds, and the median's ratio to
+// the floor's (goal: at most 1.5).
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <time.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -35,11 +39,17 @@ struct BenchCard {
   std::shared_ptr<kivo::sim::SimMapping> mapping;
 };
 
-void Report(benchmark::State& state, std::vector<double>& latenciesUs) {
+// The medians of the run, for the ratio printed at the end.
+double g_waitMedianUs = 0;
+double g_floorMedianUs = 0;
+
+double Report(benchmark::State& state, std::vector<double>& latenciesUs) {
   std::sort(latenciesUs.begin(), latenciesUs.end());
-  if (latenciesUs.empty()) return;
-  state.counters["median_us"] = latenciesUs[latenciesUs.size() / 2];
+  if (latenciesUs.empty()) return 0;
+  const double median = latenciesUs[latenciesUs.size() / 2];
+  state.counters["median_us"] = median;
   state.counters["p99_us"] = latenciesUs[latenciesUs.size() * 99 / 100];
+  return median;
 }
 
 void BM_VerticalWaitWakeLatency(benchmark::State& state) {
@@ -55,7 +65,7 @@ void BM_VerticalWaitWakeLatency(benchmark::State& state) {
     const uint64_t now = kivo::sim::MonotonicNs();
     latencies.push_back(double(now - bench.Vertical(now).verticalTimeNs) / 1000.0);
   }
-  Report(state, latencies);
+  g_waitMedianUs = Report(state, latencies);
 }
 BENCHMARK(BM_VerticalWaitWakeLatency)->Iterations(300)->Unit(benchmark::kMillisecond);
 
@@ -64,6 +74,8 @@ void BM_AbsoluteSleepToVertical(benchmark::State& state) {
   BenchCard bench;
   CKIVOCard card;
   card.SetVideoFormat(KIVO_FORMAT_720p_5994);
+  const int slack = prctl(PR_GET_TIMERSLACK, 0UL, 0UL, 0UL, 0UL);
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   std::vector<double> latencies;
   for (auto _ : state) {
     const uint64_t due = bench.Vertical(kivo::sim::MonotonicNs()).nextTimeNs;
@@ -71,8 +83,18 @@ void BM_AbsoluteSleepToVertical(benchmark::State& state) {
     clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr);
     latencies.push_back(double(kivo::sim::MonotonicNs() - due) / 1000.0);
   }
-  Report(state, latencies);
+  if (slack > 0) prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(slack), 0UL, 0UL, 0UL);
+  g_floorMedianUs = Report(state, latencies);
 }
 BENCHMARK(BM_AbsoluteSleepToVertical)->Iterations(300)->Unit(benchmark::kMillisecond);
+
+// Prints the wake latency's median against the floor's once both ran.
+struct RatioAtExit {
+  ~RatioAtExit() {
+    if (g_waitMedianUs > 0 && g_floorMedianUs > 0)
+      std::printf("ratio vertical wait median / absolute sleep median = %.2f  (goal: at most 1.5)\n",
+                  g_waitMedianUs / g_floorMedianUs);
+  }
+} g_ratioAtExit;
 
 }  // namespace

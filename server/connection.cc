@@ -90,9 +90,14 @@ void ServeConnection(int socket, int clientId, int32_t serverVersion, int idleSe
       }
       std::memmove(in.data(), in.data() + total, have - total);
       have -= total;
-      // A frame-sized buffer lives for one packet: a connection holds at most one at a time.
-      replyData.Release(0);
-      if (have <= kMaxPacket) in.Release(have);
+      // A connection holds at most one frame-sized buffer. While frames stream (a transfer
+      // after a transfer) it keeps the one the last frame used, so the next frame finds its
+      // memory mapped and warm; any other request, or an idle tick, gives it back.
+      const bool frameIn = total > kMaxPacket;
+      if (!frameIn || replyDataBytes > 0) {
+        if (have <= kMaxPacket) in.Release(have);
+      }
+      if (replyDataBytes == 0) replyData.Release(0);
       packetStart = lastAnswer = Clock::now();
     }
 
@@ -101,6 +106,10 @@ void ServeConnection(int socket, int clientId, int32_t serverVersion, int idleSe
     if (got < 0) {
       if (errno == EINTR) continue;
       if (errno != EAGAIN && errno != EWOULDBLOCK) return;
+      if (have == 0) {  // nothing pending: the frame stream, if any, has paused
+        in.Release(0);
+        replyData.Release(0);
+      }
       const auto now = Clock::now();
       if (have > 0 && now - packetStart > CompletionLimit(have >= kHeaderSize ? payload : 0)) {
         Log("client %d: refused packet: incomplete after %d s; closing the connection", clientId,

@@ -3,6 +3,7 @@
 // verticals of its type while the type is enabled.
 
 #include <pthread.h>
+#include <sys/prctl.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -64,12 +65,17 @@ uint64_t ServeLine(InterruptLine& line, uint64_t nowNs) {
   return next;
 }
 
+// The line sleeps to the absolute time of the next vertical (steady_clock is CLOCK_MONOTONIC,
+// the clock the verticals are computed from) with a timer slack of 1 ns: the kernel's default
+// slack of 50 us would make every interrupt that much late.
 void RunLine(InterruptLine* line) {
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   std::unique_lock lock(line->mutex);
   while (!line->subscriptions.empty()) {
     const uint64_t next = ServeLine(*line, MonotonicNs());
-    const uint64_t now = MonotonicNs();
-    if (next > now) line->changed.wait_for(lock, std::chrono::nanoseconds(next - now));
+    if (next > MonotonicNs())
+      line->changed.wait_until(lock, std::chrono::steady_clock::time_point(
+                                         std::chrono::nanoseconds(next)));
   }
   line->threadRunning = false;
 }
