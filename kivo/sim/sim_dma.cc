@@ -21,9 +21,11 @@ bool DirectionOf(uint32_t recordDirection, DmaDirection& direction) {
   return true;
 }
 
+// The range lies in frame memory, and the image still holds all of it (one cut short since it
+// was mapped fails the transfer instead of faulting).
 bool InFrameMemory(const SimMapping& card, uint64_t address, uint64_t bytes) {
   const uint64_t size = card.frameMemorySize();
-  return card.frameMemory() && address <= size && bytes <= size - address;
+  return card.frameMemory() && address <= size && bytes <= size - address && card.Intact();
 }
 
 // Takes the one-transfer top-down mode: true when register 10340 held 1 (it now holds 0).

@@ -34,10 +34,15 @@ void ApplyLatency(const SimCardView& card) {
 
 std::vector<platform::DeviceInfo> SimDriver::Enumerate() {
   std::vector<platform::DeviceInfo> devices;
+  // A damaged image keeps its board number: it is listed with what is wrong, and opening it
+  // fails.
   for (const std::string& path : ListCards()) {
-    auto mapping = MapCard(path);
-    if (!mapping) continue;
-    devices.push_back({path, InstanceIdFor(path, *mapping->view().header)});
+    std::string problem;
+    auto mapping = MapCard(path, &problem);
+    if (mapping)
+      devices.push_back({path, InstanceIdFor(path, *mapping->view().header), ""});
+    else
+      devices.push_back({path, InstanceIdFor(path, SimCardHeader{}), problem});
   }
   return devices;
 }
@@ -46,7 +51,9 @@ platform::DeviceHandle SimDriver::Open(const std::string& path, bool shared) {
   auto mapping = MapCard(path);
   if (!mapping || LoadWord(mapping->view().header->unplugged)) return platform::kInvalidDevice;
   ApplyLatency(mapping->view());
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // An open file description of its own (for the share lock) of the very file mapped.
+  const std::string self = "/proc/self/fd/" + std::to_string(mapping->fd());
+  int fd = open(self.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return platform::kInvalidDevice;
   // A non-shared open excludes every other open of the card, in any process.
   if (flock(fd, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {

@@ -94,19 +94,17 @@ struct CachedArray {
 FlashArray MapFlashArray(SimHandle& handle) {
   static std::mutex mutex;
   static std::map<const SimCardHeader*, CachedArray> arrays;
-  const SimCardHeader& header = *handle.card().header;
+  const SimMapping& mapping = *handle.mapping;
+  // An image cut short since it was mapped has no flash any more (a touch would fault).
+  if (!mapping.Intact()) return {};
+  const SimCardHeader& header = *mapping.view().header;
   std::lock_guard lock(mutex);
   if (auto it = arrays.find(&header); it != arrays.end()) return it->second.array;
   FlashArray array;
-  if (header.flashSize != 0 && header.flashSize <= kFlashChipBytes) {
-    const std::string self = "/proc/self/fd/" + std::to_string(handle.fd);
-    const int fd = open(self.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd >= 0) {
-      void* base = mmap(nullptr, header.flashSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd,
-                        static_cast<off_t>(header.flashOffset));
-      close(fd);
-      if (base != MAP_FAILED) array = {static_cast<uint8_t*>(base), header.flashSize};
-    }
+  if (mapping.flashBytes() != 0) {
+    void* base = mmap(nullptr, mapping.flashBytes(), PROT_READ | PROT_WRITE, MAP_SHARED,
+                      mapping.fd(), static_cast<off_t>(mapping.flashOffset()));
+    if (base != MAP_FAILED) array = {static_cast<uint8_t*>(base), mapping.flashBytes()};
   }
   arrays[&header] = {handle.mapping, array};
   return array;

@@ -26,16 +26,23 @@ void RequireLocal(const GlobalOptions& options) {
     throw CommandError("sim commands act on the simulated cards of this computer; drop --host");
 }
 
-// The mapped image of the board chosen with --board.
-std::shared_ptr<kivo::sim::SimMapping> BoardImage(const GlobalOptions& options) {
+// The image path of the board chosen with --board (damaged images keep their board number).
+std::string BoardPath(const GlobalOptions& options) {
   RequireLocal(options);
-  const auto cards = kivo::sim::ListCards();
+  std::string error;
+  const auto cards = kivo::sim::ListCards(&error);
+  if (!error.empty()) throw CommandError(error);
   if (options.board >= static_cast<int>(cards.size()))
     throw CommandError("no simulated board " + std::to_string(options.board) + " (" +
                        std::to_string(cards.size()) + " present)");
+  return cards[options.board];
+}
+
+// The mapped image of the board chosen with --board; a damaged one is refused with its reason.
+std::shared_ptr<kivo::sim::SimMapping> BoardImage(const GlobalOptions& options) {
   std::string error;
-  auto mapping = kivo::sim::MapCard(cards[options.board], &error);
-  if (!mapping) throw CommandError(error);
+  auto mapping = kivo::sim::MapCard(BoardPath(options), &error);
+  if (!mapping) throw CommandError("board " + std::to_string(options.board) + ": " + error);
   return mapping;
 }
 
@@ -94,10 +101,16 @@ std::string SlotText(const kivo::sim::SimCardHeader& header) {
 void ListSim(const GlobalOptions& options) {
   RequireLocal(options);
   nlohmann::json all = nlohmann::json::array();
-  const auto cards = kivo::sim::ListCards();
+  std::string error;
+  const auto cards = kivo::sim::ListCards(&error);
+  if (!error.empty()) throw CommandError(error);
   for (size_t board = 0; board < cards.size(); ++board) {
-    auto mapping = kivo::sim::MapCard(cards[board]);
-    if (!mapping) continue;
+    auto mapping = kivo::sim::MapCard(cards[board], &error);
+    if (!mapping) {
+      all.push_back({{"board", board}, {"path", cards[board]}, {"damaged", error}});
+      if (!options.json) std::printf("%zu  damaged: %s\n", board, error.c_str());
+      continue;
+    }
     const SimCardView& card = mapping->view();
     const uint32_t id = LoadWord(card.regs->main[50]);
     const bool unplugged = LoadWord(card.header->unplugged) != 0;
@@ -161,9 +174,8 @@ void AddSimCommands(CLI::App& app, GlobalOptions& options) {
   });
 
   sim->add_subcommand("remove", "Remove the simulated card of --board")->callback([&options] {
-    auto mapping = BoardImage(options);
     std::string error;
-    if (!kivo::sim::RemoveCard(mapping->path(), &error)) throw CommandError(error);
+    if (!kivo::sim::RemoveCard(BoardPath(options), &error)) throw CommandError(error);
     std::printf("removed board %d\n", options.board);
   });
 

@@ -6,6 +6,7 @@
 #include "kivo/hardware/device_table.h"
 #include "kivo/hardware/register_map.h"
 #include "kivo/platform/driver_port.h"
+#include "kivo/sim/sim_store.h"
 #include "tools/kivoctl/kivoctl.h"
 
 namespace kivoctl {
@@ -58,10 +59,16 @@ std::unique_ptr<CKIVOTestPattern> OpenCard(const GlobalOptions& options, bool sh
   if (options.board > 0xFFFF) throw CommandError("no board " + std::to_string(options.board));
   const auto board = static_cast<uint16_t>(options.board);
   if (options.host.empty()) {
-    const size_t count = kivo::platform::GetDriverPort().Enumerate().size();
-    if (board >= count)
-      throw CommandError("no board " + std::to_string(board) + " (" + std::to_string(count) +
-                         " present)");
+    const auto devices = kivo::platform::GetDriverPort().Enumerate();
+    if (devices.empty())
+      if (std::string problem = kivo::sim::CardDirectoryProblem(false); !problem.empty())
+        throw CommandError(problem);
+    if (board >= devices.size())
+      throw CommandError("no board " + std::to_string(board) + " (" +
+                         std::to_string(devices.size()) + " present)");
+    if (!devices[board].problem.empty())
+      throw CommandError("cannot open board " + std::to_string(board) + ": " +
+                         devices[board].problem);
   }
   auto card = std::make_unique<CKIVOTestPattern>(board, showErrors, 0, false, options.host.c_str(), 0);
   if (!card->IsOpen()) {
