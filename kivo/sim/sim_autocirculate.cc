@@ -90,6 +90,15 @@ int RoutedFrameBuffer(const SimCardView& card, uint32_t channel) {
 
 uint32_t RingLength(const SimCirculator& c) { return c.lastFrame - c.firstFrame + 1; }
 
+// A ring's state as only Init and the engine leave it: a known state, at most kMaxRingFrames
+// frames, its indexes inside the ring. The image may hold anything else (it is a file).
+bool RingIntact(const SimCirculator& c) {
+  const bool known = c.state <= kAcStopping;
+  return c.state == kAcIdle || (known && c.firstFrame <= c.lastFrame &&
+                                RingLength(c) <= kMaxRingFrames && c.readIndex < RingLength(c) &&
+                                c.bufferLevel < RingLength(c));
+}
+
 bool IsRunningState(uint32_t state) {
   return state == kAcStarting || state == kAcRunning || state == kAcPaused || state == kAcStopping;
 }
@@ -188,6 +197,9 @@ bool ReleaseIfOwnerGone(SimCirculator& c) {
 void AdvanceCirculators(const SimMapping& mapping, uint64_t nowNs) {
   const SimCardView& card = mapping.view();
   SimEngineState& engine = EngineOf(card);
+  // A ring the image holds damaged is aborted, as a card aborts a ring it cannot run.
+  for (SimCirculator& c : engine.circulators)
+    if (!RingIntact(c)) c.state = kAcIdle;
   if (nowNs - engine.ownersCheckedNs >= kOwnerCheckNs) {
     engine.ownersCheckedNs = nowNs;
     for (SimCirculator& c : engine.circulators) ReleaseIfOwnerGone(c);
@@ -209,8 +221,8 @@ void AdvanceCirculators(const SimMapping& mapping, uint64_t nowNs) {
       from += (frames - kMaxReplayedFrames) * step;
     }
     const SimChannelClock& clock = engine.clocks[place.channel];
-    for (uint64_t k = from; k <= now.vertical; k += step)
-      due.push_back({VerticalTime(clock, k), k, ac, place.input});
+    for (uint64_t i = 0, n = std::min(frames, kMaxReplayedFrames); i < n; ++i)
+      due.push_back({VerticalTime(clock, from + i * step), from + i * step, ac, place.input});
     c.lastVertical = now.vertical;
   }
   // In time order; at the same instant the outputs go first, so an input captures the frame

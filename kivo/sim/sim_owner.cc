@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +24,8 @@ struct ProcessState {
 // Fields 3 (state) and 22 (start time) of /proc/PID/stat. The command name (field 2) may hold
 // blanks and parentheses, so fields are counted after its last ')'.
 ProcessState StateOf(uint32_t pid) {
+  // Only a positive process ID names one process (kill(-1) would reach them all).
+  if (pid == 0 || pid > static_cast<uint32_t>(INT32_MAX)) return {false, 0};
   char path[32];
   std::snprintf(path, sizeof path, "/proc/%u/stat", pid);
   FILE* file = std::fopen(path, "re");

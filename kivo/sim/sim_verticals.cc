@@ -180,7 +180,11 @@ uint64_t VerticalTime(const SimChannelClock& clock, uint64_t k) {
 VerticalNow ChannelVertical(const SimCardView& card, uint32_t channel, uint64_t nowNs) {
   SimChannelClock& clock = EngineOf(card).clocks[channel];
   const ChannelTiming timing = TimingOf(card, channel);
-  if (clock.verticalsPerSecondDen == 0) {
+  // Unset, or a clock no engine leaves (the image may hold anything): start afresh. An epoch
+  // lies in the past but for the moments between another process reading the clock and this
+  // one taking the lock.
+  if (clock.verticalsPerSecondDen == 0 || clock.verticalsPerSecondNum == 0 ||
+      clock.epochNs > nowNs + 1'000'000'000) {
     clock = {0, 0, timing.num, timing.den};
   } else if (clock.verticalsPerSecondNum != timing.num ||
              clock.verticalsPerSecondDen != timing.den) {
