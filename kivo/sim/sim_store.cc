@@ -287,11 +287,12 @@ std::vector<std::string> ListCards(std::string* error) {
   if (!DeviceIDFromText(wanted && *wanted ? wanted : kDefaultModel, &model))
     DeviceIDFromText(kDefaultModel, &model);
   std::string failure;
-  if (CreateCard(model, "", &failure).empty() && error) *error = failure;
+  if (CreateCard(model, "", &failure, PowerOnOfNewCards()).empty() && error) *error = failure;
   return ScanCards(dir);
 }
 
-std::string CreateCard(uint32_t deviceId, const std::string& slot, std::string* error) {
+std::string CreateCard(uint32_t deviceId, const std::string& slot, std::string* error,
+                       PowerOn powerOn) {
   const std::string dir = CardDirectory();
   if (std::string problem = CardDirectoryProblem(true); !problem.empty()) {
     *error = problem;
@@ -339,6 +340,13 @@ std::string CreateCard(uint32_t deviceId, const std::string& slot, std::string* 
     for (uint32_t i = 0; i < kMaxRegisterFaults; ++i)
       header.failRead[i] = header.failWrite[i] = kNoRegister;
     bool written = pwrite(fd, &header, sizeof header, 0) == static_cast<ssize_t>(sizeof header);
+    // A booted card's flash holds its installed bitfile (the array stores bytes complemented).
+    if (written && powerOn == PowerOn::kBooted) {
+      std::vector<uint8_t> bitfile = InstalledBitfile(deviceId);
+      for (uint8_t& byte : bitfile) byte = static_cast<uint8_t>(~byte);
+      written = pwrite(fd, bitfile.data(), bitfile.size(), static_cast<off_t>(flashOffset)) ==
+                static_cast<ssize_t>(bitfile.size());
+    }
     close(fd);
     // Publish the image complete under its final name; never replace an existing card.
     if (!written || link(temp.c_str(), path.c_str()) != 0) {
@@ -351,7 +359,7 @@ std::string CreateCard(uint32_t deviceId, const std::string& slot, std::string* 
     unlink(temp.c_str());
     auto mapping = MapCard(path, error);
     if (!mapping) return "";
-    ResetCard(mapping->view());
+    ResetCard(mapping->view(), powerOn);
     SeedSerialNumber(mapping->view(), sequence + 1);
     return path;
   }
@@ -365,7 +373,7 @@ bool RemoveCard(const std::string& path, std::string* error) {
   return true;
 }
 
-void ResetCard(const SimCardView& card) {
+void ResetCard(const SimCardView& card, PowerOn powerOn) {
   uint32_t serialLow = LoadWord(card.regs->main[54]);
   uint32_t serialHigh = LoadWord(card.regs->main[55]);
   auto clear = [](uint32_t* words, size_t count) {
@@ -397,6 +405,7 @@ void ResetCard(const SimCardView& card) {
   ResetSimAudio(card);
   ResetFlash(card);
   ResetSimDesign(card);
+  if (powerOn == PowerOn::kBooted) BootRegisters(card);
 }
 
 std::string InstanceIdFor(const std::string& path, const SimCardHeader& header) {

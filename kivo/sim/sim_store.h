@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kivo/sim/sim_boot.h"
 #include "kivo/sim/sim_image.h"
 
 namespace kivo::sim {
@@ -69,21 +70,24 @@ std::shared_ptr<SimMapping> MapCard(const std::string& path, std::string* error 
 
 // The card image paths in board order, damaged images included (they keep their board number;
 // MapCard says what is wrong with them). When the directory holds no card, board 0 is created
-// first with the model named by KIVO_SIM_DEVICE (default PellinTempest). Empty, with the reason
+// first with the model named by KIVO_SIM_DEVICE (default PellinTempest), booted unless
+// KIVO_SIM_BLANK asks for a blank card (PowerOnOfNewCards). Empty, with the reason
 // in *error, when the card directory cannot be used (CardDirectoryProblem).
 std::vector<std::string> ListCards(std::string* error = nullptr);
 
 // Creates a new card image (the next board number) as model `deviceId`, with an optional slot
-// text "DB01".."DB11" (any text is accepted and shows in the instance ID). Returns its path, or
-// an empty string with the reason in *error.
-std::string CreateCard(uint32_t deviceId, const std::string& slot, std::string* error);
+// text "DB01".."DB11" (any text is accepted and shows in the instance ID), booted or blank
+// (sim_boot.h). Returns its path, or an empty string with the reason in *error.
+std::string CreateCard(uint32_t deviceId, const std::string& slot, std::string* error,
+                       PowerOn powerOn = PowerOn::kBooted);
 
 // Deletes the image of a card. Processes that have it open keep their mapping until they close.
 bool RemoveCard(const std::string& path, std::string* error);
 
-// Returns every register of the card to its power-on state, clears all injected faults and
-// removes the signals from its inputs.
-void ResetCard(const SimCardView& card);
+// Returns every register of the card to its power-on state (booted, or all 0 for a blank
+// card), clears all injected faults and removes the signals from its inputs. The flash keeps
+// what it holds.
+void ResetCard(const SimCardView& card, PowerOn powerOn);
 
 // The instance-ID text the enumeration reports for a card.
 std::string InstanceIdFor(const std::string& path, const SimCardHeader& header);

@@ -156,11 +156,15 @@ void AddSimCommands(CLI::App& app, GlobalOptions& options) {
   static std::string device = "PellinTempest", slot;
   create->add_option("--device", device, "Model: short name or device ID")->capture_default_str();
   create->add_option("--slot", slot, "Slot text of the instance ID, DB01 to DB11");
+  static bool blankCreate = false, blankReset = false;
+  create->add_flag("--blank", blankCreate,
+                   "Every register 0, no design loaded, an erased flash (default: booted)");
   create->callback([&options] {
     RequireLocal(options);
     const uint32_t id = ParseDevice(device);
     std::string error;
-    const std::string path = kivo::sim::CreateCard(id, slot, &error);
+    const std::string path = kivo::sim::CreateCard(
+        id, slot, &error, blankCreate ? kivo::sim::PowerOn::kBlank : kivo::sim::PowerOn::kBooted);
     if (path.empty()) throw CommandError(error);
     const auto cards = kivo::sim::ListCards();
     for (size_t board = 0; board < cards.size(); ++board)
@@ -179,13 +183,15 @@ void AddSimCommands(CLI::App& app, GlobalOptions& options) {
     std::printf("removed board %d\n", options.board);
   });
 
-  sim->add_subcommand("reset",
-                      "Return every register to power-on, clear all faults and input signals")
-      ->callback([&options] {
-        auto mapping = BoardImage(options);
-        kivo::sim::ResetCard(mapping->view());
-        std::printf("board %d reset\n", options.board);
-      });
+  auto* reset = sim->add_subcommand(
+      "reset", "Return every register to power-on, clear all faults and input signals");
+  reset->add_flag("--blank", blankReset, "Every register 0 and no design loaded (the flash stays)");
+  reset->callback([&options] {
+    auto mapping = BoardImage(options);
+    kivo::sim::ResetCard(mapping->view(),
+                         blankReset ? kivo::sim::PowerOn::kBlank : kivo::sim::PowerOn::kBooted);
+    std::printf("board %d reset%s\n", options.board, blankReset ? " blank" : "");
+  });
 
   auto* setId = sim->add_subcommand("set-id", "Change the device ID the card reports");
   static std::string newId;
