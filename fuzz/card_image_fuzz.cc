@@ -12,6 +12,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -85,6 +86,9 @@ void Damage(const Card& card, const uint8_t* data, size_t size) {
     pwrite(fd, data + at + 5, length, offset % kivo::sim::kControlMapSize);
     at += 5 + length;
   }
+  // Injected latency is time, not damage (up to a second per call): none.
+  const uint32_t none = 0;
+  pwrite(fd, &none, 4, offsetof(kivo::sim::SimCardHeader, latencyUs));
   close(fd);
 }
 
@@ -143,10 +147,10 @@ void Serve() {
     });
   }
   // The flash: a read command and its word.
-  for (auto [reg, value] : {std::pair{59u, 0u}, std::pair{58u, 11u}})
+  for (const auto& write : {std::pair{59u, 0u}, std::pair{58u, 11u}})
     client.Ask(kMsgWrite1Q, kRegisterBodyBytes, [&](Body& b) {
-      b.SetWord(word::kHandle, h), b.SetWord(word::kRegNumber, reg);
-      b.SetWord(word::kRegValue, value), b.SetWord(word::kRegMask, 0xFFFFFFFF);
+      b.SetWord(word::kHandle, h), b.SetWord(word::kRegNumber, write.first);
+      b.SetWord(word::kRegValue, write.second), b.SetWord(word::kRegMask, 0xFFFFFFFF);
     });
   client.Ask(kMsgGetBFIQ, kBitfileBodyBytes, [&](Body& b) { b.SetWord(word::kHandle, h); });
   // Every ring's status; then a ring run and a frame moved.

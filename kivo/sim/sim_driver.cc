@@ -8,6 +8,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <mutex>
@@ -25,9 +26,12 @@ std::mutex g_openMutex;
 std::set<uint32_t> g_openSerials;
 uint32_t g_lastSerial = 0;
 
+// The most latency a card adds to one call (what sim latency accepts), whatever its image holds.
+constexpr uint32_t kMaxLatencyUs = 1000000;
+
 // Waits out the latency injected on the card.
 void ApplyLatency(const SimCardView& card) {
-  if (uint32_t us = LoadWord(card.header->latencyUs)) usleep(us);
+  if (uint32_t us = LoadWord(card.header->latencyUs)) usleep(std::min(us, kMaxLatencyUs));
 }
 
 }  // namespace
