@@ -2,7 +2,7 @@
 APP  ?= procdesk
 ARGS ?=
 
-.PHONY: deps run test soak bench fuzz package build-release build-asan clean
+.PHONY: deps run test soak bench realtime fuzz package build-release build-asan clean
 
 deps:
 	@scripts/install-deps.sh
@@ -32,10 +32,20 @@ soak: build-asan
 bench: build-release
 	@scripts/run-bench.sh build/release
 
-# The Debian package of the Release build: library, headers, programs, manual pages, service.
-package: build-release
-	cd build/release && cpack -G DEB
-	@ls build/release/*.deb
+# Every channel of a simulated card at once through kivoctl and the GStreamer elements: frames
+# dropped and CPU per frame against a memcpy (REALTIME_SECONDS each scenario, default 60).
+realtime: build-release
+	@scripts/realtime.sh build/release $(REALTIME_SECONDS)
+
+# The Debian packages (libkivo, libkivo-dev, kivo-tools, procdesk, bitflow, the GStreamer plugin)
+# of a Release build configured for /usr, in build/package, compiled with Debian's hardening
+# flags (dpkg-buildflags; CMake takes them when it first configures the tree).
+package: deps
+	eval "$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)" && \
+	  CFLAGS="$$CPPFLAGS $$CFLAGS" CXXFLAGS="$$CPPFLAGS $$CXXFLAGS" cmake --preset package >/dev/null
+	cmake --build --preset package
+	cd build/package && cpack -G DEB
+	@ls build/package/*.deb
 
 fuzz: deps
 	cmake --preset fuzz >/dev/null

@@ -21,13 +21,13 @@ extern "C" {
 #include <vector>
 
 #include "bench/bench_peers.h"
-#include "kivo/signals/line_formats.h"
 #include "kivo/signals/test_pattern.h"
-#include "kivo/signals/ycbcr10.h"
+#include "kivo/video/line_formats.h"
+#include "kivo/video/ycbcr10.h"
 
 namespace {
 
-using namespace kivo::signals;
+using namespace kivo::video;
 
 constexpr uint32_t kWidth = 1920, kLines = 1080;
 

@@ -2,26 +2,41 @@
 
 #include "gstreamer/kivo_caps.h"
 
+#include <algorithm>
+#include <tuple>
+#include <vector>
+
 #include "kivo/hardware/device_caps.h"
 #include "kivo/video/format_descriptor.h"
+#include "kivo/video/frame_buffer_formats.h"
 #include "kivo/video/video_format_table.h"
 #include "kivo/video/video_names.h"
 
 namespace kivo::gst {
 namespace {
 
-// Byte for byte the same layout on the card and in GStreamer.
-constexpr PixelFormatRow kPixelFormats[] = {
-    {GST_VIDEO_FORMAT_UYVY, KIVO_FBF_8BIT_YCBCR},       // Cb Y0 Cr Y1
-    {GST_VIDEO_FORMAT_YUY2, KIVO_FBF_8BIT_YCBCR_YUY2},  // Y0 Cb Y1 Cr
-    {GST_VIDEO_FORMAT_v210, KIVO_FBF_10BIT_YCBCR},      // 6 pixels in 4 little-endian words
-    {GST_VIDEO_FORMAT_BGRA, KIVO_FBF_ARGB},             // bytes B G R A
-    {GST_VIDEO_FORMAT_ARGB, KIVO_FBF_RGBA},             // bytes A R G B
-    {GST_VIDEO_FORMAT_RGBA, KIVO_FBF_ABGR},             // bytes R G B A
-    {GST_VIDEO_FORMAT_RGB, KIVO_FBF_24BIT_RGB},         // bytes R G B
-    {GST_VIDEO_FORMAT_BGR, KIVO_FBF_24BIT_BGR},         // bytes B G R
-    {GST_VIDEO_FORMAT_RGB10A2_LE, KIVO_FBF_10BIT_RGB},  // little-endian R | G << 10 | B << 20
-};
+// The frame-buffer formats whose descriptor names a GStreamer layout (byte for byte the same),
+// in the order caps offer them: YCbCr before RGB, fewer bits first, then 4-byte pixels before
+// 3-byte ones, then by format number.
+const std::vector<PixelFormatRow>& PixelFormats() {
+  static const std::vector<PixelFormatRow> rows = [] {
+    uint32_t count = 0;
+    const kivo::video::FrameBufferFormatInfo* infos = kivo::video::FrameBufferFormats(count);
+    std::vector<const kivo::video::FrameBufferFormatInfo*> named;
+    for (uint32_t n = 0; n < count; ++n)
+      if (infos[n].gstFormat) named.push_back(&infos[n]);
+    auto key = [](const kivo::video::FrameBufferFormatInfo* f) {
+      return std::tuple(f->colour != kivo::video::ColourClass::kYCbCr, f->depth,
+                        -int{f->bytesPerGroup}, f->format);
+    };
+    std::sort(named.begin(), named.end(), [&](auto* x, auto* y) { return key(x) < key(y); });
+    std::vector<PixelFormatRow> out;
+    for (const auto* f : named)
+      out.push_back({gst_video_format_from_string(f->gstFormat), f->format});
+    return out;
+  }();
+  return rows;
+}
 
 constexpr PictureFormatRow kPictureFormats[] = {
     {KIVO_FORMAT_525_5994, 720, 486, 30000, 1001, true},
@@ -85,7 +100,7 @@ GValue FormatList(KIVOVideoFormat format, std::optional<KIVOFrameBufferFormat> p
   if (preferred && GstFormatOf(*preferred) != GST_VIDEO_FORMAT_UNKNOWN &&
       CardRasterOf(format, *preferred).lineBytes)
     AppendFormat(list, GstFormatOf(*preferred));
-  for (const PixelFormatRow& row : kPixelFormats)
+  for (const PixelFormatRow& row : PixelFormats())
     if ((!preferred || row.fbFormat != *preferred) && CardRasterOf(format, row.fbFormat).lineBytes)
       AppendFormat(list, row.gstFormat);
   return list;
@@ -102,13 +117,13 @@ void AppendPicture(GstCaps* caps, const PictureFormatRow& row,
 }  // namespace
 
 std::optional<KIVOFrameBufferFormat> FrameBufferFormatOf(GstVideoFormat format) {
-  for (const PixelFormatRow& row : kPixelFormats)
+  for (const PixelFormatRow& row : PixelFormats())
     if (row.gstFormat == format) return row.fbFormat;
   return std::nullopt;
 }
 
 GstVideoFormat GstFormatOf(KIVOFrameBufferFormat format) {
-  for (const PixelFormatRow& row : kPixelFormats)
+  for (const PixelFormatRow& row : PixelFormats())
     if (row.fbFormat == format) return row.gstFormat;
   return GST_VIDEO_FORMAT_UNKNOWN;
 }

@@ -16,4 +16,4 @@ static gboolean PluginInit(GstPlugin* plugin) {
 
 GST_PLUGIN_DEFINE(GST_VERSION_MAJOR, GST_VERSION_MINOR, kivo,
                   "Play out to and capture from kivo video I/O cards", PluginInit, KIVO_VERSION,
-                  "LGPL", "kivo", "https://localhost/kivo")
+                  "MIT/X11", "kivo", KIVO_ORIGIN)

@@ -55,7 +55,7 @@ constexpr int kWindowHeight = 200;
 struct ButtonGroupLayout {
   const char* label;
   int x, y, w, h;
-  const char* buttons[4];
+  const char* const* buttons;  // the names of the group's values, in value order
   int count;
   Fl_Callback* callback;
 };
@@ -113,30 +113,12 @@ void VidProcPanel::BuildPanelWindow() {
   window_->xclass("procdesk");
 
   const ButtonGroupLayout groups[] = {
-      {"Video Processing Mode:",
-       5,
-       23,
-       170,
-       105,
-       {"Foreground On", "Mix", "Split", "Foreground Off"},
-       4,
-       OnModeButton},
-      {"Foreground Control:",
-       180,
-       23,
-       170,
-       80,
-       {"Full Raster", "Shaped", "Unshaped"},
-       3,
-       OnForegroundButton},
-      {"Background Control:",
-       355,
-       23,
-       170,
-       80,
-       {"Full Raster", "Shaped", "Unshaped"},
-       3,
-       OnBackgroundButton},
+      {"Video Processing Mode:", 5, 23, 170, 105, kVidProcModeNames,
+       static_cast<int>(kVidProcModeCount), OnModeButton},
+      {"Foreground Control:", 180, 23, 170, 80, kVidProcLayerControlNames,
+       static_cast<int>(kVidProcLayerControlCount), OnForegroundButton},
+      {"Background Control:", 355, 23, 170, 80, kVidProcLayerControlNames,
+       static_cast<int>(kVidProcLayerControlCount), OnBackgroundButton},
   };
   Fl_Round_Button** const buttonsOf[] = {modeButtons_, foregroundButtons_, backgroundButtons_};
   for (int g = 0; g < 3; ++g) {

@@ -17,6 +17,8 @@
 #include <memory>
 #include <string>
 
+#include "kivo/card/vidproc/vidproc_types.h"
+
 class CLumo2VidProc;
 
 namespace procdesk {
@@ -50,9 +52,10 @@ class VidProcPanel {
 
   // The widgets, for the program and for tests. Null until BuildPanelWindow().
   Fl_Double_Window* window() const { return window_; }
-  // "Foreground On", "Mix", "Split", "Foreground Off" (VidProcMode 0-3).
+  // The buttons named by kVidProcModeNames (VidProcMode 0-3).
   Fl_Round_Button* modeButton(int mode) const { return modeButtons_[mode]; }
-  // "Full Raster", "Shaped", "Unshaped" (VidProcLayerControl 0-2) of the foreground group.
+  // The buttons named by kVidProcLayerControlNames (VidProcLayerControl 0-2) of the foreground
+  // group.
   Fl_Round_Button* foregroundButton(int control) const { return foregroundButtons_[control]; }
   // The same of the background group.
   Fl_Round_Button* backgroundButton(int control) const { return backgroundButtons_[control]; }
@@ -82,9 +85,9 @@ class VidProcPanel {
   const uint32_t vidProcNumber_;
   const std::string hostName_;
   Fl_Double_Window* window_ = nullptr;
-  Fl_Round_Button* modeButtons_[4] = {};
-  Fl_Round_Button* foregroundButtons_[3] = {};
-  Fl_Round_Button* backgroundButtons_[3] = {};
+  Fl_Round_Button* modeButtons_[kVidProcModeCount] = {};
+  Fl_Round_Button* foregroundButtons_[kVidProcLayerControlCount] = {};
+  Fl_Round_Button* backgroundButtons_[kVidProcLayerControlCount] = {};
   Fl_Slider* mixSlider_ = nullptr;
   void (*afterRefresh_)(VidProcPanel&, void*) = nullptr;
   void* afterRefreshData_ = nullptr;

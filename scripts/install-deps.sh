@@ -12,7 +12,7 @@ packages=(
   graphviz
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good
-  scdoc man-db groff-base dpkg-dev file
+  scdoc man-db groff-base dpkg-dev file lintian
 )
 
 missing=()

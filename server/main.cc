@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 
+#include "kivo/platform/library_version.h"
 #include "server/server.h"
 
 namespace {
@@ -44,6 +45,8 @@ int main(int argc, char** argv) {
       ->check([](const std::string& text) {
         return kivod::ParseCidr(text) ? std::string() : "not an IPv4 network: " + text;
       });
+  app.set_version_flag("--version", std::string("kivod ") + kivo::platform::GetLibraryVersion(),
+                       "Print the version of kivod and its library and exit");
   CLI11_PARSE(app, argc, argv);
   for (const std::string& text : allow) options.allow.push_back(*kivod::ParseCidr(text));
 

@@ -3,43 +3,8 @@
 #include <cstring>
 
 namespace kivod {
-namespace {
 
 using namespace kivo::remote;
-
-// The body bytes each request type needs at least; a request with a data block has exactly its
-// fixed body and the data its length word names.
-struct BodyRule {
-  uint32_t type;
-  size_t minimumBytes;
-  size_t dataLengthWord = 0;  // 0: no data block
-};
-
-constexpr BodyRule kBodyRules[] = {
-    {kMsgProbeQ, 0},
-    {kMsgOpenQ, kOpenBodyBytes},
-    {kMsgRead1Q, kRegisterBodyBytes},
-    {kMsgWrite1Q, kRegisterBodyBytes},
-    {kMsgGetACQ, kGetACQBodyBytes},
-    {kMsgWaitIntQ, kWaitBodyBytes},
-    {kMsgGetBFIQ, kBitfileBodyBytes},
-    {kMsgDLTPQ, kTestPatternBodyBytes},
-    {kMsgReadMQ, MultiReadBodyBytes(0)},
-    {kMsgGetDVQ, kProbeBodyBytes},
-    {kMsgACCtrlQ, kACCtrlBodyBytes},
-    {kMsgGetBIQ, kGetBIQBodyBytes},
-    {kMsgACInitQ, kACInitBodyBytes},
-    {kMsgACXferQ, kACXferQBodyBytes, word::kXferDataLength},
-    {kMsgDmaQ, kDmaQBodyBytes, word::kDmaDataLength},
-};
-
-const BodyRule* FindBodyRule(uint32_t type) {
-  for (const BodyRule& rule : kBodyRules)
-    if (rule.type == type) return &rule;
-  return nullptr;
-}
-
-}  // namespace
 
 bool DecodeRequest(uint8_t* packet, size_t size, int32_t serverVersion, Request& request,
                    std::string& reason) {
@@ -71,21 +36,23 @@ bool DecodeRequest(uint8_t* packet, size_t size, int32_t serverVersion, Request&
              std::to_string(version);
     return false;
   }
-  const BodyRule* rule = FindBodyRule(type);
+  // A request has the least body its row names; one with a data block has exactly that fixed
+  // body and the data its length word names.
+  const RemoteMessage* rule = FindRemoteMessage(type);
   if (!rule || !MessageTag(serverVersion, type)) {
     reason = "message type " + std::to_string(type) + " is not a request this server answers";
     return false;
   }
   const size_t bodyOffset = static_cast<size_t>(tagEnd + 1 - packet);
   const size_t bodyBytes = size - bodyOffset;
-  if (bodyBytes < rule->minimumBytes) {
+  if (bodyBytes < rule->requestBodyBytes) {
     reason = "body of " + std::to_string(bodyBytes) + " bytes, type " + std::to_string(type) +
-             " needs " + std::to_string(rule->minimumBytes);
+             " needs " + std::to_string(rule->requestBodyBytes);
     return false;
   }
   size_t fixedBytes = bodyBytes;
   if (rule->dataLengthWord != 0) {
-    fixedBytes = rule->minimumBytes;
+    fixedBytes = rule->requestBodyBytes;
     const uint32_t dataLength =
         kivo::remote::Body(packet + bodyOffset, fixedBytes).Word(rule->dataLengthWord);
     if (dataLength != bodyBytes - fixedBytes) {

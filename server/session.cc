@@ -228,32 +228,23 @@ bool Dma(CKIVOTestPattern& device, const Body& request, Body&, DataBlocks& data)
   return true;
 }
 
-struct RequestRow {
+// kivod's handler of each request on an open handle, from the message rows (nullptr: the probe
+// and the open, which the session answers itself).
+struct HandlerRow {
   uint32_t request;
-  size_t replyBodyBytes;  // 0: sized by the element count (the multiple read)
-  size_t okWord;
   DeviceHandler handler;
 };
 
-const RequestRow kRequestTable[] = {
-    {kMsgRead1Q, kRegisterBodyBytes, word::kRegOk, ReadOne},
-    {kMsgWrite1Q, kRegisterBodyBytes, word::kRegOk, WriteOne},
-    {kMsgGetACQ, kGetACRBodyBytes, word::kOk, AutoCirculateStatus},
-    {kMsgWaitIntQ, kStatusReplyBodyBytes, word::kOk, WaitInterrupt},
-    {kMsgGetBFIQ, kBitfileBodyBytes, word::kOk, BitfileInfo},
-    {kMsgDLTPQ, kStatusReplyBodyBytes, word::kOk, TestPattern},
-    {kMsgReadMQ, 0, word::kMultiOk, ReadMany},
-    {kMsgGetDVQ, kDriverVersionBodyBytes, word::kOk, DriverVersion},
-    {kMsgACCtrlQ, kStatusReplyBodyBytes, word::kOk, AutoCirculateControl},
-    {kMsgGetBIQ, kGetBIRBodyBytes, word::kOk, BuildInfo},
-    {kMsgACInitQ, kStatusReplyBodyBytes, word::kOk, AutoCirculateInit},
-    {kMsgACXferQ, kACXferRBodyBytes, word::kOk, AutoCirculateTransfer},
-    {kMsgDmaQ, kDmaRBodyBytes, word::kOk, Dma},
+#define KIVO_REMOTE_MESSAGE(request, since, requestTags, answerTags, requestBody, dataWord,      \
+                            answerBody, answerLimit, okWord, handler, badAnswerCode, handleText) \
+  {request, handler},
+const HandlerRow kHandlers[] = {
+#include "kivo/device/remote_messages.inc"
 };
 
-const RequestRow* FindRow(uint32_t request) {
-  for (const RequestRow& row : kRequestTable)
-    if (row.request == request) return &row;
+DeviceHandler FindHandler(uint32_t request) {
+  for (const HandlerRow& row : kHandlers)
+    if (row.request == request) return row.handler;
   return nullptr;
 }
 
@@ -276,17 +267,18 @@ size_t Session::Answer(uint8_t* packet, size_t size, PacketBuffer& reply, ByteBu
   if (request.type == kMsgProbeQ) return AnswerProbe(reply);
   if (request.type == kMsgOpenQ) return AnswerOpen(request.body, reply);
 
-  const RequestRow* row = FindRow(request.type);
-  if (!row) {  // the decoder lets through only types of this table, the probe and the open
+  const RemoteMessage* message = FindRemoteMessage(request.type);
+  const DeviceHandler handler = FindHandler(request.type);
+  if (!message || !handler) {  // the decoder lets through only rows' requests
     refusals_("refused packet: no handler for type %u", request.type);
     return 0;
   }
   Body body;
-  const size_t replySize =
-      BeginPacket(reply, request.version, request.type + 1,
-                  row->replyBodyBytes ? row->replyBodyBytes
-                                      : MultiReadBodyBytes(request.body.Word(word::kMultiCount)),
-                  body);
+  const size_t replySize = BeginPacket(
+      reply, request.version, request.type + 1,
+      message->answerBodyBytes ? message->answerBodyBytes
+                               : MultiReadBodyBytes(request.body.Word(word::kMultiCount)),
+      body);
   if (replySize == 0) {
     refusals_("refused packet: the reply to type %u does not fit a packet", request.type);
     return 0;
@@ -300,7 +292,7 @@ size_t Session::Answer(uint8_t* packet, size_t size, PacketBuffer& reply, ByteBu
   }
   body.SetWord(word::kHandle, static_cast<uint32_t>(handle));
   DataBlocks data{request.data, request.dataBytes, replyData};
-  body.SetWord(row->okWord, row->handler(*device->second, request.body, body, data) ? 1 : 0);
+  body.SetWord(message->okWord, handler(*device->second, request.body, body, data) ? 1 : 0);
   if (data.outBytes != 0) {
     body.SetWord(word::kReplyDataLength, static_cast<uint32_t>(data.outBytes));
     AddPayload(reply, data.outBytes);
@@ -311,7 +303,8 @@ size_t Session::Answer(uint8_t* packet, size_t size, PacketBuffer& reply, ByteBu
 
 size_t Session::AnswerProbe(PacketBuffer& reply) {
   Body body;
-  const size_t size = BeginPacket(reply, serverVersion_, kMsgProbeR, kProbeBodyBytes, body);
+  const size_t size = BeginPacket(reply, serverVersion_, kMsgProbeR,
+                                  FindRemoteMessage(kMsgProbeQ)->answerBodyBytes, body);
   body.SetWord(word::kProbeVersion, static_cast<uint32_t>(serverVersion_));
   return size;
 }
@@ -319,7 +312,8 @@ size_t Session::AnswerProbe(PacketBuffer& reply) {
 size_t Session::AnswerOpen(const Body& request, PacketBuffer& reply) {
   const uint32_t board = request.Word(word::kOpenBoard);
   Body body;
-  const size_t size = BeginPacket(reply, serverVersion_, kMsgOpenR, kOpenBodyBytes, body);
+  const size_t size = BeginPacket(reply, serverVersion_, kMsgOpenR,
+                                  FindRemoteMessage(kMsgOpenQ)->answerBodyBytes, body);
   body.SetWord(word::kOpenBoard, board);
   body.SetWord(word::kOpenBoardType, request.Word(word::kOpenBoardType));
   int32_t handle = -1;

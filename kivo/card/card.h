@@ -13,6 +13,7 @@
 #include "kivo/card/audio/audio_types.h"
 #include "kivo/card/channel/channel_types.h"
 #include "kivo/card/convert/convert_types.h"
+#include "kivo/card/field_rows.h"
 #include "kivo/card/csc/csc_types.h"
 #include "kivo/card/flash/flash_types.h"
 #include "kivo/card/format/format_types.h"
@@ -168,283 +169,14 @@ class CKIVOCard : public CKIVOWinDriverInterface {
   virtual bool WriteRegisters(const std::vector<RegisterInfo>& registerInfos);
 
   // ---- Video processors and mixers (vidproc.cc) ---------------------------------------------
-  // Whole registers: the shared crosspoint, split and pan controls, the line count, and each
-  // processor's control, mixer coefficient (65536 = all foreground) and flat matte value.
-  // Every getter taking a pointer answers false for null and otherwise reads like the next one.
-  virtual bool SetVidProcXptControl(uint32_t value);
-  virtual bool GetVidProcXptControl(uint32_t* value);
-  virtual bool GetVidProcXptControl(uint32_t& value);
-  virtual bool SetSplitControl(uint32_t value);
-  virtual bool GetSplitControl(uint32_t* value);
-  virtual bool GetSplitControl(uint32_t& value);
-  virtual bool GetLineCount(uint32_t* value);
-  virtual bool GetLineCount(uint32_t& value);
-  virtual bool SetPanControl(uint32_t value);
-  virtual bool GetPanControl(uint32_t* value);
-  virtual bool GetPanControl(uint32_t& value);
-  virtual bool SetVidProc1Control(uint32_t value);
-  virtual bool GetVidProc1Control(uint32_t* value);
-  virtual bool GetVidProc1Control(uint32_t& value);
-  virtual bool SetVidProc2Control(uint32_t value);
-  virtual bool GetVidProc2Control(uint32_t* value);
-  virtual bool GetVidProc2Control(uint32_t& value);
-  virtual bool SetVidProc3Control(uint32_t value);
-  virtual bool GetVidProc3Control(uint32_t* value);
-  virtual bool GetVidProc3Control(uint32_t& value);
-  virtual bool SetVidProc4Control(uint32_t value);
-  virtual bool GetVidProc4Control(uint32_t* value);
-  virtual bool GetVidProc4Control(uint32_t& value);
-  virtual bool SetMixer1Coefficient(uint32_t value);
-  virtual bool GetMixer1Coefficient(uint32_t* value);
-  virtual bool GetMixer1Coefficient(uint32_t& value);
-  virtual bool SetMixer2Coefficient(uint32_t value);
-  virtual bool GetMixer2Coefficient(uint32_t* value);
-  virtual bool GetMixer2Coefficient(uint32_t& value);
-  virtual bool SetMixer3Coefficient(uint32_t value);
-  virtual bool GetMixer3Coefficient(uint32_t* value);
-  virtual bool GetMixer3Coefficient(uint32_t& value);
-  virtual bool SetMixer4Coefficient(uint32_t value);
-  virtual bool GetMixer4Coefficient(uint32_t* value);
-  virtual bool GetMixer4Coefficient(uint32_t& value);
-  virtual bool SetFlatMatteValue(uint32_t value);
-  virtual bool GetFlatMatteValue(uint32_t* value);
-  virtual bool GetFlatMatteValue(uint32_t& value);
-  virtual bool SetFlatMatte2Value(uint32_t value);
-  virtual bool GetFlatMatte2Value(uint32_t* value);
-  virtual bool GetFlatMatte2Value(uint32_t& value);
-  virtual bool SetFlatMatte3Value(uint32_t value);
-  virtual bool GetFlatMatte3Value(uint32_t* value);
-  virtual bool GetFlatMatte3Value(uint32_t& value);
-  virtual bool SetFlatMatte4Value(uint32_t value);
-  virtual bool GetFlatMatte4Value(uint32_t* value);
-  virtual bool GetFlatMatte4Value(uint32_t& value);
-
-  // Fields of the control register of processor `index` (0-3). An index at or beyond the
-  // device's processor count answers false without an access. The foreground and background
-  // getters preset 3 and the mode getter 4 before the check, so a refused or failed read leaves
-  // the preset; GetMixerBit27Clear leaves its flag untouched on failure.
-  virtual bool SetMixerControlBit13(uint16_t index, bool flag);
-  virtual bool GetMixerControlBit13(uint16_t index, bool* flag);
-  virtual bool GetMixerControlBit13(uint16_t index, bool& flag);
-  virtual bool SetMixerForegroundControl(uint16_t index, VidProcLayerControl control);
-  virtual bool GetMixerForegroundControl(uint16_t index, VidProcLayerControl* control);
-  virtual bool GetMixerForegroundControl(uint16_t index, VidProcLayerControl& control);
-  virtual bool SetMixerBackgroundControl(uint16_t index, VidProcLayerControl control);
-  virtual bool GetMixerBackgroundControl(uint16_t index, VidProcLayerControl* control);
-  virtual bool GetMixerBackgroundControl(uint16_t index, VidProcLayerControl& control);
-  virtual bool SetMixerMode(uint16_t index, VidProcMode mode);
-  virtual bool GetMixerMode(uint16_t index, VidProcMode* mode);
-  virtual bool GetMixerMode(uint16_t index, VidProcMode& mode);
-  // flag = bit 27 of the whole register is 0.
-  virtual bool GetMixerBit27Clear(uint16_t index, bool* flag);
-  virtual bool GetMixerBit27Clear(uint16_t index, bool& flag);
-
-  // Bits 11-12 of processor 1's control register (register 9), passed through as a number.
-  virtual bool SetVidProc1ControlBits11_12(uint32_t value);
-  virtual bool GetVidProc1ControlBits11_12(uint32_t* value);
-  virtual bool GetVidProc1ControlBits11_12(uint32_t& value);
+  // Their operations in slot order (vidproc/vidproc_fields.inc).
+#include "kivo/card/vidproc/vidproc_fields.inc"
 
   // ---- Channels and frame buffers (channel_ops.cc, channel_registers.cc, frame_addresses.cc) --
   // Every operation answers true when each register access it made succeeded. Per-channel
   // operations take a 0-based channel index (channel 1 = 0); an index above 7 is refused
   // without an access. Getters taking a pointer answer false for null, else read like the next.
-  // The slot code stored at open (virtual register 10371).
-  virtual bool GetSlotCode(uint32_t* code);
-  virtual bool GetSlotCode(uint32_t& code);
-  // Bit 0 of the channel control register. Unless `skipDesignSwitch` is set or virtual register
-  // 10270 reads 1, the format-driven design switch then runs (SwitchDesignForFormat(0)).
-  // Answers the write's result.
-  virtual bool SetMode(uint32_t channel, KIVOMode mode, bool skipDesignSwitch = false);
-  virtual bool GetMode(uint32_t channel, KIVOMode* mode);
-  virtual bool GetMode(uint32_t channel, KIVOMode& mode);
-  // One-bit fields of the channel control register, taken as 0 or 1.
-  virtual bool SetChannelControlBit12(uint32_t channel, uint32_t value);
-  virtual bool GetChannelControlBit12(uint32_t channel, uint32_t* value);
-  virtual bool GetChannelControlBit12(uint32_t channel, uint32_t& value);
-  virtual bool SetChannelControlBit11(uint32_t channel, uint32_t value);
-  virtual bool GetChannelControlBit11(uint32_t channel, uint32_t* value);
-  virtual bool GetChannelControlBit11(uint32_t channel, uint32_t& value);
-  // A 0-7 value split over bit 17 (value bit 0) and bits 25-26 (value bits 1-2). The getter
-  // presets 5 and keeps it unless both reads succeed.
-  virtual bool SetChannelControlBits17And25(uint32_t channel, uint32_t value);
-  virtual bool GetChannelControlBits17And25(uint32_t channel, uint32_t* value);
-  virtual bool GetChannelControlBits17And25(uint32_t channel, uint32_t& value);
-  virtual bool SetChannelControlBit18(uint32_t channel, uint32_t value);
-  virtual bool GetChannelControlBit18(uint32_t channel, uint32_t* value);
-  virtual bool GetChannelControlBit18(uint32_t channel, uint32_t& value);
-  virtual bool SetChannelControlBit10(uint32_t channel, uint32_t value);
-  virtual bool GetChannelControlBit10(uint32_t channel, uint32_t* value);
-  virtual bool GetChannelControlBit10(uint32_t channel, uint32_t& value);
-  // Bit 5 of channel 1's control register.
-  virtual bool SetChannel1ControlBit5(uint32_t value);
-  virtual bool GetChannel1ControlBit5(uint32_t* value);
-  virtual bool GetChannel1ControlBit5(uint32_t& value);
-  // The frame the host may reach over the bus. With `waitForVertical` the call then waits (up
-  // to 50 ms) for the channel's output vertical interrupt; it answers the write's result.
-  virtual bool SetPCIAccessFrame(uint32_t channel, uint32_t frame, bool waitForVertical = false);
-  virtual bool GetPCIAccessFrame(uint32_t channel, uint32_t* frame);
-  virtual bool GetPCIAccessFrame(uint32_t channel, uint32_t& frame);
-  // The frame the channel plays out / records into.
-  virtual bool SetOutputFrame(uint32_t channel, uint32_t frame);
-  virtual bool GetOutputFrame(uint32_t channel, uint32_t* frame);
-  virtual bool GetOutputFrame(uint32_t channel, uint32_t& frame);
-  virtual bool SetInputFrame(uint32_t channel, uint32_t frame);
-  virtual bool GetInputFrame(uint32_t channel, uint32_t* frame);
-  virtual bool GetInputFrame(uint32_t channel, uint32_t& frame);
-  // Bits 27 and 23 of the global control register (register 0).
-  virtual bool SetGlobalControlBit27(bool flag);
-  virtual bool GetGlobalControlBit27(bool* flag);
-  virtual bool GetGlobalControlBit27(bool& flag);
-  virtual bool SetGlobalControlBit23(bool flag);
-  virtual bool GetGlobalControlBit23(bool* flag);
-  virtual bool GetGlobalControlBit23(bool& flag);
-  virtual bool SetChannelControlBit31(uint32_t channel, uint32_t value);
-  virtual bool GetChannelControlBit31(uint32_t channel, uint32_t* value);
-  virtual bool GetChannelControlBit31(uint32_t channel, uint32_t& value);
-  // Bit 2 of channel 2's extended control register (166) for selector 1, else channel 1's (165).
-  virtual bool SetControlExtendedBit2(uint32_t selector, bool flag);
-  virtual bool GetControlExtendedBit2(uint32_t selector, bool* flag);
-  virtual bool GetControlExtendedBit2(uint32_t selector, bool& flag);
-  // Double buffering: the access frame goes on air and the frame that was on air becomes the
-  // host's after the next output vertical interrupt. Stops at the first failing step.
-  virtual bool FlipFrameBuffers(uint32_t channel);
-  // Register 18 whole.
-  virtual bool ReadLineCount(uint32_t* value);
-  virtual bool ReadLineCount(uint32_t& value);
-  // Whole-word access of the control and frame-number registers of channels 1-4.
-  virtual bool WriteGlobalControl(uint32_t value);
-  virtual bool ReadGlobalControl(uint32_t* value);
-  virtual bool ReadGlobalControl(uint32_t& value);
-  virtual bool WriteCh1Control(uint32_t value);
-  virtual bool ReadCh1Control(uint32_t* value);
-  virtual bool ReadCh1Control(uint32_t& value);
-  virtual bool WriteCh1PCIAccessFrame(uint32_t value);
-  virtual bool ReadCh1PCIAccessFrame(uint32_t* value);
-  virtual bool ReadCh1PCIAccessFrame(uint32_t& value);
-  virtual bool WriteCh1OutputFrame(uint32_t value);
-  virtual bool ReadCh1OutputFrame(uint32_t* value);
-  virtual bool ReadCh1OutputFrame(uint32_t& value);
-  virtual bool WriteCh1InputFrame(uint32_t value);
-  virtual bool ReadCh1InputFrame(uint32_t* value);
-  virtual bool ReadCh1InputFrame(uint32_t& value);
-  virtual bool WriteCh2Control(uint32_t value);
-  virtual bool ReadCh2Control(uint32_t* value);
-  virtual bool ReadCh2Control(uint32_t& value);
-  virtual bool WriteCh2PCIAccessFrame(uint32_t value);
-  virtual bool ReadCh2PCIAccessFrame(uint32_t* value);
-  virtual bool ReadCh2PCIAccessFrame(uint32_t& value);
-  virtual bool WriteCh2OutputFrame(uint32_t value);
-  virtual bool ReadCh2OutputFrame(uint32_t* value);
-  virtual bool ReadCh2OutputFrame(uint32_t& value);
-  virtual bool WriteCh2InputFrame(uint32_t value);
-  virtual bool ReadCh2InputFrame(uint32_t* value);
-  virtual bool ReadCh2InputFrame(uint32_t& value);
-  virtual bool WriteCh3Control(uint32_t value);
-  virtual bool ReadCh3Control(uint32_t* value);
-  virtual bool ReadCh3Control(uint32_t& value);
-  virtual bool WriteCh3PCIAccessFrame(uint32_t value);
-  virtual bool ReadCh3PCIAccessFrame(uint32_t* value);
-  virtual bool ReadCh3PCIAccessFrame(uint32_t& value);
-  virtual bool WriteCh3OutputFrame(uint32_t value);
-  virtual bool ReadCh3OutputFrame(uint32_t* value);
-  virtual bool ReadCh3OutputFrame(uint32_t& value);
-  virtual bool WriteCh3InputFrame(uint32_t value);
-  virtual bool ReadCh3InputFrame(uint32_t* value);
-  virtual bool ReadCh3InputFrame(uint32_t& value);
-  virtual bool WriteCh4Control(uint32_t value);
-  virtual bool ReadCh4Control(uint32_t* value);
-  virtual bool ReadCh4Control(uint32_t& value);
-  virtual bool WriteCh4PCIAccessFrame(uint32_t value);
-  virtual bool ReadCh4PCIAccessFrame(uint32_t* value);
-  virtual bool ReadCh4PCIAccessFrame(uint32_t& value);
-  virtual bool WriteCh4OutputFrame(uint32_t value);
-  virtual bool ReadCh4OutputFrame(uint32_t* value);
-  virtual bool ReadCh4OutputFrame(uint32_t& value);
-  virtual bool WriteCh4InputFrame(uint32_t value);
-  virtual bool ReadCh4InputFrame(uint32_t* value);
-  virtual bool ReadCh4InputFrame(uint32_t& value);
-  // Register 17 whole; true only when it reads and its bit 9 is set.
-  virtual bool ReadFlashProgramReg(uint32_t* value);
-  virtual bool ReadFlashProgramReg(uint32_t& value);
-  virtual bool IsFlashProgramBit9Set();
-  // Host addresses in the mapped card memory, mapping it first when needed. Frames are linear
-  // (base + frame x frame size) on widget-based devices; an access frame at or beyond the frame
-  // count counts as frame 0, and a frame that would reach past the card's memory is refused.
-  // Other devices answer a fixed window per channel. A register number whose word lies outside
-  // the register window is refused.
-  virtual bool GetBaseAddress(uintptr_t* address);
-  virtual bool GetBaseAddress(uintptr_t& address);
-  virtual bool GetPCIAccessFrameAddress(uint32_t channel, uintptr_t* address);
-  virtual bool GetPCIAccessFrameAddress(uint32_t channel, uintptr_t& address);
-  virtual bool GetRegisterAddress(uint32_t registerNumber, uintptr_t* address);
-  virtual bool GetRegisterAddress(uint32_t registerNumber, uintptr_t& address);
-  virtual bool GetAuxMemoryAddress(uintptr_t* address);
-  virtual bool GetAuxMemoryAddress(uintptr_t& address);
-  // Status registers whole.
-  virtual bool ReadStatusRegister(uint32_t* value);
-  virtual bool ReadStatusRegister(uint32_t& value);
-  virtual bool ReadStatus2Register(uint32_t* value);
-  virtual bool ReadStatus2Register(uint32_t& value);
-  virtual bool ReadInputStatusRegister(uint32_t* value);
-  virtual bool ReadInputStatusRegister(uint32_t& value);
-  virtual bool ReadInputStatus2Register(uint32_t* value);
-  virtual bool ReadInputStatus2Register(uint32_t& value);
-  virtual bool ReadInput56StatusRegister(uint32_t* value);
-  virtual bool ReadInput56StatusRegister(uint32_t& value);
-  virtual bool ReadInput78StatusRegister(uint32_t* value);
-  virtual bool ReadInput78StatusRegister(uint32_t& value);
-  virtual bool ReadSDIInput3GStatusRegister(uint32_t* value);
-  virtual bool ReadSDIInput3GStatusRegister(uint32_t& value);
-  virtual bool ReadSDIInput3GStatus2Register(uint32_t* value);
-  virtual bool ReadSDIInput3GStatus2Register(uint32_t& value);
-  virtual bool ReadSDI5678Input3GStatusRegister(uint32_t* value);
-  virtual bool ReadSDI5678Input3GStatusRegister(uint32_t& value);
-  // True only when the slot code reads 0xDB07 or 0xDB08.
-  virtual bool IsSlotCodeDB07OrDB08();
-  // Bits 16-19 of register 0.
-  virtual bool SetGlobalControlBits16To19(uint32_t value);
-  virtual bool GetGlobalControlBits16To19(uint32_t* value);
-  virtual bool GetGlobalControlBits16To19(uint32_t& value);
-  // Bits 20-21 of the channel's global control register in per-channel-format mode, else of
-  // register 0.
-  virtual bool SetGlobalControlBits20And21(uint32_t value, uint32_t channel);
-  virtual bool GetGlobalControlBits20And21(uint32_t* value, uint32_t channel);
-  virtual bool GetGlobalControlBits20And21(uint32_t& value, uint32_t channel);
-  virtual bool SetChannelControlBit16(uint32_t channel, uint32_t value);
-  virtual bool GetChannelControlBit16(uint32_t channel, uint32_t* value);
-  virtual bool GetChannelControlBit16(uint32_t channel, uint32_t& value);
-  // Fields of the DMA control register (48); bit 5 and bits 8-15 are read only.
-  virtual bool SetDMAControlBit4(uint32_t value);
-  virtual bool GetDMAControlBit4(uint32_t* value);
-  virtual bool GetDMAControlBit4(uint32_t& value);
-  virtual bool GetDMAControlBit5(uint32_t* value);
-  virtual bool GetDMAControlBit5(uint32_t& value);
-  virtual bool GetDMAControlBits8To15(uint32_t* value);
-  virtual bool GetDMAControlBits8To15(uint32_t& value);
-  // Bit 7 of the channel control register disables the channel.
-  virtual bool DisableChannel(uint32_t channel);
-  virtual bool EnableChannel(uint32_t channel);
-  // Stores true when the disable bit reads 0; stores nothing when the read fails.
-  virtual bool IsChannelEnabled(uint32_t channel, bool* enabled);
-  virtual bool IsChannelEnabled(uint32_t channel, bool& enabled);
-  virtual bool SetChannel2Disable(bool disabled);
-  virtual bool GetChannel2Disable(bool* disabled);
-  virtual bool GetChannel2Disable(bool& disabled);
-  virtual bool SetChannel3Disable(bool disabled);
-  virtual bool GetChannel3Disable(bool* disabled);
-  virtual bool GetChannel3Disable(bool& disabled);
-  virtual bool SetChannel4Disable(bool disabled);
-  virtual bool GetChannel4Disable(bool* disabled);
-  virtual bool GetChannel4Disable(bool& disabled);
-  // Bits 15 and 14 of channel 1's control register.
-  virtual bool SetChannel1ControlBit15(uint32_t value);
-  virtual bool GetChannel1ControlBit15(uint32_t* value);
-  virtual bool GetChannel1ControlBit15(uint32_t& value);
-  virtual bool SetChannel1ControlBit14(bool flag);
-  virtual bool GetChannel1ControlBit14(bool* flag);
-  virtual bool GetChannel1ControlBit14(bool& flag);
-  // Virtual register 10372 whole.
-  virtual bool ReadVirtualRegister10372(uint32_t* value);
+#include "kivo/card/channel/channel_fields.inc"
 
   // ---- Video formats and frame buffers (format_ops.cc, frame_geometry_ops.cc, quad_ops.cc,
   //      framebuffer_ops.cc, output_timing_ops.cc, reference_ops.cc) -------------------------
@@ -952,9 +684,9 @@ class CKIVOCard : public CKIVOWinDriverInterface {
   virtual bool GetRP188Data(uint32_t channel, RP188Data* data);
   virtual bool GetRP188Data(uint32_t channel, RP188Data& data);
   // The SDI input feeding the channel's timecode, as an input source: channels 1-4 take SDI
-  // inputs 1-4 and channels 5-8 SDI inputs 5-8 (every input source naming one of them is
-  // accepted; code = SDI input mod 4). False for a channel the device has no output for, or a
-  // source outside the channel's group. The getter presets 26 and answers the first source
+  // inputs 1-4 by the sources 0-7 and channels 5-8 SDI inputs 5-8 by the sources 14-25 (code =
+  // SDI input mod 4). False for a channel the device has no output for, or a source outside
+  // the channel's range. The getter presets 26 and answers the first source
   // naming the selected input.
   virtual bool SetRP188Source(uint32_t channel, KIVOInputSource inputSource);
   virtual bool GetRP188Source(uint32_t channel, KIVOInputSource* inputSource);
@@ -999,67 +731,10 @@ class CKIVOCard : public CKIVOWinDriverInterface {
   virtual bool SetSDIOut8VPID(uint32_t vpidA, uint32_t vpidB);
   virtual bool GetSDIOut8VPID(uint32_t* vpidA, uint32_t* vpidB);
   virtual bool GetSDIOut8VPID(uint32_t& vpidA, uint32_t& vpidB);
-  // Fields of the AFD grabber (register 167) and the SDI 1 and 2 inserters (171, 172); the name
-  // gives the bits. Grabber bits 0-7 are read only.
-  virtual bool SetAFDGrabberBit24(bool flag);
-  virtual bool GetAFDGrabberBit24(bool* flag);
-  virtual bool GetAFDGrabberBit24(bool& flag);
-  virtual bool SetAFDGrabberBit28(bool flag);
-  virtual bool GetAFDGrabberBit28(bool* flag);
-  virtual bool GetAFDGrabberBit28(bool& flag);
-  virtual bool SetAFDGrabberBit25(bool flag);
-  virtual bool GetAFDGrabberBit25(bool* flag);
-  virtual bool GetAFDGrabberBit25(bool& flag);
-  virtual bool SetAFDGrabberBit29(bool flag);
-  virtual bool GetAFDGrabberBit29(bool* flag);
-  virtual bool GetAFDGrabberBit29(bool& flag);
-  virtual bool GetAFDGrabberBits0To3(uint32_t* value);
-  virtual bool GetAFDGrabberBits0To3(uint32_t& value);
-  virtual bool GetAFDGrabberBit4(uint32_t* value);
-  virtual bool GetAFDGrabberBit4(uint32_t& value);
-  virtual bool GetAFDGrabberBit7(bool* flag);
-  virtual bool GetAFDGrabberBit7(bool& flag);
-  virtual bool SetAFDInserterSDI1Bits12And13(uint32_t value);
-  virtual bool GetAFDInserterSDI1Bits12And13(uint32_t* value);
-  virtual bool GetAFDInserterSDI1Bits12And13(uint32_t& value);
-  virtual bool SetAFDInserterSDI2Bits12And13(uint32_t value);
-  virtual bool GetAFDInserterSDI2Bits12And13(uint32_t* value);
-  virtual bool GetAFDInserterSDI2Bits12And13(uint32_t& value);
-  virtual bool SetAFDInserterSDI1Bit4(bool flag);
-  virtual bool GetAFDInserterSDI1Bit4(bool* flag);
-  virtual bool GetAFDInserterSDI1Bit4(bool& flag);
-  virtual bool SetAFDInserterSDI2Bit4(bool flag);
-  virtual bool GetAFDInserterSDI2Bit4(bool* flag);
-  virtual bool GetAFDInserterSDI2Bit4(bool& flag);
-  virtual bool SetAFDInserterSDI1Bits0To3(uint32_t value);
-  virtual bool GetAFDInserterSDI1Bits0To3(uint32_t* value);
-  virtual bool GetAFDInserterSDI1Bits0To3(uint32_t& value);
-  virtual bool SetAFDInserterSDI2Bits0To3(uint32_t value);
-  virtual bool GetAFDInserterSDI2Bits0To3(uint32_t* value);
-  virtual bool GetAFDInserterSDI2Bits0To3(uint32_t& value);
-  virtual bool SetAFDInserterSDI1Bits16To26(uint32_t value);
-  virtual bool GetAFDInserterSDI1Bits16To26(uint32_t* value);
-  virtual bool GetAFDInserterSDI1Bits16To26(uint32_t& value);
-  virtual bool SetAFDInserterSDI2Bits16To26(uint32_t value);
-  virtual bool GetAFDInserterSDI2Bits16To26(uint32_t* value);
-  virtual bool GetAFDInserterSDI2Bits16To26(uint32_t& value);
-  // The LTC input switch (register 95): enabling writes 1 into bit 4 and 0 into bit 5 (and the
-  // reverse to disable); true when both writes succeeded. Enabling on devices 0x10478300
-  // and 0x10478350 first moves a reference source of 0 to 3. The getter reads bit 4.
-  virtual bool SetLTCInputEnable(bool enable);
-  virtual bool GetLTCInputEnable(bool* enable);
-  virtual bool GetLTCInputEnable(bool& enable);
-  // Bit 17 of the status register.
-  virtual bool GetStatusBit17(bool* flag);
-  virtual bool GetStatusBit17(bool& flag);
-  // The same switch as SetLTCInputEnable; the getter answers true when bit 5 reads 0.
-  virtual bool SetLTCOnReferenceInput(bool on);
-  virtual bool GetLTCOnReferenceInput(bool* on);
-  virtual bool GetLTCOnReferenceInput(bool& on);
-  // Bit 8 of register 95.
-  virtual bool SetReferenceSelectBit8(bool flag);
-  virtual bool GetReferenceSelectBit8(bool* flag);
-  virtual bool GetReferenceSelectBit8(bool& flag);
+  // The AFD grabber and inserter fields, in slot order (timecode/afd_fields.inc).
+#include "kivo/card/timecode/afd_fields.inc"
+  // The LTC input switch and the bits around it, in slot order (timecode/ltc_fields.inc).
+#include "kivo/card/timecode/ltc_fields.inc"
   // The timecode word of LTC input `ltc` (0 or 1) into data.Low and data.High; data.DBB is set
   // to 0. False for another index or a failed read.
   virtual bool GetLTCInputData(uint32_t ltc, RP188Data* data);
@@ -1082,20 +757,9 @@ class CKIVOCard : public CKIVOWinDriverInterface {
   // index the card has no register for. Format detectors answer format 0 when nothing is
   // detected or a status read fails.
 
-  // Analog output control (register 128): bits 0-4 and bits 24-31.
-  virtual bool SetAnalogOutControlBits0To4(uint32_t value);
-  virtual bool GetAnalogOutControlBits0To4(uint32_t* value);
-  virtual bool GetAnalogOutControlBits0To4(uint32_t& value);
-  virtual bool SetAnalogOutControlBits24To31(uint32_t value);
-  virtual bool GetAnalogOutControlBits24To31(uint32_t* value);
-  virtual bool GetAnalogOutControlBits24To31(uint32_t& value);
-  // Bits 24-31 of SDI output 1's and output 2's control registers.
-  virtual bool SetSDIOut1ControlBits24To31(uint32_t value);
-  virtual bool GetSDIOut1ControlBits24To31(uint32_t* value);
-  virtual bool GetSDIOut1ControlBits24To31(uint32_t& value);
-  virtual bool SetSDIOut2ControlBits24To31(uint32_t value);
-  virtual bool GetSDIOut2ControlBits24To31(uint32_t* value);
-  virtual bool GetSDIOut2ControlBits24To31(uint32_t& value);
+  // Analog output control bits 0-4 and 24-31 and SDI outputs 1-2 bits 24-31, in slot order
+  // (interfaces/output_control_fields.inc).
+#include "kivo/card/interfaces/output_control_fields.inc"
   // The standard an SDI output (0-7) transmits: bits 0-2 of its control register.
   virtual bool SetSDIOutputStandard(uint32_t output, KIVOStandard standard);
   virtual bool GetSDIOutputStandard(uint32_t output, KIVOStandard* standard);
@@ -1171,97 +835,10 @@ class CKIVOCard : public CKIVOWinDriverInterface {
   virtual bool GetSDIIn2_3GStatusSecondBit(bool* flag);
   virtual bool GetSDIIn3_3GStatusSecondBit(bool* flag);
   virtual bool GetSDIIn4_3GStatusSecondBit(bool* flag);
-  // Positional fields of the analog, SDI output 1-2, analog input and HDMI registers; the
-  // name gives the bits.
-  virtual bool SetAnalogOutControlBits16To20(uint32_t value);
-  virtual bool GetAnalogOutControlBits16To20(uint32_t* value);
-  virtual bool GetAnalogOutControlBits16To20(uint32_t& value);
-  virtual bool SetSDIOut1ControlBits4And5(uint32_t value);
-  virtual bool GetSDIOut1ControlBits4And5(uint32_t* value);
-  virtual bool GetSDIOut1ControlBits4And5(uint32_t& value);
-  virtual bool SetSDIOut2ControlBits4And5(uint32_t value);
-  virtual bool GetSDIOut2ControlBits4And5(uint32_t* value);
-  virtual bool GetSDIOut2ControlBits4And5(uint32_t& value);
-  virtual bool SetAnalogOutControlBits8And9(uint32_t value);
-  virtual bool GetAnalogOutControlBits8And9(uint32_t* value);
-  virtual bool GetAnalogOutControlBits8And9(uint32_t& value);
-  virtual bool SetAnalogInputControlBits0To4(uint32_t value);
-  virtual bool GetAnalogInputControlBits0To4(uint32_t* value);
-  virtual bool GetAnalogInputControlBits0To4(uint32_t& value);
-  virtual bool SetHDMIOut3DControlBit3(bool flag);
-  virtual bool GetHDMIOut3DControlBit3(bool* flag);
-  virtual bool GetHDMIOut3DControlBit3(bool& flag);
-  virtual bool SetHDMIOut3DControlBits4To7(uint32_t value);
-  virtual bool GetHDMIOut3DControlBits4To7(uint32_t* value);
-  virtual bool GetHDMIOut3DControlBits4To7(uint32_t& value);
-  // The HDMI input status register whole, and its bit 2.
-  virtual bool ReadHDMIInputStatus(uint32_t* value);
-  virtual bool ReadHDMIInputStatus(uint32_t& value);
-  virtual bool GetHDMIInputStatusBit2(uint32_t* value);
-  virtual bool GetHDMIInputStatusBit2(uint32_t& value);
-  virtual bool SetHDMIOutControlBit7(bool flag);
-  virtual bool SetHDMIInputControlBit28(uint32_t value);
-  virtual bool GetHDMIInputControlBit28(uint32_t* value);
-  virtual bool GetHDMIInputControlBit28(uint32_t& value);
-  virtual bool SetHDMIOutControlBits0To2(uint32_t value);
-  virtual bool GetHDMIOutControlBits0To2(uint32_t* value);
-  virtual bool GetHDMIOutControlBits0To2(uint32_t& value);
-  virtual bool SetHDMIOutControlBits0To3(uint32_t value);
-  virtual bool GetHDMIOutControlBits0To3(uint32_t* value);
-  virtual bool GetHDMIOutControlBits0To3(uint32_t& value);
-  virtual bool SetHDMIOutControlBits18And19(uint32_t value);
-  virtual bool GetHDMIOutControlBits18And19(uint32_t* value);
-  virtual bool GetHDMIOutControlBits18And19(uint32_t& value);
-  virtual bool SetHDMIOutControlBits9To12(uint32_t value);
-  virtual bool GetHDMIOutControlBits9To12(uint32_t* value);
-  virtual bool GetHDMIOutControlBits9To12(uint32_t& value);
-  virtual bool SetHDMIOutControlBit28(uint32_t value);
-  virtual bool GetHDMIOutControlBit28(uint32_t* value);
-  virtual bool GetHDMIOutControlBit28(uint32_t& value);
-  virtual bool SetHDMIOutControlBit29(uint32_t value);
-  virtual bool GetHDMIOutControlBit29(uint32_t* value);
-  virtual bool GetHDMIOutControlBit29(uint32_t& value);
-  virtual bool SetHDMIInputControlBits4And5(uint32_t value);
-  virtual bool GetHDMIInputControlBits4And5(uint32_t* value);
-  virtual bool GetHDMIInputControlBits4And5(uint32_t& value);
-  virtual bool SetHDMIOutControlBits4And5(uint32_t value);
-  virtual bool GetHDMIOutControlBits4And5(uint32_t* value);
-  virtual bool GetHDMIOutControlBits4And5(uint32_t& value);
-  virtual bool SetHDMIOutControlBit8(uint32_t value);
-  virtual bool GetHDMIOutControlBit8(uint32_t* value);
-  virtual bool GetHDMIOutControlBit8(uint32_t& value);
-  virtual bool SetHDMIOutControlBit14(uint32_t value);
-  virtual bool GetHDMIOutControlBit14(uint32_t* value);
-  virtual bool GetHDMIOutControlBit14(uint32_t& value);
-  virtual bool SetHDMIOutControlBit30(uint32_t value);
-  virtual bool GetHDMIOutControlBit30(uint32_t* value);
-  virtual bool GetHDMIOutControlBit30(uint32_t& value);
-  virtual bool GetHDMIInputStatusBit11(uint32_t* value);
-  virtual bool GetHDMIInputStatusBit11(uint32_t& value);
-  virtual bool GetHDMIInputStatusBit10(uint32_t* value);
-  virtual bool GetHDMIInputStatusBit10(uint32_t& value);
-  // Bit 4 of the HDMI input control, inverted: true means the bit is 0.
-  virtual bool SetHDMIInputControlBit4Cleared(bool cleared);
-  virtual bool GetHDMIInputControlBit4Cleared(bool* cleared);
-  virtual bool GetHDMIInputControlBit4Cleared(bool& cleared);
-  // 525 (32) or 625 (33) from the component receiver; prints "Component Format = n" on
-  // standard output whenever the receiver reports a signal.
-  virtual KIVOVideoFormat GetComponentInputVideoFormat();
-  virtual bool SetAnalogOutControlBits8To12(uint32_t value);
-  virtual bool GetAnalogOutControlBits8To12(uint32_t* value);
-  virtual bool GetAnalogOutControlBits8To12(uint32_t& value);
-  virtual bool SetAnalogOutControlBits13To15(uint32_t value);
-  virtual bool GetAnalogOutControlBits13To15(uint32_t* value);
-  virtual bool GetAnalogOutControlBits13To15(uint32_t& value);
-  // Analog output code 0-14, kept as a pair of fields (bits 21-24 and 13-15). Codes 10 and 13
-  // share their pair with 9 and 12 and read back as those. The getter presets 6.
-  virtual bool SetAnalogOutputCode(uint32_t code);
-  virtual bool GetAnalogOutputCode(uint32_t* code);
-  virtual bool GetAnalogOutputCode(uint32_t& code);
-  virtual bool SetAnalogOutControlBits21To24(uint32_t value);
-  virtual bool GetAnalogOutControlBits21To24(uint32_t* value);
-  virtual bool GetAnalogOutControlBits21To24(uint32_t& value);
-  // Direction of bidirectional SDI connector 0-7: one bit of register 256 each.
+  // The positional connector fields, in slot order (interfaces/connector_fields.inc).
+#include "kivo/card/interfaces/connector_fields.inc"
+  // Direction of bidirectional SDI connector 0-7: one bit of register 256 each; any other
+  // connector number uses connector 0's bit.
   virtual bool SetSDIDirection(uint32_t connector, bool flag);
   virtual bool GetSDIDirection(uint32_t connector, bool* flag);
   virtual bool GetSDIDirection(uint32_t connector, bool& flag);
@@ -1307,19 +884,8 @@ class CKIVOCard : public CKIVOWinDriverInterface {
   virtual bool GetSDIWatchdogState(SDIWatchdogState* state);
   virtual bool GetSDIWatchdogState(SDIWatchdogState& state);
   virtual bool SetSDIWatchdogState(const SDIWatchdogState& state);
-  // Bits 0-3 of the DC1 register (354) as flags (card/convert/dc1_ops.cc).
-  virtual bool SetDC1Bit0(bool flag);
-  virtual bool SetDC1Bit1(bool flag);
-  virtual bool SetDC1Bit2(bool flag);
-  virtual bool SetDC1Bit3(bool flag);
-  virtual bool GetDC1Bit0(bool* flag);
-  virtual bool GetDC1Bit0(bool& flag);
-  virtual bool GetDC1Bit1(bool* flag);
-  virtual bool GetDC1Bit1(bool& flag);
-  virtual bool GetDC1Bit2(bool* flag);
-  virtual bool GetDC1Bit2(bool& flag);
-  virtual bool GetDC1Bit3(bool* flag);
-  virtual bool GetDC1Bit3(bool& flag);
+  // Bits 0-3 of the DC1 register (354) as flags (convert/dc1_fields.inc).
+#include "kivo/card/convert/dc1_fields.inc"
   // Bit 2 of SDI input `input`'s 3G status group, on devices with extended controls only.
   virtual bool SetSDIInputControlBit(uint32_t input, bool flag);
   virtual bool GetSDIInputControlBit(uint32_t input, bool* flag);
@@ -1358,215 +924,8 @@ class CKIVOCard : public CKIVOWinDriverInterface {
   // register 10020; in capture mode the signal on SDI input 1 (input 2 when virtual register
   // 10021 reads 1) decides which side is the source.
   virtual uint32_t GetDesignForFormat(uint32_t deviceID, KIVOVideoFormat format, bool force);
-  // Virtual register 10374 as a flag.
-  virtual bool GetVirtualRegister10374(bool* flag);
-  virtual bool GetVirtualRegister10374(bool& flag);
-  virtual bool SetVirtualRegister10374(bool flag);
-  // Fields of the conversion control register (131). The standards and rates are those of the
-  // converter's input and output (rates only on devices with two format converters).
-  virtual bool SetConversionControlBits8To10(uint32_t value);
-  virtual bool GetConversionControlBits8To10(uint32_t* value);
-  virtual bool GetConversionControlBits8To10(uint32_t& value);
-  virtual bool SetConverterOutputStandard(KIVOStandard standard);
-  virtual bool GetConverterOutputStandard(KIVOStandard* standard);
-  virtual bool GetConverterOutputStandard(KIVOStandard& standard);
-  virtual bool SetConverterOutputFrameRate(KIVOFrameRate rate);
-  virtual bool GetConverterOutputFrameRate(KIVOFrameRate* rate);
-  virtual bool GetConverterOutputFrameRate(KIVOFrameRate& rate);
-  virtual bool SetConverterInputStandard(KIVOStandard standard);
-  virtual bool GetConverterInputStandard(KIVOStandard* standard);
-  virtual bool GetConverterInputStandard(KIVOStandard& standard);
-  virtual bool SetConverterInputFrameRate(KIVOFrameRate rate);
-  virtual bool GetConverterInputFrameRate(KIVOFrameRate* rate);
-  virtual bool GetConverterInputFrameRate(KIVOFrameRate& rate);
-  virtual bool SetConversionControlBit6(uint32_t value);
-  virtual bool GetConversionControlBit6(uint32_t* value);
-  virtual bool GetConversionControlBit6(uint32_t& value);
-  virtual bool SetConversionControlBits16And17(uint32_t value);
-  virtual bool GetConversionControlBits16And17(uint32_t* value);
-  virtual bool GetConversionControlBits16And17(uint32_t& value);
-  // Bit 17 alone (0 or 1); bit 16 is left as it is.
-  virtual bool SetConversionControlBit17(uint32_t value);
-  virtual bool GetConversionControlBit17(uint32_t* value);
-  virtual bool GetConversionControlBit17(uint32_t& value);
-  virtual bool SetConversionControlBits4And5(uint32_t value);
-  virtual bool GetConversionControlBits4And5(uint32_t* value);
-  virtual bool GetConversionControlBits4And5(uint32_t& value);
-  virtual bool SetConversionControlBits20To22(uint32_t value);
-  virtual bool GetConversionControlBits20To22(uint32_t* value);
-  virtual bool GetConversionControlBits20To22(uint32_t& value);
-  virtual bool SetConversionControlBit31(bool flag);
-  virtual bool GetConversionControlBit31(bool* flag);
-  virtual bool GetConversionControlBit31(bool& flag);
-  virtual bool SetConversionControlBit15(uint32_t value);
-  virtual bool GetConversionControlBit15(uint32_t* value);
-  virtual bool GetConversionControlBit15(uint32_t& value);
-  // Fields of the second down converter's control register (168).
-  virtual bool SetDownConverter2Bits12To14(uint32_t value);
-  virtual bool GetDownConverter2Bits12To14(uint32_t* value);
-  virtual bool GetDownConverter2Bits12To14(uint32_t& value);
-  virtual bool SetDownConverter2Bits0To2(uint32_t value);
-  virtual bool GetDownConverter2Bits0To2(uint32_t* value);
-  virtual bool GetDownConverter2Bits0To2(uint32_t& value);
-  virtual bool SetDownConverter2Bits4And5(uint32_t value);
-  virtual bool GetDownConverter2Bits4And5(uint32_t* value);
-  virtual bool GetDownConverter2Bits4And5(uint32_t& value);
-  virtual bool SetDownConverter2Bits20To22(uint32_t value);
-  virtual bool GetDownConverter2Bits20To22(uint32_t* value);
-  virtual bool GetDownConverter2Bits20To22(uint32_t& value);
-  virtual bool SetDownConverter2Bit6(uint32_t value);
-  virtual bool GetDownConverter2Bit6(uint32_t* value);
-  virtual bool GetDownConverter2Bit6(uint32_t& value);
-  // Fields of a frame synchroniser: `selector` false is frame sync 1 (register 132), true frame
-  // sync 2 (register 134).
-  virtual bool SetFrameSyncBits24To29(bool selector, uint32_t value);
-  virtual bool GetFrameSyncBits24To29(bool selector, uint32_t* value);
-  virtual bool GetFrameSyncBits24To29(bool selector, uint32_t& value);
-  virtual bool SetFrameSyncBits8To10(bool selector, uint32_t value);
-  virtual bool GetFrameSyncBits8To10(bool selector, uint32_t* value);
-  virtual bool GetFrameSyncBits8To10(bool selector, uint32_t& value);
-  virtual bool SetFrameSyncBits4To7(bool selector, uint32_t value);
-  virtual bool GetFrameSyncBits4To7(bool selector, uint32_t* value);
-  virtual bool GetFrameSyncBits4To7(bool selector, uint32_t& value);
-  virtual bool SetFrameSyncBits0To3(bool selector, uint32_t value);
-  virtual bool GetFrameSyncBits0To3(bool selector, uint32_t* value);
-  virtual bool GetFrameSyncBits0To3(bool selector, uint32_t& value);
-  // Programs the converter for `mode` (0-30): input and output standard, bits 6 and 15, on
-  // devices with two format converters the two rates; on the converter card it then loads the
-  // mode's FPGA design when another one is installed (modes without a design load none). False
-  // without an access above 30; otherwise true only when every access (and a load) succeeded.
-  virtual bool SetConversionMode(KIVOConversionMode mode);
-  // The mode of the programmed standard pair (modes sharing a pair read back as the first of
-  // them); KIVO_CONVERSION_MODE_NONE for a pair of no mode. Presets KIVO_CONVERSION_MODE_NONE;
-  // false when a read fails or the input standard is above 4.
-  virtual bool GetConversionMode(KIVOConversionMode* mode);
-  virtual bool GetConversionMode(KIVOConversionMode& mode);
-  // Virtual registers 10021 and 10020 whole (10020 holds the video format on the converter's
-  // other side). The setters then run the design switch (SwitchDesignForFormat(0)) and answer
-  // the write's result.
-  virtual bool SetVirtualRegister10021(uint32_t value);
-  virtual bool GetVirtualRegister10021(uint32_t* value);
-  virtual bool GetVirtualRegister10021(uint32_t& value);
-  virtual bool SetVirtualRegister10020(uint32_t value);
-  virtual bool GetVirtualRegister10020(uint32_t* value);
-  virtual bool GetVirtualRegister10020(uint32_t& value);
-  // Plain values kept by the driver: virtual registers 10200-10206, 10220-10224, 10226, 10227.
-  virtual bool SetVirtualRegister10200(uint32_t value);
-  virtual bool SetVirtualRegister10201(uint32_t value);
-  virtual bool SetVirtualRegister10202(uint32_t value);
-  virtual bool SetVirtualRegister10203(uint32_t value);
-  virtual bool SetVirtualRegister10204(uint32_t value);
-  virtual bool SetVirtualRegister10205(uint32_t value);
-  virtual bool SetVirtualRegister10206(uint32_t value);
-  virtual bool SetVirtualRegister10220(uint32_t value);
-  virtual bool SetVirtualRegister10221(uint32_t value);
-  virtual bool SetVirtualRegister10222(uint32_t value);
-  virtual bool SetVirtualRegister10223(uint32_t value);
-  virtual bool SetVirtualRegister10224(uint32_t value);
-  virtual bool SetVirtualRegister10226(uint32_t value);
-  virtual bool SetVirtualRegister10227(uint32_t value);
-  virtual bool GetVirtualRegister10200(uint32_t* value);
-  virtual bool GetVirtualRegister10200(uint32_t& value);
-  virtual bool GetVirtualRegister10201(uint32_t* value);
-  virtual bool GetVirtualRegister10201(uint32_t& value);
-  virtual bool GetVirtualRegister10202(uint32_t* value);
-  virtual bool GetVirtualRegister10202(uint32_t& value);
-  virtual bool GetVirtualRegister10203(uint32_t* value);
-  virtual bool GetVirtualRegister10203(uint32_t& value);
-  virtual bool GetVirtualRegister10204(uint32_t* value);
-  virtual bool GetVirtualRegister10204(uint32_t& value);
-  virtual bool GetVirtualRegister10205(uint32_t* value);
-  virtual bool GetVirtualRegister10205(uint32_t& value);
-  virtual bool GetVirtualRegister10206(uint32_t* value);
-  virtual bool GetVirtualRegister10206(uint32_t& value);
-  virtual bool GetVirtualRegister10220(uint32_t* value);
-  virtual bool GetVirtualRegister10220(uint32_t& value);
-  virtual bool GetVirtualRegister10221(uint32_t* value);
-  virtual bool GetVirtualRegister10221(uint32_t& value);
-  virtual bool GetVirtualRegister10222(uint32_t* value);
-  virtual bool GetVirtualRegister10222(uint32_t& value);
-  virtual bool GetVirtualRegister10223(uint32_t* value);
-  virtual bool GetVirtualRegister10223(uint32_t& value);
-  virtual bool GetVirtualRegister10224(uint32_t* value);
-  virtual bool GetVirtualRegister10224(uint32_t& value);
-  virtual bool GetVirtualRegister10226(uint32_t* value);
-  virtual bool GetVirtualRegister10226(uint32_t& value);
-  virtual bool GetVirtualRegister10227(uint32_t* value);
-  virtual bool GetVirtualRegister10227(uint32_t& value);
-  // Fields of the rasterizer control register (358).
-  virtual bool SetRasterizerControlBit8(bool flag);
-  virtual bool GetRasterizerControlBit8(bool* flag);
-  virtual bool GetRasterizerControlBit8(bool& flag);
-  virtual bool SetRasterizerControlBit2(bool flag);
-  virtual bool GetRasterizerControlBit2(bool* flag);
-  virtual bool GetRasterizerControlBit2(bool& flag);
-  virtual bool SetRasterizerControlBit4(bool flag);
-  virtual bool GetRasterizerControlBit4(bool* flag);
-  virtual bool GetRasterizerControlBit4(bool& flag);
-  virtual bool SetRasterizerControlBits0And1(uint32_t value);
-  virtual bool GetRasterizerControlBits0And1(uint32_t* value);
-  virtual bool GetRasterizerControlBits0And1(uint32_t& value);
-  // Fields of the reference select register (95); bit 11 is written only.
-  virtual bool SetFS1ReferenceSelectBits0To3(uint32_t value);
-  virtual bool GetFS1ReferenceSelectBits0To3(uint32_t* value);
-  virtual bool GetFS1ReferenceSelectBits0To3(uint32_t& value);
-  virtual bool SetFS1ReferenceSelectBit14(bool flag);
-  virtual bool GetFS1ReferenceSelectBit14(bool* flag);
-  virtual bool GetFS1ReferenceSelectBit14(bool& flag);
-  virtual bool SetFS1ReferenceSelectBit15(uint32_t value);
-  virtual bool GetFS1ReferenceSelectBit15(uint32_t* value);
-  virtual bool GetFS1ReferenceSelectBit15(uint32_t& value);
-  virtual bool SetFS1ReferenceSelectBits16To23(uint32_t value);
-  virtual bool GetFS1ReferenceSelectBits16To23(uint32_t* value);
-  virtual bool GetFS1ReferenceSelectBits16To23(uint32_t& value);
-  virtual bool SetFS1ReferenceSelectBits24To31(uint32_t value);
-  virtual bool GetFS1ReferenceSelectBits24To31(uint32_t* value);
-  virtual bool GetFS1ReferenceSelectBits24To31(uint32_t& value);
-  // Bits 0-12 of register 87, audio system 2's delay register (card/audio/).
-  virtual bool SetAudio2Delay(uint32_t value);
-  virtual bool GetAudio2Delay(uint32_t& value);
-  virtual bool SetFS1ReferenceSelectBit11(uint32_t value);
-  // The I2C master: control bits of register 90 (bits 2, 3, 6 and 7 read only), and for each of
-  // its two ports an address (low and high byte) and a data register written in its low byte
-  // and read in its high byte.
-  virtual bool GetFS1I2CControlBit0(uint32_t* value);
-  virtual bool GetFS1I2CControlBit0(uint32_t& value);
-  virtual bool SetFS1I2CControlBit0(uint32_t value);
-  virtual bool GetFS1I2CControlBit1(uint32_t* value);
-  virtual bool GetFS1I2CControlBit1(uint32_t& value);
-  virtual bool SetFS1I2CControlBit1(uint32_t value);
-  virtual bool GetFS1I2CControlBit2(uint32_t* value);
-  virtual bool GetFS1I2CControlBit2(uint32_t& value);
-  virtual bool GetFS1I2CControlBit3(uint32_t* value);
-  virtual bool GetFS1I2CControlBit3(uint32_t& value);
-  virtual bool GetFS1I2C1AddressLow(uint32_t* value);
-  virtual bool GetFS1I2C1AddressLow(uint32_t& value);
-  virtual bool SetFS1I2C1AddressLow(uint32_t value);
-  virtual bool GetFS1I2C1AddressHigh(uint32_t* value);
-  virtual bool GetFS1I2C1AddressHigh(uint32_t& value);
-  virtual bool SetFS1I2C1AddressHigh(uint32_t value);
-  virtual bool GetFS1I2C1DataHigh(uint32_t* value);
-  virtual bool GetFS1I2C1DataHigh(uint32_t& value);
-  virtual bool SetFS1I2C1DataLow(uint32_t value);
-  virtual bool GetFS1I2CControlBit4(uint32_t* value);
-  virtual bool GetFS1I2CControlBit4(uint32_t& value);
-  virtual bool SetFS1I2CControlBit4(uint32_t value);
-  virtual bool GetFS1I2CControlBit5(uint32_t* value);
-  virtual bool GetFS1I2CControlBit5(uint32_t& value);
-  virtual bool SetFS1I2CControlBit5(uint32_t value);
-  virtual bool GetFS1I2CControlBit6(uint32_t* value);
-  virtual bool GetFS1I2CControlBit6(uint32_t& value);
-  virtual bool GetFS1I2CControlBit7(uint32_t* value);
-  virtual bool GetFS1I2CControlBit7(uint32_t& value);
-  virtual bool GetFS1I2C2AddressLow(uint32_t* value);
-  virtual bool GetFS1I2C2AddressLow(uint32_t& value);
-  virtual bool SetFS1I2C2AddressLow(uint32_t value);
-  virtual bool GetFS1I2C2AddressHigh(uint32_t* value);
-  virtual bool GetFS1I2C2AddressHigh(uint32_t& value);
-  virtual bool SetFS1I2C2AddressHigh(uint32_t value);
-  virtual bool GetFS1I2C2DataHigh(uint32_t* value);
-  virtual bool GetFS1I2C2DataHigh(uint32_t& value);
-  virtual bool SetFS1I2C2DataLow(uint32_t value);
+  // The converter's fields and the values the driver keeps, in slot order (convert_fields.inc).
+#include "kivo/card/convert/convert_fields.inc"
   // Loads the design that GetDesignForFormat(GetDeviceID(), format, false) answers; true only
   // when it answered a design and the load succeeded.
   virtual bool SwitchDesignForFormat(KIVOVideoFormat format);
@@ -2011,3 +1370,15 @@ class CKIVOCard : public CKIVOWinDriverInterface {
   bool TopDownTransfer(bool toHost, uint32_t engine, uint32_t index, uint32_t* buffer,
                        uint32_t offset, uint32_t bytes, bool sync);
 };
+
+// The row macros of the field lists are for the class above only.
+#undef KIVO_FIELD_SETTER
+#undef KIVO_FIELD_GETTERS
+#undef KIVO_FIELD_OPS
+#undef KIVO_FLAG_SETTER
+#undef KIVO_FLAG_GETTERS
+#undef KIVO_FLAG_OPS
+#undef KIVO_INDEXED_FIELD_OPS
+#undef KIVO_CHANNEL_FIELD_OPS
+#undef KIVO_REGISTER_OPS
+#undef KIVO_HANDWRITTEN

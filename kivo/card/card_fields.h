@@ -26,6 +26,9 @@ constexpr CardField FieldOf(uint32_t reg, uint32_t mask, uint32_t shift) {
   return {reg, {mask, shift}};
 }
 
+// Register `reg` whole.
+constexpr CardField WholeOf(uint32_t reg) { return {reg, kWholeRegister}; }
+
 // Bit `bit` alone (mask 1 << bit, shift bit), and that bit of register `reg`.
 constexpr RegisterField BitField(uint32_t bit) { return {1u << bit, bit}; }
 constexpr CardField BitOf(uint32_t reg, uint32_t bit) { return {reg, BitField(bit)}; }

@@ -1,16 +1,23 @@
 #pragma once
-// Definitions of CKIVOCard field operations, one line per field. Include only in the .cc that
-// defines the operations; `field` is a CardField (card_fields.h).
+// Definitions of CKIVOCard field operations: the meanings of the rows of field_rows.h in the
+// .cc that defines a family's operations. Include it, then the family's row list; `field` is a
+// CardField (card_fields.h).
 //
-// KIVO_FIELD_OPS(Name, Type, field, write): Set##Name(Type) writes the value through `write`
-//   (WriteField, or WriteCheckedField to refuse a value wider than the field).
-// KIVO_FIELD_GETTERS(Getter, Type, field): Getter(Type*) answers false for null, else reads like
-//   Getter(Type&), which stores the field's raw value only after a successful read.
-// KIVO_FLAG_OPS(Name, field): Set##Name(bool) writes 1 or 0; Get##Name(bool*) and
-//   Get##Name(bool&) read value != 0, storing only after a successful read.
-// KIVO_FLAG_GETTERS(Getter, field): the two getters of a read-only flag.
+// Set##Name / Setter writes the value through `write` (WriteField, WriteCheckedField to refuse
+//   a value wider than the field, or a family's own function of the same signature).
+// Getter(Type*) answers false for null, else reads like Getter(Type&), which stores the field's
+//   raw value only after a successful read.
+// Flags are written as 1 or 0 and read as value != 0, stored only after a successful read.
+// Indexed fields find their register as reg(index) and go through the (register, field) forms
+//   of the same functions.
+// Channel fields find their register in the channel table and refuse an index above 7 without
+//   an access (WriteChannelField / ReadChannelField, or `write` of the same signature).
+// KIVO_HANDWRITTEN rows define nothing: the .cc defines those operations itself.
 
 #include "kivo/card/card_fields.h"
+
+#define KIVO_FIELD_SETTER(Setter, Type, field, write) \
+  bool CKIVOCard::Setter(Type value) { return write(*this, field, value); }
 
 #define KIVO_FIELD_GETTERS(Getter, Type, field)                           \
   bool CKIVOCard::Getter(Type* value) { return value && Getter(*value); } \
@@ -21,14 +28,51 @@
     return true;                                                          \
   }
 
-#define KIVO_FIELD_OPS(Name, Type, field, write)                               \
-  bool CKIVOCard::Set##Name(Type value) { return write(*this, field, value); } \
+#define KIVO_FIELD_OPS(Name, Type, field, write)   \
+  KIVO_FIELD_SETTER(Set##Name, Type, field, write) \
   KIVO_FIELD_GETTERS(Get##Name, Type, field)
+
+#define KIVO_FLAG_SETTER(Setter, field) \
+  bool CKIVOCard::Setter(bool flag) { return WriteFlag(*this, field, flag); }
 
 #define KIVO_FLAG_GETTERS(Getter, field)                               \
   bool CKIVOCard::Getter(bool* flag) { return flag && Getter(*flag); } \
   bool CKIVOCard::Getter(bool& flag) { return ReadFlag(*this, field, flag); }
 
-#define KIVO_FLAG_OPS(Name, field)                                               \
-  bool CKIVOCard::Set##Name(bool flag) { return WriteFlag(*this, field, flag); } \
+#define KIVO_FLAG_OPS(Name, field)   \
+  KIVO_FLAG_SETTER(Set##Name, field) \
   KIVO_FLAG_GETTERS(Get##Name, field)
+
+#define KIVO_INDEXED_FIELD_OPS(Name, Index, Type, reg, field, write) \
+  bool CKIVOCard::Set##Name(Index index, Type value) {               \
+    return write(*this, reg(index), field, value);                   \
+  }                                                                  \
+  bool CKIVOCard::Get##Name(Index index, Type* value) {              \
+    return value && Get##Name(index, *value);                        \
+  }                                                                  \
+  bool CKIVOCard::Get##Name(Index index, Type& value) {              \
+    uint32_t raw = 0;                                                \
+    if (!ReadField(*this, reg(index), field, raw)) return false;     \
+    value = static_cast<Type>(raw);                                  \
+    return true;                                                     \
+  }
+
+#define KIVO_CHANNEL_FIELD_OPS(Name, Type, table, field, write)             \
+  bool CKIVOCard::Set##Name(uint32_t channel, Type value) {                 \
+    return write(*this, table, channel, field, value);                      \
+  }                                                                         \
+  bool CKIVOCard::Get##Name(uint32_t channel, Type* value) {                \
+    return value && Get##Name(channel, *value);                             \
+  }                                                                         \
+  bool CKIVOCard::Get##Name(uint32_t channel, Type& value) {                \
+    uint32_t raw = 0;                                                       \
+    if (!ReadChannelField(*this, table, channel, field, raw)) return false; \
+    value = static_cast<Type>(raw);                                         \
+    return true;                                                            \
+  }
+
+#define KIVO_REGISTER_OPS(Name, reg)                                 \
+  KIVO_FIELD_SETTER(Write##Name, uint32_t, WholeOf(reg), WriteField) \
+  KIVO_FIELD_GETTERS(Read##Name, uint32_t, WholeOf(reg))
+
+#define KIVO_HANDWRITTEN(Return, Name, Parameters)

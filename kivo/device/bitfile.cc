@@ -18,6 +18,7 @@ namespace {
 
 // The header fields in file order; 'e' holds the configuration length instead of a text.
 constexpr char kTextKeys[] = {'a', 'b', 'c', 'd'};
+constexpr const char* kTextFieldNames[] = {"design name", "part name", "date", "time"};
 
 // The text of a field: its bytes up to the first NUL, never past the field.
 std::string FieldText(const uint8_t* field, size_t length) {
@@ -28,6 +29,12 @@ std::string FieldText(const uint8_t* field, size_t length) {
 std::string KeyError(size_t nearOffset, char expected, uint8_t got) {
   return "ParseHeader failed at or near byte offset " + std::to_string(nearOffset) +
          ", expected '" + expected + "', instead got '" + static_cast<char>(got) + "'";
+}
+
+std::string UnterminatedError(size_t offset, char key, uint32_t length) {
+  return "ParseHeader failed at or near byte offset " + std::to_string(offset) + ", field '" + key +
+         "' (" + kTextFieldNames[key - 'a'] + ") holds no NUL within its " +
+         std::to_string(length) + (length == 1 ? " byte" : " bytes");
 }
 
 std::string OverrunError(size_t offset, char key) {
@@ -204,6 +211,8 @@ std::string CKIVOBitfile::ParseHeader(std::string& error, int32_t& tail) {
       break;
     }
     if (size - pos < length) return fail(OverrunError(pos - 1 - lengthBytes, key));
+    if (!std::memchr(bytes + pos, 0, length))
+      return fail(UnterminatedError(pos - 1 - lengthBytes, key, length));
     texts[k] = FieldText(bytes + pos, length);
     pos += length;
   }

@@ -35,14 +35,15 @@ struct Reader {
     pos += 4;
     return true;
   }
-  // A key byte, a 16-bit length and a zero-terminated text of that length.
+  // A key byte, a 16-bit length and a field of that length holding a zero-terminated text.
   bool Field(uint8_t key, std::string& text) {
     uint8_t got;
     uint32_t length;
-    if (!Byte(got) || got != key || !Be16(length) || length == 0 || !Has(length)) return false;
+    if (!Byte(got) || got != key || !Be16(length) || !Has(length)) return false;
     const char* start = reinterpret_cast<const char*>(data + pos);
-    if (start[length - 1] != '\0') return false;
-    text.assign(start, strnlen(start, length));
+    const size_t textLength = strnlen(start, length);
+    if (textLength == length) return false;  // no NUL within the field
+    text.assign(start, textLength);
     pos += length;
     return true;
   }
@@ -51,6 +52,22 @@ struct Reader {
 // Bytes from the 'e' field's length word to the sync word: the length itself, then the
 // padding of the part's FPGA family.
 size_t SyncOffset(const std::string& part) { return 4 + SyncGroupOffsetInData(part); }
+
+// True when the configuration data that starts at `dataStart` holds the sync group: where the
+// part's family puts it, or else where a bitfile's header ends when the file is opened (the
+// first six bytes of the group ending within its first kBitfileMaxHeaderBytes), since bitstreams
+// of one family do not all pad alike.
+bool HasSyncGroup(const uint8_t* data, size_t size, size_t dataStart, const std::string& part) {
+  const size_t expected = dataStart - 4 + SyncOffset(part);
+  if (expected <= size && size - expected >= sizeof kBitfileSyncGroup &&
+      std::memcmp(data + expected, kBitfileSyncGroup, sizeof kBitfileSyncGroup) == 0)
+    return true;
+  constexpr size_t kHead = 6;  // the part of the group that ends a file's header
+  const size_t end = std::min(size, kBitfileMaxHeaderBytes);
+  for (size_t at = dataStart; at + kHead <= end; ++at)
+    if (std::memcmp(data + at, kBitfileSyncGroup, kHead) == 0) return true;
+  return false;
+}
 
 void CopyText(char* field, size_t fieldSize, const std::string& text) {
   std::memset(field, 0, fieldSize);
@@ -70,18 +87,10 @@ bool DecodeFlashBitfileHeader(const uint8_t* data, size_t size, BitfileInformati
       !in.Field('d', time))
     return false;
 
-  // The 'e' field's offsets count from its length word, so that the configuration data of
-  // most parts starts right after the length.
   uint8_t key;
   uint32_t length;
-  if (!in.Byte(key) || key != 'e') return false;
-  const size_t eField = in.pos;
-  if (!in.Be32(length)) return false;
-
-  const size_t sync = eField + SyncOffset(part);
-  if (sync > size || size - sync < sizeof kBitfileSyncGroup ||
-      std::memcmp(data + sync, kBitfileSyncGroup, sizeof kBitfileSyncGroup) != 0)
-    return false;
+  if (!in.Byte(key) || key != 'e' || !in.Be32(length)) return false;
+  if (!HasSyncGroup(data, size, in.pos, part)) return false;
 
   CopyText(info.dateStr, sizeof info.dateStr, date);
   CopyText(info.timeStr, sizeof info.timeStr, time);

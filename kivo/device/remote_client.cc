@@ -60,83 +60,29 @@ constexpr ReceiveRule kMultiReceive{250,
                                     kResultMultiHostClosed,
                                     kResultMultiSendFailed};
 
-constexpr const char* kWriteHandleText = "Got invalid nub handle back from register write.\n";
+// The answer a request's row promises: its type, where its handle sits (every body but the
+// open's starts with it), its body bytes at least and at most, and the codes and text of a
+// wrong or short answer.
+ResponseRule RuleOf(uint32_t request) {
+  const RemoteMessage& message = *FindRemoteMessage(request);
+  return {request + 1,
+          message.badAnswerCode,
+          kResultShortResponse,
+          request == kMsgOpenQ ? word::kOpenHandle : word::kHandle,
+          message.handleText,
+          message.answerBodyBytes,
+          message.answerLimitBytes};
+}
 
-constexpr ResponseRule kOpenRule{kMsgOpenR,
-                                 kResultBadOpenResponse,
-                                 kResultShortResponse,
-                                 word::kOpenHandle,
-                                 "Got invalid handle on open response.\n",
-                                 kOpenBodyBytes,
-                                 kOpenBodyBytes};
-constexpr ResponseRule kReadRule{kMsgRead1R,
-                                 kResultBadReadResponse,
-                                 kResultShortResponse,
-                                 word::kHandle,
-                                 "Got invalid nub handle back from register read.\n",
-                                 kRegisterBodyBytes,
-                                 kRegisterBodyBytes};
-constexpr ResponseRule kWriteRule{kMsgWrite1R,       kResultBadWriteResponse, kResultShortResponse,
-                                  word::kHandle,     kWriteHandleText,        kRegisterBodyBytes,
-                                  kRegisterBodyBytes};
-constexpr ResponseRule kStatusRule{kMsgGetACR,           kResultBadAutoCirculateResponse,
-                                   kResultShortResponse, word::kHandle,
-                                   kWriteHandleText,     kGetACRBodyBytes,
-                                   kGetACRBodyBytes};
-constexpr ResponseRule kControlRule{
-    kMsgACCtrlR,      kResultBadAutoCirculateResponse, kResultShortResponse, word::kHandle,
-    kWriteHandleText, kStatusReplyBodyBytes,           kACCtrlBodyBytes};
-constexpr ResponseRule kWaitRule{kMsgWaitIntR,  kResultBadWaitResponse, kResultShortResponse,
-                                 word::kHandle, kWriteHandleText,       kStatusReplyBodyBytes,
-                                 kWaitBodyBytes};
-constexpr ResponseRule kBitfileRule{kMsgGetBFIR,
-                                    kResultBadBitfileResponse,
-                                    kResultShortResponse,
-                                    word::kHandle,
-                                    "Got invalid nub handle back from get bitfile info.\n",
-                                    kBitfileBodyBytes,
-                                    kBitfileBodyBytes};
-constexpr ResponseRule kBuildRule{kMsgGetBIR,
-                                  kResultBadBuildInfoResponse,
-                                  kResultShortResponse,
-                                  word::kHandle,
-                                  "Got invalid nub handle back from get build info.\n",
-                                  kGetBIRBodyBytes,
-                                  kGetBIQBodyBytes};
-constexpr ResponseRule kPatternRule{kMsgDLTPR,
-                                    kResultBadTestPatternResponse,
-                                    kResultShortResponse,
-                                    word::kHandle,
-                                    "Got invalid nub handle back from download test pattern.\n",
-                                    kStatusReplyBodyBytes,
-                                    kTestPatternBodyBytes};
-
-constexpr ResponseRule kInitRule{
-    kMsgACInitR,      kResultBadAutoCirculateResponse, kResultShortResponse, word::kHandle,
-    kWriteHandleText, kStatusReplyBodyBytes,           kStatusReplyBodyBytes};
-// The fixed bodies of the two answers with data; their data blocks are sized apart.
-constexpr ResponseRule kTransferRule{kMsgACXferR,          kResultBadAutoCirculateResponse,
-                                     kResultShortResponse, word::kHandle,
-                                     kWriteHandleText,     kACXferRBodyBytes,
-                                     kACXferRBodyBytes};
-constexpr ResponseRule kDmaRule{kMsgDmaR,
-                                kResultBadDmaResponse,
-                                kResultShortResponse,
-                                word::kHandle,
-                                "Got invalid nub handle back from DMA transfer.\n",
-                                kDmaRBodyBytes,
-                                kDmaRBodyBytes};
+// The body bytes the client sends for a request.
+size_t RequestBody(uint32_t request) { return FindRemoteMessage(request)->requestBodyBytes; }
 
 // The multiple read's answer has exactly the size its element count gives.
 ResponseRule MultiRule(uint32_t count) {
-  const size_t body = MultiReadBodyBytes(count);
-  return {kMsgReadMR,
-          kResultMultiBadResponse,
-          kResultMultiShortResponse,
-          word::kHandle,
-          "Got invalid nub handle back from read reg multi.\n",
-          body,
-          body};
+  ResponseRule rule = RuleOf(kMsgReadMQ);
+  rule.shortCode = kResultMultiShortResponse;
+  rule.minBody = rule.maxBody = MultiReadBodyBytes(count);
+  return rule;
 }
 
 void ReportSystemError(const char* what) {
@@ -345,7 +291,8 @@ int TransferAutoCirculate(const Link& link, AutoCirculateRequest& request) {
   const size_t inCapacity = place.input ? std::min<size_t>(d.videoBufferSize, kMaxFrameData) : 0;
   uint8_t status[kTransferStatusBytes] = {};
   const int result = DataExchange(
-      link, kMsgACXferQ, kACXferQBodyBytes, video, outBytes, kTransferRule, video, inCapacity,
+      link, kMsgACXferQ, RequestBody(kMsgACXferQ), video, outBytes, RuleOf(kMsgACXferQ), video,
+      inCapacity,
       [&](Body& body) {
         body.SetWord(word::kHandle, static_cast<uint32_t>(link.handle));
         body.SetWord(word::kXferCommand, request.command);
@@ -444,7 +391,8 @@ int Connect(const char* hostName, int& socketOut) {
 int OpenBoard(int socket, uint16_t boardNumber, uint32_t boardType, int32_t& handle,
               int32_t& version) {
   return Exchange(
-      socket, kOpenRequestVersion, kMsgOpenQ, kOpenBodyBytes, kOpenRule, kSingleReceive,
+      socket, kOpenRequestVersion, kMsgOpenQ, RequestBody(kMsgOpenQ), RuleOf(kMsgOpenQ),
+      kSingleReceive,
       [&](Body& body) {
         body.SetWord(word::kOpenBoard, boardNumber);
         body.SetWord(word::kOpenBoardType, boardType);
@@ -456,7 +404,7 @@ int OpenBoard(int socket, uint16_t boardNumber, uint32_t boardType, int32_t& han
 
 int DecodeOpen(PacketBuffer& packet, size_t received, int32_t& handle, int32_t& version) {
   Body body;
-  const int result = CheckResponse(packet, received, kOpenRule, body);
+  const int result = CheckResponse(packet, received, RuleOf(kMsgOpenQ), body);
   if (result < 0) return result;
   handle = static_cast<int32_t>(body.Word(word::kOpenHandle));
   version = packet.ReadHeader().version;
@@ -476,8 +424,8 @@ static void FillRegisterRequest(Body& body, const Link& link, uint32_t number, u
 int ReadRegister(const Link& link, uint32_t number, uint32_t* value, uint32_t mask,
                  uint32_t shift) {
   return Exchange(
-      link.socket, link.version, kMsgRead1Q, kRegisterBodyBytes, kReadRule, kSingleReceive,
-      [&](Body& body) { FillRegisterRequest(body, link, number, 0, mask, shift); },
+      link.socket, link.version, kMsgRead1Q, RequestBody(kMsgRead1Q), RuleOf(kMsgRead1Q),
+      kSingleReceive, [&](Body& body) { FillRegisterRequest(body, link, number, 0, mask, shift); },
       [&](PacketBuffer& packet, size_t received) {
         return DecodeReadRegister(packet, received, value);
       });
@@ -485,7 +433,7 @@ int ReadRegister(const Link& link, uint32_t number, uint32_t* value, uint32_t ma
 
 int DecodeReadRegister(PacketBuffer& packet, size_t received, uint32_t* value) {
   Body body;
-  const int result = CheckResponse(packet, received, kReadRule, body);
+  const int result = CheckResponse(packet, received, RuleOf(kMsgRead1Q), body);
   if (result < 0) return result;
   if (body.Word(word::kRegOk) == 0) return kResultReadFailed;
   if (value) *value = body.Word(word::kRegValue);
@@ -495,7 +443,8 @@ int DecodeReadRegister(PacketBuffer& packet, size_t received, uint32_t* value) {
 int WriteRegister(const Link& link, uint32_t number, uint32_t value, uint32_t mask,
                   uint32_t shift) {
   return Exchange(
-      link.socket, link.version, kMsgWrite1Q, kRegisterBodyBytes, kWriteRule, kSingleReceive,
+      link.socket, link.version, kMsgWrite1Q, RequestBody(kMsgWrite1Q), RuleOf(kMsgWrite1Q),
+      kSingleReceive,
       [&](Body& body) { FillRegisterRequest(body, link, number, value, mask, shift); },
       [&](PacketBuffer& packet, size_t received) {
         return DecodeWriteRegister(packet, received, number);
@@ -504,7 +453,7 @@ int WriteRegister(const Link& link, uint32_t number, uint32_t value, uint32_t ma
 
 int DecodeWriteRegister(PacketBuffer& packet, size_t received, uint32_t number) {
   Body body;
-  const int result = CheckResponse(packet, received, kWriteRule, body);
+  const int result = CheckResponse(packet, received, RuleOf(kMsgWrite1Q), body);
   if (result < 0) return result;
   if (body.Word(word::kRegOk) == 0) {
     std::printf("Write Register %d failed on remote side.\n", static_cast<int>(number));
@@ -570,8 +519,9 @@ int AutoCirculate(const Link& link, AutoCirculateRequest& request) {
     case 4: {
       if (!request.pointer1) return kResultNotBuilt;
       auto& status = *static_cast<uint8_t(*)[kAutoCirculateStatusBytes]>(request.pointer1);
-      return Exchange(link.socket, link.version, kMsgGetACQ, kGetACQBodyBytes, kStatusRule,
-                      kSingleReceive, fill, [&](PacketBuffer& packet, size_t received) {
+      return Exchange(link.socket, link.version, kMsgGetACQ, RequestBody(kMsgGetACQ),
+                      RuleOf(kMsgGetACQ), kSingleReceive, fill,
+                      [&](PacketBuffer& packet, size_t received) {
                         return DecodeAutoCirculateStatus(packet, received, status);
                       });
     }
@@ -580,11 +530,12 @@ int AutoCirculate(const Link& link, AutoCirculateRequest& request) {
     case 3:
     case 6:
     case 9:
-      return Exchange(link.socket, link.version, kMsgACCtrlQ, kACCtrlBodyBytes, kControlRule,
-                      kSingleReceive, fill, DecodeAutoCirculateControl);
+      return Exchange(link.socket, link.version, kMsgACCtrlQ, RequestBody(kMsgACCtrlQ),
+                      RuleOf(kMsgACCtrlQ), kSingleReceive, fill, DecodeAutoCirculateControl);
     case kAcInit:
       return Exchange(
-          link.socket, link.version, kMsgACInitQ, kACInitBodyBytes, kInitRule, kSingleReceive,
+          link.socket, link.version, kMsgACInitQ, RequestBody(kMsgACInitQ), RuleOf(kMsgACInitQ),
+          kSingleReceive,
           [&](Body& body) {
             body.SetWord(word::kHandle, static_cast<uint32_t>(link.handle));
             body.SetWord(word::kInitChannel, request.channel);
@@ -606,12 +557,12 @@ int AutoCirculate(const Link& link, AutoCirculateRequest& request) {
 }
 
 int DecodeAutoCirculateInit(PacketBuffer& packet, size_t received) {
-  return DecodeOkOnly(packet, received, kInitRule, kResultAutoCirculateFailed, nullptr);
+  return DecodeOkOnly(packet, received, RuleOf(kMsgACInitQ), kResultAutoCirculateFailed, nullptr);
 }
 
 int DecodeTransfer(PacketBuffer& packet, size_t received, uint8_t (&status)[kTransferStatusBytes]) {
   Body body;
-  const int result = CheckResponse(packet, received, kTransferRule, body);
+  const int result = CheckResponse(packet, received, RuleOf(kMsgACXferQ), body);
   if (result < 0) return result;
   if (body.Word(word::kOk) == 0) return kResultTransferFailed;
   GetHostWords(body, word::kXferStatus, status, kTransferStatusBytes / 4);
@@ -624,7 +575,8 @@ int DmaTransfer(const Link& link, uint32_t engine, bool toHost, uint32_t frame, 
     return kResultNotBuilt;
   auto* data = reinterpret_cast<uint8_t*>(buffer);
   return DataExchange(
-      link, kMsgDmaQ, kDmaQBodyBytes, data, toHost ? 0 : bytes, kDmaRule, data, toHost ? bytes : 0,
+      link, kMsgDmaQ, RequestBody(kMsgDmaQ), data, toHost ? 0 : bytes, RuleOf(kMsgDmaQ), data,
+      toHost ? bytes : 0,
       [&](Body& body) {
         body.SetWord(word::kHandle, static_cast<uint32_t>(link.handle));
         body.SetWord(word::kDmaEngine, engine);
@@ -642,13 +594,13 @@ int DmaTransfer(const Link& link, uint32_t engine, bool toHost, uint32_t frame, 
 }
 
 int DecodeDma(PacketBuffer& packet, size_t received) {
-  return DecodeOkOnly(packet, received, kDmaRule, kResultDmaFailed, nullptr);
+  return DecodeOkOnly(packet, received, RuleOf(kMsgDmaQ), kResultDmaFailed, nullptr);
 }
 
 int DecodeAutoCirculateStatus(PacketBuffer& packet, size_t received,
                               uint8_t (&status)[kAutoCirculateStatusBytes]) {
   Body body;
-  const int result = CheckResponse(packet, received, kStatusRule, body);
+  const int result = CheckResponse(packet, received, RuleOf(kMsgGetACQ), body);
   if (result < 0) return result;
   if (body.Word(word::kOk) == 0) {
     std::fputs("Autocirculate GET failed on remote side.\n", stdout);
@@ -659,12 +611,13 @@ int DecodeAutoCirculateStatus(PacketBuffer& packet, size_t received,
 }
 
 int DecodeAutoCirculateControl(PacketBuffer& packet, size_t received) {
-  return DecodeOkOnly(packet, received, kControlRule, kResultAutoCirculateFailed, nullptr);
+  return DecodeOkOnly(packet, received, RuleOf(kMsgACCtrlQ), kResultAutoCirculateFailed, nullptr);
 }
 
 int WaitForInterrupt(const Link& link, uint32_t interruptType, uint32_t timeoutMilliseconds) {
   return Exchange(
-      link.socket, link.version, kMsgWaitIntQ, kWaitBodyBytes, kWaitRule, kSingleReceive,
+      link.socket, link.version, kMsgWaitIntQ, RequestBody(kMsgWaitIntQ), RuleOf(kMsgWaitIntQ),
+      kSingleReceive,
       [&](Body& body) {
         body.SetWord(word::kHandle, static_cast<uint32_t>(link.handle));
         body.SetWord(word::kWaitType, interruptType);
@@ -674,12 +627,13 @@ int WaitForInterrupt(const Link& link, uint32_t interruptType, uint32_t timeoutM
 }
 
 int DecodeWaitForInterrupt(PacketBuffer& packet, size_t received) {
-  return DecodeOkOnly(packet, received, kWaitRule, kResultWaitFailed, nullptr);
+  return DecodeOkOnly(packet, received, RuleOf(kMsgWaitIntQ), kResultWaitFailed, nullptr);
 }
 
 int GetBitfileInformation(const Link& link, BitfileInformation& info, uint32_t bitfileType) {
   return Exchange(
-      link.socket, link.version, kMsgGetBFIQ, kBitfileBodyBytes, kBitfileRule, kSingleReceive,
+      link.socket, link.version, kMsgGetBFIQ, RequestBody(kMsgGetBFIQ), RuleOf(kMsgGetBFIQ),
+      kSingleReceive,
       [&](Body& body) {
         body.SetWord(word::kHandle, static_cast<uint32_t>(link.handle));
         body.SetWord(word::kBitfileType, bitfileType);
@@ -692,7 +646,7 @@ int GetBitfileInformation(const Link& link, BitfileInformation& info, uint32_t b
 
 int DecodeBitfileInformation(PacketBuffer& packet, size_t received, BitfileInformation& info) {
   Body body;
-  const int result = CheckResponse(packet, received, kBitfileRule, body);
+  const int result = CheckResponse(packet, received, RuleOf(kMsgGetBFIQ), body);
   if (result < 0) return result;
   if (body.Word(word::kOk) == 0) return kResultBitfileFailed;
   GetBitfileRecord(body, info);
@@ -701,7 +655,8 @@ int DecodeBitfileInformation(PacketBuffer& packet, size_t received, BitfileInfor
 
 int GetBuildInformation(const Link& link, BuildInformation& info) {
   return Exchange(
-      link.socket, link.version, kMsgGetBIQ, kGetBIQBodyBytes, kBuildRule, kSingleReceive,
+      link.socket, link.version, kMsgGetBIQ, RequestBody(kMsgGetBIQ), RuleOf(kMsgGetBIQ),
+      kSingleReceive,
       [&](Body& body) { body.SetWord(word::kHandle, static_cast<uint32_t>(link.handle)); },
       [&](PacketBuffer& packet, size_t received) {
         return DecodeBuildInformation(packet, received, info);
@@ -710,7 +665,7 @@ int GetBuildInformation(const Link& link, BuildInformation& info) {
 
 int DecodeBuildInformation(PacketBuffer& packet, size_t received, BuildInformation& info) {
   Body body;
-  const int result = CheckResponse(packet, received, kBuildRule, body);
+  const int result = CheckResponse(packet, received, RuleOf(kMsgGetBIQ), body);
   if (result < 0) return result;
   if (body.Word(word::kOk) == 0) return kResultBuildInfoFailed;
   info.value1 = body.Word(word::kBuildValue1);
@@ -723,7 +678,8 @@ int DecodeBuildInformation(PacketBuffer& packet, size_t received, BuildInformati
 int DownloadTestPattern(const Link& link, const TestPatternSettings& settings,
                         uint32_t patternNumber) {
   return Exchange(
-      link.socket, link.version, kMsgDLTPQ, kTestPatternBodyBytes, kPatternRule, kSingleReceive,
+      link.socket, link.version, kMsgDLTPQ, RequestBody(kMsgDLTPQ), RuleOf(kMsgDLTPQ),
+      kSingleReceive,
       [&](Body& body) {
         body.SetWord(word::kHandle, static_cast<uint32_t>(link.handle));
         body.SetWord(word::kPatternSetting1, settings.channel);
@@ -736,7 +692,7 @@ int DownloadTestPattern(const Link& link, const TestPatternSettings& settings,
 }
 
 int DecodeTestPattern(PacketBuffer& packet, size_t received) {
-  return DecodeOkOnly(packet, received, kPatternRule, kResultTestPatternFailed,
+  return DecodeOkOnly(packet, received, RuleOf(kMsgDLTPQ), kResultTestPatternFailed,
                       "Download test pattern failed on remote side.\n");
 }
 

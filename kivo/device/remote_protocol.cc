@@ -9,51 +9,39 @@
 #include <chrono>
 #include <cstring>
 
+#include "kivo/device/remote_client.h"
+
 namespace kivo::remote {
 namespace {
 
-// One row per message type: its version-1 sentence and, from type 4 on, the identifier that
-// versions 2 and up use. Types 22 and 23 exist from version 3 on, types 24-29 from version 4 on;
-// they have no sentence.
-struct TagRow {
-  const char* sentence;
-  const char* identifier;
-};
+// The message rows (remote_messages.inc); their handler column is kivod's.
+constexpr const char* kWriteHandleText = "Got invalid nub handle back from register write.\n";
 
-const TagRow kTags[kMessageTypeCount] = {
-    {"Are you a device server?", nullptr},
-    {"Yes, I am a device server.", nullptr},
-    {"Please open a board for me.", nullptr},
-    {"Here is the handle of your board.", nullptr},
-    {"Please read this register.", "Read1Q"},
-    {"Here is the register you read.", "Read1R"},
-    {"Please write this register.", "Write1Q"},
-    {"The register has been written.", "Write1R"},
-    {"Please tell me the auto-circulate status.", "GetACQ"},
-    {"Here is the auto-circulate status.", "GetACR"},
-    {"Please wait for an interrupt.", "WaitIntQ"},
-    {"The wait for an interrupt is over.", "WaitIntR"},
-    {"Please send the bitfile information.", "GetBFIQ"},
-    {"Here is the bitfile information.", "GetBFIR"},
-    {"Please download this test pattern.", "DLTPQ"},
-    {"The test pattern has been downloaded.", "DLTPR"},
-    // The two multiple-read sentences are equally long, so a response fits whenever its
-    // request did.
-    {"Please read these registers.", "ReadMQ"},
-    {"Here are the registers read.", "ReadMR"},
-    {"Please send the driver version.", "GetDVQ"},
-    {"Here is the driver version.", "GetDVR"},
-    {"Please control auto-circulation.", "ACCtrlQ"},
-    {"Auto-circulation has been controlled.", "ACCtrlR"},
-    {nullptr, "GetBIQ"},
-    {nullptr, "GetBIR"},
-    {nullptr, "ACInitQ"},
-    {nullptr, "ACInitR"},
-    {nullptr, "ACXferQ"},
-    {nullptr, "ACXferR"},
-    {nullptr, "DmaQ"},
-    {nullptr, "DmaR"},
+#define KIVO_UNPAREN(...) __VA_ARGS__
+#define KIVO_REMOTE_MESSAGE(request, since, requestTags, answerTags, requestBody, dataWord,      \
+                            answerBody, answerLimit, okWord, handler, badAnswerCode, handleText) \
+  {request,                                                                                      \
+   since,                                                                                        \
+   KIVO_UNPAREN requestTags,                                                                     \
+   KIVO_UNPAREN answerTags,                                                                      \
+   requestBody,                                                                                  \
+   dataWord,                                                                                     \
+   answerBody,                                                                                   \
+   answerLimit,                                                                                  \
+   okWord,                                                                                       \
+   badAnswerCode,                                                                                \
+   handleText},
+constexpr RemoteMessage kRemoteMessages[] = {
+#include "kivo/device/remote_messages.inc"
 };
+#undef KIVO_UNPAREN
+
+// The version whose messages `version` speaks: versions 0 and 3 (and any other number below
+// 4) speak what 3 does.
+constexpr int32_t SpokenVersion(int32_t version) {
+  if (version >= kFrameVersion) return kFrameVersion;
+  return version == 1 || version == 2 ? version : 3;
+}
 
 // Offsets in the bitfile information record of the words that travel converted, and the text
 // bytes that travel as they are.
@@ -101,16 +89,24 @@ void PutHostWord(uint8_t* at, uint32_t value) { std::memcpy(at, &value, sizeof v
 
 }  // namespace
 
-const char* MessageTag(int32_t version, uint32_t type) {
-  if (type >= kMessageTypeCount) return nullptr;
-  const TagRow& row = kTags[type];
-  if (version == 1) return row.sentence;
-  if (version == 2 && type >= kMsgGetBIQ) return nullptr;
-  if (version < kFrameVersion && type >= kMsgACInitQ) return nullptr;
-  return row.identifier ? row.identifier : row.sentence;
+const RemoteMessage* FindRemoteMessage(uint32_t request) {
+  for (const RemoteMessage& message : kRemoteMessages)
+    if (message.request == request) return &message;
+  return nullptr;
 }
 
-bool CarriesData(uint32_t type) { return type >= kMsgACXferQ && type <= kMsgDmaR; }
+const char* MessageTag(int32_t version, uint32_t type) {
+  const RemoteMessage* message = FindRemoteMessage(type & ~1u);
+  if (!message || message->since > SpokenVersion(version)) return nullptr;
+  const MessageTags& tags = type % 2 == 0 ? message->requestTags : message->answerTags;
+  if (version == 1) return tags.sentence;
+  return tags.identifier ? tags.identifier : tags.sentence;
+}
+
+bool CarriesData(uint32_t type) {
+  const RemoteMessage* message = FindRemoteMessage(type & ~1u);
+  return message && message->dataLengthWord != 0;
+}
 
 bool LargePayloadAllowed(int32_t version, uint32_t headerType, uint32_t payload) {
   // Versions 4 and up give every message its own header type.

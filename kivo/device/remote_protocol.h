@@ -64,6 +64,31 @@ enum RemoteMessageType : uint32_t {
 };
 inline constexpr uint32_t kMessageTypeCount = 30;
 
+// The two texts that name a message in its packets: the sentence of version 1 and the
+// identifier of versions 2 and up; either is nullptr when there is none (then the sentence
+// serves every version).
+struct MessageTags {
+  const char* sentence;
+  const char* identifier;
+};
+
+// One request type and its answer (type request + 1), as the client and kivod both read them:
+// one row each of remote_messages.inc, whose header describes the fields.
+struct RemoteMessage {
+  uint32_t request;
+  int32_t since;  // the first version with the pair; versions 0 and 3 speak what 3 does
+  MessageTags requestTags, answerTags;
+  size_t requestBodyBytes;  // sent by the client, the least kivod accepts
+  size_t dataLengthWord;    // the request body word naming its data block's length; 0: none
+  size_t answerBodyBytes;   // sent by kivod, the least the client accepts; 0: by element count
+  size_t answerLimitBytes;  // the most the client accepts
+  size_t okWord;            // the answer word saying whether the card took it; 0: none
+  int badAnswerCode;        // the client's result for an answer of the wrong type
+  const char* handleText;   // the client's text for an answer with a bad handle
+};
+// The row of request type `request`; nullptr for any other type (answers included).
+const RemoteMessage* FindRemoteMessage(uint32_t request);
+
 // The tag of message `type` under protocol `version`: version 1 speaks sentences, version 2
 // identifiers from type 4 on, version 4 and up identifiers of types 0-29, every other number is
 // version 2 plus types 22 and 23. nullptr when the type does not exist in that version.

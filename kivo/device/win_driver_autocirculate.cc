@@ -50,6 +50,8 @@ bool CKIVOWinDriverInterface::AutoCirculate(AutoCirculateRequest& request) {
       return SendAutoCirculateTransfer(request);
     case kAcSetTask:
       return SendAutoCirculateTask(request);
+    case kAcCommand15:
+      return true;  // nothing for the driver to do
     default:
       return false;  // no such command: nothing is sent
   }

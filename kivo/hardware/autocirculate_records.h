@@ -30,7 +30,7 @@ enum AutoCirculateCommand : uint32_t {
   kAcTransferWithRoutingEx = 12,
   kAcGetFrameStampEx = 13,
   kAcSetTask = 14,
-  kAcLastCommand = 14,
+  kAcCommand15 = 15,  // the local driver accepts it and does nothing (no record is sent)
 };
 
 // The channel word of auto-circulation: 0-17 name one direction of a frame-buffer channel

@@ -1,7 +1,9 @@
 #pragma once
 // The driver port: the few services of a card driver that the local backend needs. The
 // backend never calls an operating-system API itself; it talks to the port installed here.
-// On this platform the only implementation is the simulated card driver (sim/).
+// The port takes its implementation from whoever installs it: a driver's library binds itself
+// as the default when the program starts (on this platform the simulated card driver, sim/,
+// does), and SetDriverPort() puts another in front of it (a test's port, a real driver).
 
 #include <cstdint>
 #include <string>
@@ -51,9 +53,15 @@ class DriverPort {
   virtual bool Ioctl(DeviceHandle handle, uint32_t code, IoctlBuffer& io) = 0;
 };
 
-// The installed port: the simulated card driver unless SetDriverPort() installed another.
+// The port in use: the one SetDriverPort() installed, else the default binding's, else a port
+// with no devices (enumeration empty, every open fails).
 DriverPort& GetDriverPort();
 // Installs `port` (not owned; must outlive its use), or restores the default with nullptr.
 void SetDriverPort(DriverPort* port);
+
+// The default implementation: a function answering the driver's port, called on each use
+// while no port is installed. A driver's library sets it at start-up; the last call wins.
+using DriverPortBinding = DriverPort& (*)();
+void SetDefaultDriverPort(DriverPortBinding binding);
 
 }  // namespace kivo::platform

@@ -20,6 +20,12 @@ const RoutingTable* CKIVOSignalRouter::SharedRoutingTable() const {
   return &shared;
 }
 
+const XptSelectDescriptor* CKIVOSignalRouter::SharedRoutingEntryAlias(uint32_t index) const {
+  return SharedRoutingEntry(index);
+}
+
+uint32_t CKIVOSignalRouter::ConnectionCountAlias() const { return ConnectionCount(); }
+
 bool CKIVOSignalRouter::AddDescriptorEntry(const XptSelectDescriptor& descriptor) {
   XptSelectDescriptor field = descriptor;
   field.value = 0;
@@ -83,6 +89,8 @@ bool CKIVOSignalRouter::IsConnectionPresent(int32_t input, uint32_t output) cons
 bool CKIVOSignalRouter::IsInputRouted(int32_t input) const {
   return connections_.count(input) != 0;
 }
+
+void CKIVOSignalRouter::ClearConnectionsAlias() { ClearConnections(); }
 
 uint32_t CKIVOSignalRouter::ConnectionCount() const {
   return static_cast<uint32_t>(connections_.size());

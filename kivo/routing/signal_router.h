@@ -27,6 +27,9 @@ class CKIVOSignalRouter {
   // ExportRoutingTable into one process-wide table, overwritten by every call on any router;
   // answers a pointer to it.
   virtual const RoutingTable* SharedRoutingTable() const;
+  // SharedRoutingEntry(index) and ConnectionCount(), in slots of their own.
+  virtual const XptSelectDescriptor* SharedRoutingEntryAlias(uint32_t index) const;
+  virtual uint32_t ConnectionCountAlias() const;
   // Records the connection that a routing table entry describes: the input whose select field
   // the descriptor names (looked up with the value word cleared) fed by the value word as the
   // output. An entry naming no catalogue field records input -1, which is never applied.
@@ -58,6 +61,8 @@ class CKIVOSignalRouter {
   virtual bool IsConnectionPresent(int32_t input, uint32_t output) const;
   // True when the input has a connection.
   virtual bool IsInputRouted(int32_t input) const;
+  // ClearConnections(), in a slot of its own.
+  virtual void ClearConnectionsAlias();
   // Number of connections.
   virtual uint32_t ConnectionCount() const;
   // Empties `writes`, then appends one record per connection whose input has a select field

@@ -7,12 +7,13 @@
 #include <string>
 
 #include "kivo/hardware/device_caps.h"
-#include "kivo/signals/pattern_canvas.h"
 #include "kivo/signals/pattern_route.h"
 #include "kivo/signals/test_pattern.h"
 #include "kivo/video/format_descriptor.h"
+#include "kivo/video/pattern_canvas.h"
 
 using namespace kivo::signals;
+using namespace kivo::video;
 
 namespace {
 

@@ -5,34 +5,16 @@
 
 #include <array>
 
+#include "kivo/video/frame_buffer_formats.h"
+
 namespace kivo::signals {
 namespace {
 
-enum class FormatClass { kYCbCr, kRgb, kCompressed, kNone };
+using kivo::video::ColourClass;
 
-FormatClass ClassOf(KIVOFrameBufferFormat format) {
-  switch (format) {
-    case KIVO_FBF_ARGB:
-    case KIVO_FBF_RGBA:
-    case KIVO_FBF_10BIT_RGB:
-    case KIVO_FBF_ABGR:
-    case KIVO_FBF_10BIT_DPX:
-    case KIVO_FBF_24BIT_RGB:
-    case KIVO_FBF_24BIT_BGR:
-    case KIVO_FBF_DPX_LITTLEENDIAN:
-    case KIVO_FBF_48BIT_RGB:
-    case KIVO_FBF_10BIT_RGB_PACKED:
-    case KIVO_FBF_10BIT_ARGB:
-    case KIVO_FBF_16BIT_ARGB:
-      return FormatClass::kRgb;
-    case KIVO_FBF_8BIT_DVCPRO:
-    case KIVO_FBF_8BIT_HDV:
-      return FormatClass::kCompressed;
-    case KIVO_FBF_8BIT_QREZ:
-      return FormatClass::kNone;
-    default:
-      return FormatClass::kYCbCr;
-  }
+ColourClass ClassOf(KIVOFrameBufferFormat format) {
+  const kivo::video::FrameBufferFormatInfo* info = kivo::video::FindFrameBufferFormat(format);
+  return info ? info->colour : ColourClass::kNone;
 }
 
 enum class DualLink { kAny, kSet, kClear };
@@ -43,7 +25,7 @@ struct Connection {
 };
 
 struct RouteRow {
-  FormatClass formatClass;
+  ColourClass formatClass;
   uint32_t firstChannel, lastChannel;
   DualLink dualLink;
   uint32_t count;
@@ -51,7 +33,7 @@ struct RouteRow {
 };
 
 constexpr RouteRow kRoutes[] = {
-    {FormatClass::kYCbCr,
+    {ColourClass::kYCbCr,
      0,
      0,
      DualLink::kAny,
@@ -59,7 +41,7 @@ constexpr RouteRow kRoutes[] = {
      {{{KIVO_XptHDMIOutInput, KIVO_XptFrameBuffer1YUV},
        {KIVO_XptAnalogOutInput, KIVO_XptFrameBuffer1YUV},
        {KIVO_XptSDIOut1Input, KIVO_XptFrameBuffer1YUV}}}},
-    {FormatClass::kYCbCr,
+    {ColourClass::kYCbCr,
      1,
      1,
      DualLink::kAny,
@@ -67,7 +49,7 @@ constexpr RouteRow kRoutes[] = {
      {{{KIVO_XptAnalogOutInput, KIVO_XptFrameBuffer2YUV},
        {KIVO_XptHDMIOutInput, KIVO_XptFrameBuffer2YUV},
        {KIVO_XptSDIOut2Input, KIVO_XptFrameBuffer2YUV}}}},
-    {FormatClass::kYCbCr,
+    {ColourClass::kYCbCr,
      2,
      2,
      DualLink::kAny,
@@ -75,7 +57,7 @@ constexpr RouteRow kRoutes[] = {
      {{{KIVO_XptAnalogOutInput, KIVO_XptFrameBuffer3YUV},
        {KIVO_XptHDMIOutInput, KIVO_XptFrameBuffer3YUV},
        {KIVO_XptSDIOut3Input, KIVO_XptFrameBuffer3YUV}}}},
-    {FormatClass::kYCbCr,
+    {ColourClass::kYCbCr,
      3,
      3,
      DualLink::kAny,
@@ -83,7 +65,7 @@ constexpr RouteRow kRoutes[] = {
      {{{KIVO_XptAnalogOutInput, KIVO_XptFrameBuffer4YUV},
        {KIVO_XptHDMIOutInput, KIVO_XptFrameBuffer4YUV},
        {KIVO_XptSDIOut4Input, KIVO_XptFrameBuffer4YUV}}}},
-    {FormatClass::kRgb,
+    {ColourClass::kRgb,
      0,
      0,
      DualLink::kSet,
@@ -91,14 +73,14 @@ constexpr RouteRow kRoutes[] = {
      {{{KIVO_XptDualLinkOut1Input, KIVO_XptFrameBuffer1RGB},
        {KIVO_XptSDIOut1Input, KIVO_XptDuallinkOut1},
        {KIVO_XptSDIOut2Input, KIVO_XptDuallinkOut1}}}},
-    {FormatClass::kRgb,
+    {ColourClass::kRgb,
      0,
      0,
      DualLink::kClear,
      2,
      {{{KIVO_XptCSC1VidInput, KIVO_XptFrameBuffer1RGB},
        {KIVO_XptSDIOut1Input, KIVO_XptCSC1VidYUV}}}},
-    {FormatClass::kRgb,
+    {ColourClass::kRgb,
      1,
      7,
      DualLink::kAny,
@@ -108,7 +90,7 @@ constexpr RouteRow kRoutes[] = {
        {KIVO_XptHDMIOutInput, KIVO_XptCSC2VidYUV},
        {KIVO_XptAnalogOutInput, KIVO_XptCSC2VidYUV},
        {KIVO_XptSDIOut2Input, KIVO_XptCSC2VidYUV}}}},
-    {FormatClass::kCompressed,
+    {ColourClass::kCompressed,
      0,
      0,
      DualLink::kAny,
@@ -118,7 +100,7 @@ constexpr RouteRow kRoutes[] = {
        {KIVO_XptHDMIOutInput, KIVO_XptCompressionModule},
        {KIVO_XptAnalogOutInput, KIVO_XptCompressionModule},
        {KIVO_XptSDIOut1Input, KIVO_XptCompressionModule}}}},
-    {FormatClass::kCompressed,
+    {ColourClass::kCompressed,
      1,
      7,
      DualLink::kAny,
@@ -129,7 +111,7 @@ constexpr RouteRow kRoutes[] = {
        {KIVO_XptAnalogOutInput, KIVO_XptFrameBuffer2YUV}}}},
 };
 
-bool Matches(const RouteRow& row, FormatClass formatClass, uint32_t channel, bool dualLink) {
+bool Matches(const RouteRow& row, ColourClass formatClass, uint32_t channel, bool dualLink) {
   if (row.formatClass != formatClass) return false;
   if (channel < row.firstChannel || channel > row.lastChannel) return false;
   return row.dualLink == DualLink::kAny || (row.dualLink == DualLink::kSet) == dualLink;
@@ -139,7 +121,7 @@ bool Matches(const RouteRow& row, FormatClass formatClass, uint32_t channel, boo
 
 void BuildPatternOutputRoute(KIVOFrameBufferFormat format, uint32_t channel, bool dualLink,
                              CKIVOSignalRouter& router) {
-  const FormatClass formatClass = ClassOf(format);
+  const ColourClass formatClass = ClassOf(format);
   for (const RouteRow& row : kRoutes) {
     if (!Matches(row, formatClass, channel, dualLink)) continue;
     for (uint32_t n = 0; n < row.count; ++n)

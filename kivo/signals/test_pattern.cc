@@ -8,43 +8,24 @@
 #include <cstring>
 
 #include "kivo/device/remote_client.h"
-#include "kivo/signals/line_formats.h"
-#include "kivo/signals/pattern_canvas.h"
-#include "kivo/signals/ycbcr10.h"
 #include "kivo/video/format_descriptor.h"
+#include "kivo/video/frame_buffer_formats.h"
+#include "kivo/video/line_formats.h"
+#include "kivo/video/pattern_canvas.h"
+#include "kivo/video/ycbcr10.h"
 
-using namespace kivo::signals;
+using namespace kivo::video;
 
 namespace {
 
 constexpr const char* kComputedNames[] = {"Black", "Border", "Slant Ramp", "Vertical Sweep",
                                           "Zone Plate"};
 
-// Words per line of `width` pixels in `format`, for the formats with a 2048-pixel or quad
-// raster; 0 for the others.
+// Words per line of `width` pixels in `format`, for the formats whose 2048-pixel and quad
+// rasters the patterns draw; 0 for the others.
 uint32_t PitchForWidth(KIVOFrameBufferFormat format, uint32_t width) {
-  switch (format) {
-    case KIVO_FBF_10BIT_YCBCR:
-      return (width + 47) / 48 * 32;
-    case KIVO_FBF_8BIT_YCBCR:
-    case KIVO_FBF_8BIT_YCBCR_YUY2:
-      return width / 2;
-    case KIVO_FBF_ARGB:
-    case KIVO_FBF_RGBA:
-    case KIVO_FBF_10BIT_RGB:
-    case KIVO_FBF_ABGR:
-    case KIVO_FBF_10BIT_DPX:
-    case KIVO_FBF_DPX_LITTLEENDIAN:
-    case KIVO_FBF_10BIT_RGB_PACKED:
-      return width;
-    case KIVO_FBF_24BIT_RGB:
-    case KIVO_FBF_24BIT_BGR:
-      return width * 3 / 4;
-    case KIVO_FBF_48BIT_RGB:
-      return width * 3 / 2;
-    default:
-      return 0;
-  }
+  const FrameBufferFormatInfo* info = FindFrameBufferFormat(format);
+  return info && info->patternWide ? LinePitchWords(*info, width) : 0;
 }
 
 }  // namespace

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "kivo/signals/status.h"
-#include "kivo/signals/table_patterns.h"
+#include "kivo/video/table_patterns.h"
 
-namespace kivo::signals {
+namespace kivo::video {
 struct PatternCanvas;
 }
 
@@ -91,7 +91,7 @@ class CKIVOTestPattern : public CKIVOStatus {
   virtual const std::vector<std::string>& GetTestPatternNames();
   // Fills the names and resets every setting but the channel and the route flag.
   virtual void InitTestPatterns();
-  virtual bool DownloadTableTestPattern(const kivo::signals::TestPatternDefinition& definition);
+  virtual bool DownloadTableTestPattern(const kivo::video::TestPatternDefinition& definition);
   // Width and pitch (32-bit words) of a 2048-pixel line in the current format (0, 0 for a
   // format without one).
   virtual void Get2048WideLineSize(uint32_t& width, uint32_t& pitch);
@@ -117,16 +117,16 @@ class CKIVOTestPattern : public CKIVOStatus {
   uint8_t* _clientBuffer = nullptr;
 
  private:
-  using Painter = bool (*)(kivo::signals::PatternCanvas&);
+  using Painter = bool (*)(kivo::video::PatternCanvas&);
   // Frame set-up, painting and delivery of one pattern. `wide2048Step` false keeps the
   // descriptor's own 2048-pixel line; `black` selects the black pattern's frame and flip rule.
-  bool RunPattern(Painter paint, const kivo::signals::TestPatternDefinition* table,
+  bool RunPattern(Painter paint, const kivo::video::TestPatternDefinition* table,
                   bool wide2048Step = true, bool black = false);
   // Sets up the canvas: raster, format, destination. False (after the message) when there is
   // nothing to write into.
-  bool BeginFrame(kivo::signals::PatternCanvas& canvas, bool wide2048Step);
+  bool BeginFrame(kivo::video::PatternCanvas& canvas, bool wide2048Step);
   // The transfer, format, control bits and flip after the lines are written.
-  bool FinishFrame(kivo::signals::PatternCanvas& canvas, bool table, bool black);
+  bool FinishFrame(kivo::video::PatternCanvas& canvas, bool table, bool black);
   // With the route flag on a device of routable widgets: applies the output route of the
   // channel and format as one batch. True when there was nothing to route or the writes
   // succeeded.

@@ -244,7 +244,9 @@ bool Init(const SimCardView& card, const SimOwner& owner, uint32_t acChannel, ui
   if (!ReleaseIfOwnerGone(c)) return false;
   if (first > last || last >= LayoutOf(card).frameCount || last - first >= kMaxRingFrames)
     return false;
+  const uint32_t generation = c.generation + 1;  // a plan made before this set-up is void
   std::memset(static_cast<void*>(&c), 0, sizeof c);
+  c.generation = generation;
   c.state = kAcInitialised;
   c.firstFrame = first;
   c.lastFrame = last;
@@ -373,8 +375,20 @@ bool ApplyRoutingTable(const SimCardView& card, const uint8_t (&table)[516]) {
   return true;
 }
 
-bool Transfer(const SimMapping& mapping, AutoCirculateTransferRequest& r, uint32_t size,
-              uintptr_t hostAddress, AutoCirculateTransferStatus& status) {
+// Where one transfer goes in its ring: chosen under the engine lock, then the frame is copied
+// without it (other programs' transfers and the verticals go on meanwhile), then committed
+// under the lock again. The ring's generation tells whether it changed in between.
+struct TransferPlan {
+  uint32_t acChannel;
+  bool input;
+  uint32_t index;    // ring index of the frame
+  uint64_t address;  // its card address
+  uint64_t bytes;
+  uint32_t generation;
+};
+
+bool PlanTransfer(const SimMapping& mapping, AutoCirculateTransferRequest& r, uint32_t size,
+                  uintptr_t hostAddress, TransferPlan& plan) {
   const SimCardView& card = mapping.view();
   const AutoCirculateTransferDescription& d = r.description;
   AcChannelPlace place{};
@@ -386,38 +400,45 @@ bool Transfer(const SimMapping& mapping, AutoCirculateTransferRequest& r, uint32
   if (!hostAddress || named != hostAddress || d.videoBufferSize == 0) return false;
   if (size >= kTransferRoutingRecordBytes && !ApplyRoutingTable(card, r.routingTable)) return false;
 
-  const FrameLayout layout = LayoutOf(card);
   const uint32_t length = RingLength(c);
-  uint32_t index;
-  uint64_t bytes;
+  plan.acChannel = d.channel;
+  plan.input = place.input;
+  plan.generation = c.generation;
   if (place.input) {
     if (c.bufferLevel == 0) return false;  // nothing captured yet
-    index = (c.readIndex + 1) % length;
-    bytes = c.stamps[index].bytes;
-    const std::optional<uint64_t> at = FrameAddress(card, layout, c.firstFrame + index, bytes);
-    if (bytes > d.videoBufferSize || !at ||
-        !CopyCardMemory(mapping, *at, reinterpret_cast<void*>(hostAddress), bytes,
-                        DmaDirection::kToHost))
-      return false;
-    c.readIndex = index;
-    --c.bufferLevel;
+    plan.index = (c.readIndex + 1) % length;
+    plan.bytes = c.stamps[plan.index].bytes;
   } else {
     if (c.bufferLevel >= length - 1) return false;  // the ring is full
-    bytes = d.videoDataSize ? d.videoDataSize : d.videoBufferSize;
-    index = (c.readIndex + 1 + c.bufferLevel) % length;
-    const std::optional<uint64_t> at = FrameAddress(card, layout, c.firstFrame + index, bytes);
-    if (bytes > d.videoBufferSize || !at ||
-        !CopyCardMemory(mapping, *at, reinterpret_cast<void*>(hostAddress), bytes,
-                        DmaDirection::kToCard))
-      return false;
-    c.stamps[index].bytes = static_cast<uint32_t>(bytes);
+    plan.bytes = d.videoDataSize ? d.videoDataSize : d.videoBufferSize;
+    plan.index = (c.readIndex + 1 + c.bufferLevel) % length;
+  }
+  const std::optional<uint64_t> at =
+      FrameAddress(card, LayoutOf(card), c.firstFrame + plan.index, plan.bytes);
+  if (plan.bytes > d.videoBufferSize || !at) return false;
+  plan.address = *at;
+  return true;
+}
+
+// Takes a captured frame out of the ring (input) or adds the transferred one (output), unless
+// the ring was set up again or another transfer was committed since the plan.
+bool CommitTransfer(const SimMapping& mapping, const TransferPlan& plan,
+                    AutoCirculateTransferStatus& status) {
+  SimCirculator& c = EngineOf(mapping.view()).circulators[plan.acChannel];
+  if (c.state == kAcIdle || c.generation != plan.generation) return false;
+  ++c.generation;
+  if (plan.input) {
+    c.readIndex = plan.index;
+    --c.bufferLevel;
+  } else {
+    c.stamps[plan.index].bytes = static_cast<uint32_t>(plan.bytes);
     ++c.bufferLevel;
   }
-  const SimFrameStampEntry& entry = c.stamps[index];
-  status.channel = d.channel;
+  const SimFrameStampEntry& entry = c.stamps[plan.index];
+  status.channel = plan.acChannel;
   status.state = c.state;
-  status.frame = c.firstFrame + index;
-  status.bytes = static_cast<uint32_t>(bytes);
+  status.frame = c.firstFrame + plan.index;
+  status.bytes = static_cast<uint32_t>(plan.bytes);
   status.bufferLevel = c.bufferLevel;
   status.framesProcessed = c.framesProcessed;
   status.framesDropped = c.framesDropped;
@@ -501,11 +522,19 @@ bool HandleAutoCirculateTransfer(SimHandle& handle, platform::IoctlBuffer& io) {
   // The record is copied into a full-size one so that every size reads the same layout.
   AutoCirculateTransferRequest request{};
   std::memcpy(&request, io.data, io.size);
-  AutoCirculateTransferStatus status{};
+  TransferPlan plan{};
   if (!Locked(handle, [&](const SimCardView&, const SimMapping& mapping, uint64_t) {
-        return Transfer(mapping, request, io.size, io.hostAddress, status);
+        return PlanTransfer(mapping, request, io.size, io.hostAddress, plan);
       }))
     return false;
+  if (!CopyCardMemory(*handle.mapping, plan.address, reinterpret_cast<void*>(io.hostAddress),
+                      plan.bytes, plan.input ? DmaDirection::kToHost : DmaDirection::kToCard))
+    return false;
+  AutoCirculateTransferStatus status{};
+  {
+    EngineLock lock(*handle.mapping);
+    if (!CommitTransfer(*handle.mapping, plan, status)) return false;
+  }
   std::memcpy(io.output, &status, sizeof status);
   io.bytesReturned = sizeof status;
   return true;

@@ -10,6 +10,8 @@
 //   it for interlaced formats (one vertical per field). A fresh card has epoch 0, vertical 0, so
 //   every process agrees without talking to the others. When a channel's rate changes, the
 //   epoch moves to the last vertical under the old rate; counts never go backwards.
+// - The auxiliary vertical (interrupt type 16) has a clock of its own at channel 1's frame
+//   rate: one vertical per frame, whatever the scan.
 // - The field of channel c at vertical k is k & 1 for interlaced formats and 0 otherwise; the
 //   field-ID bits of registers 21 and 265 follow it while one of the channel's vertical
 //   interrupts is enabled (otherwise the bits hold what was written).
@@ -34,6 +36,11 @@
 // - The ring keeps one frame out of use by the program: the one on air (output) or the one the
 //   program read last (input). Transfers fill (output) or drain (input) the ring one frame at a
 //   time and fail when it is full (output) or empty (input).
+// - A transfer holds the engine lock only to choose its frame and to commit it: the frame's
+//   bytes are copied without the lock, so one program's frame copy never holds up another's
+//   transfer or the verticals. The frame being copied is outside what the engine touches (an
+//   output frame counts once committed; a captured frame is not reused until taken out), and a
+//   ring set up again, or another transfer committed meanwhile, makes the commit fail.
 
 #include <cstdint>
 #include <memory>
@@ -79,6 +86,8 @@ struct SimCirculator {
   uint32_t framesDropped;
   uint32_t audioSystem;
   uint32_t paused;
+  uint32_t generation;  // counts set-ups and committed transfers (a transfer copies unlocked)
+  uint32_t reserved;
   uint8_t flags[8];
   uint64_t startVertical;  // first vertical the ring may run at
   uint64_t lastVertical;   // last vertical processed
@@ -91,6 +100,7 @@ struct SimEngineState {
   SimChannelClock clocks[kSimChannels];
   uint64_t enabledAtVertical[41];  // the vertical at which each type was last enabled
   SimCirculator circulators[kSimAcChannels];
+  SimChannelClock auxClock;  // the auxiliary vertical's, at channel 1's frame rate
   uint64_t ownersCheckedNs;  // when catching up last looked for rings of gone owners
 };
 // The engine keeps to the first three quarters of its region; DMA keeps to the last quarter.
@@ -117,9 +127,6 @@ class EngineLock {
 // The engine state of a card.
 SimEngineState& EngineOf(const SimCardView& card);
 
-// The channel and direction of an interrupt type that is a channel vertical.
-bool VerticalChannelOfType(uint32_t type, uint32_t& channel, bool& input);
-
 // The channel's current vertical number and the time of the next one, bringing its clock up to
 // the programmed rate (call with the engine lock held). `interlaced` reports the scan.
 struct VerticalNow {
@@ -129,6 +136,10 @@ struct VerticalNow {
   bool interlaced;
 };
 VerticalNow ChannelVertical(const SimCardView& card, uint32_t channel, uint64_t nowNs);
+// The vertical now of an interrupt type that the card raises at verticals: a channel's output
+// or input vertical, or the auxiliary vertical (type 16, once per frame of channel 1's format).
+// False for every other type (lock held).
+bool VerticalOfType(const SimCardView& card, uint32_t type, uint64_t nowNs, VerticalNow& now);
 // The time of vertical `k` on the channel's current clock.
 uint64_t VerticalTime(const SimChannelClock& clock, uint64_t k);
 

@@ -24,7 +24,6 @@ struct Subscription {
   SimHandle* handle;
   std::shared_ptr<SimMapping> mapping;
   uint32_t type;
-  uint32_t channel;
   uint32_t event;
   uint64_t lastVertical;  // the vertical last signalled (or current at subscription)
 };
@@ -46,7 +45,7 @@ void ForgetLineAfterFork() { g_line = new InterruptLine; }
 // How long the thread sleeps at most between looks at the card (rate changes, enables).
 constexpr uint64_t kMaxSleepNs = 20'000'000;
 
-// Signals the subscriptions whose channel passed a vertical; answers when the next one is due.
+// Signals the subscriptions whose type passed a vertical; answers when the next one is due.
 uint64_t ServeLine(InterruptLine& line, uint64_t nowNs) {
   uint64_t next = nowNs + kMaxSleepNs;
   for (Subscription& s : line.subscriptions) {
@@ -54,7 +53,7 @@ uint64_t ServeLine(InterruptLine& line, uint64_t nowNs) {
     VerticalNow v{};
     {
       EngineLock lock(*s.mapping);
-      v = ChannelVertical(card, s.channel, nowNs);
+      VerticalOfType(card, s.type, nowNs, v);
     }
     if (v.vertical > s.lastVertical) {
       if (InterruptEnabled(card, s.type)) platform::EventSignal(s.event);
@@ -65,17 +64,31 @@ uint64_t ServeLine(InterruptLine& line, uint64_t nowNs) {
   return next;
 }
 
-// The line sleeps to the absolute time of the next vertical (steady_clock is CLOCK_MONOTONIC,
-// the clock the verticals are computed from) with a timer slack of 1 ns: the kernel's default
-// slack of 50 us would make every interrupt that much late.
+// How long before a vertical the line stops sleeping and watches the clock instead: a sleeping
+// thread wakes some tens of microseconds late (more on a loaded machine), so the line sleeps to
+// just before the vertical and signals at the vertical itself, as a card's interrupt arrives.
+// Watching costs about 0.6% of a core for a 60 Hz channel.
+constexpr uint64_t kWatchLeadNs = 100'000;
+
+// The line sleeps to the absolute time just before the next vertical (steady_clock is
+// CLOCK_MONOTONIC, the clock the verticals are computed from) with a timer slack of 1 ns (the
+// kernel's default slack of 50 us would make every interrupt that much late), then watches the
+// clock, with its lock released, until the vertical is due.
 void RunLine(InterruptLine* line) {
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   std::unique_lock lock(line->mutex);
   while (!line->subscriptions.empty()) {
     const uint64_t next = ServeLine(*line, MonotonicNs());
-    if (next > MonotonicNs())
+    const uint64_t now = MonotonicNs();
+    if (next <= now) continue;
+    if (next - now > kWatchLeadNs) {
       line->changed.wait_until(lock, std::chrono::steady_clock::time_point(
-                                         std::chrono::nanoseconds(next)));
+                                         std::chrono::nanoseconds(next - kWatchLeadNs)));
+      continue;
+    }
+    lock.unlock();
+    while (MonotonicNs() < next) __builtin_ia32_pause();
+    lock.lock();
   }
   line->threadRunning = false;
 }
@@ -83,17 +96,14 @@ void RunLine(InterruptLine* line) {
 }  // namespace
 
 void AddSubscription(SimHandle& handle, uint32_t type, uint32_t event) {
-  uint32_t channel = 0;
-  bool input = false;
-  if (!VerticalChannelOfType(type, channel, input)) return;  // other kinds are never raised
-  uint64_t vertical;
+  VerticalNow now{};
   {
     EngineLock lock(*handle.mapping);
-    vertical = ChannelVertical(handle.card(), channel, MonotonicNs()).vertical;
+    if (!VerticalOfType(handle.card(), type, MonotonicNs(), now)) return;  // never raised
   }
   InterruptLine* line = g_line;
   std::lock_guard lock(line->mutex);
-  line->subscriptions.push_back({&handle, handle.mapping, type, channel, event, vertical});
+  line->subscriptions.push_back({&handle, handle.mapping, type, event, now.vertical});
   if (!line->threadRunning) {
     line->threadRunning = true;
     std::thread(RunLine, line).detach();

@@ -42,7 +42,7 @@ bool HandleRegisterAccess(SimHandle& handle, platform::IoctlBuffer& io) {
       if (IsFlashRegister(record->registerNumber)) FlashBeforeRead(handle, record->registerNumber);
       if (IsTimecodeRegister(record->registerNumber))
         TimecodeBeforeRead(card, record->registerNumber);
-      if (IsAudioInputPositionRegister(record->registerNumber))
+      if (IsAudioPositionRegister(record->registerNumber))
         AudioBeforeRead(handle, record->registerNumber);
       record->value = MaskedLoad(*word, record->mask, record->shift);
       break;

@@ -269,7 +269,7 @@ std::string CardDirectoryProblem(bool create) {
   }
   const std::string why = DirectoryProblem(st);
   if (why.empty()) return "";
-  return "refusing the card directory " + dir + ": " + why +
+  return "the card directory " + dir + " cannot be used: " + why +
          " (set KIVO_SIM_DIR to a directory of your own that only you can write)";
 }
 

@@ -51,14 +51,15 @@ struct ChannelTiming {
   bool interlaced;
 };
 
-ChannelTiming TimingOf(const SimCardView& card, uint32_t channel) {
+// The channel's verticals: one per field, or one per frame with `perFrame`.
+ChannelTiming TimingOf(const SimCardView& card, uint32_t channel, bool perFrame = false) {
   const bool multi = LoadWord(card.regs->main[kMultiFormatRegister]) & kMultiFormatBit;
   const uint32_t word = LoadWord(card.regs->main[kGlobalControlRegs[multi ? channel : 0]]);
   uint32_t rate = ((word >> 22) & 1) << 3 | (word & 7);
   if (rate >= std::size(kFrameRates)) rate = 0;
   const bool interlaced = IsInterlacedStandard((word >> 7) & 7, (word >> 15) & 1);
-  return {uint64_t{kFrameRates[rate].num} * (interlaced ? 2 : 1), kFrameRates[rate].den,
-          interlaced};
+  return {uint64_t{kFrameRates[rate].num} * (interlaced && !perFrame ? 2 : 1),
+          kFrameRates[rate].den, interlaced && !perFrame};
 }
 
 uint64_t VerticalAt(const SimChannelClock& clock, uint64_t nowNs) {
@@ -72,6 +73,26 @@ uint64_t VerticalAt(const SimChannelClock& clock, uint64_t nowNs) {
 // Interrupt types of the channel verticals: output then input, channels 1-8.
 constexpr uint32_t kOutputVerticalTypes[8] = {0, 34, 35, 36, 37, 38, 39, 40};
 constexpr uint32_t kInputVerticalTypes[8] = {2, 3, 24, 25, 29, 30, 31, 32};
+// The auxiliary vertical: once per frame of channel 1's format.
+constexpr uint32_t kAuxVerticalType = 16;
+
+// Brings a clock up to `timing`: when the rate changed, the last vertical under the old rate
+// becomes the new epoch. Answers the vertical at `nowNs` and its neighbours. A clock that is
+// unset, or one no engine leaves (the image may hold anything), starts afresh; an epoch lies
+// in the past but for the moments between another process reading the clock and this one
+// taking the lock.
+VerticalNow AdvanceClock(SimChannelClock& clock, const ChannelTiming& timing, uint64_t nowNs) {
+  if (clock.verticalsPerSecondDen == 0 || clock.verticalsPerSecondNum == 0 ||
+      clock.epochNs > nowNs + 1'000'000'000) {
+    clock = {0, 0, timing.num, timing.den};
+  } else if (clock.verticalsPerSecondNum != timing.num ||
+             clock.verticalsPerSecondDen != timing.den) {
+    const uint64_t k = VerticalAt(clock, nowNs);
+    clock = {VerticalTime(clock, k), k, timing.num, timing.den};
+  }
+  const uint64_t k = VerticalAt(clock, nowNs);
+  return {k, VerticalTime(clock, k), VerticalTime(clock, k + 1), timing.interlaced};
+}
 
 // Where each channel shows its field: register and bit, output and input.
 struct FieldBit {
@@ -159,11 +180,14 @@ EngineLock::~EngineLock() {
   access_->mutex.unlock();
 }
 
-bool VerticalChannelOfType(uint32_t type, uint32_t& channel, bool& input) {
+bool VerticalOfType(const SimCardView& card, uint32_t type, uint64_t nowNs, VerticalNow& now) {
+  if (type == kAuxVerticalType) {
+    now = AdvanceClock(EngineOf(card).auxClock, TimingOf(card, 0, true), nowNs);
+    return true;
+  }
   for (uint32_t c = 0; c < kSimChannels; ++c) {
     if (kOutputVerticalTypes[c] == type || kInputVerticalTypes[c] == type) {
-      channel = c;
-      input = kInputVerticalTypes[c] == type;
+      now = ChannelVertical(card, c, nowNs);
       return true;
     }
   }
@@ -178,22 +202,7 @@ uint64_t VerticalTime(const SimChannelClock& clock, uint64_t k) {
 }
 
 VerticalNow ChannelVertical(const SimCardView& card, uint32_t channel, uint64_t nowNs) {
-  SimChannelClock& clock = EngineOf(card).clocks[channel];
-  const ChannelTiming timing = TimingOf(card, channel);
-  // Unset, or a clock no engine leaves (the image may hold anything): start afresh. An epoch
-  // lies in the past but for the moments between another process reading the clock and this
-  // one taking the lock.
-  if (clock.verticalsPerSecondDen == 0 || clock.verticalsPerSecondNum == 0 ||
-      clock.epochNs > nowNs + 1'000'000'000) {
-    clock = {0, 0, timing.num, timing.den};
-  } else if (clock.verticalsPerSecondNum != timing.num ||
-             clock.verticalsPerSecondDen != timing.den) {
-    // The rate changed: the last vertical under the old rate becomes the new epoch.
-    const uint64_t k = VerticalAt(clock, nowNs);
-    clock = {VerticalTime(clock, k), k, timing.num, timing.den};
-  }
-  const uint64_t k = VerticalAt(clock, nowNs);
-  return {k, VerticalTime(clock, k), VerticalTime(clock, k + 1), timing.interlaced};
+  return AdvanceClock(EngineOf(card).clocks[channel], TimingOf(card, channel), nowNs);
 }
 
 bool InterruptEnabled(const SimCardView& card, uint32_t type) {
@@ -202,23 +211,19 @@ bool InterruptEnabled(const SimCardView& card, uint32_t type) {
 
 uint32_t InterruptCountLocked(const SimCardView& card, uint32_t type, uint64_t nowNs) {
   uint32_t count = LoadWord(card.header->interruptCount[type]);
-  uint32_t channel = 0;
-  bool input = false;
-  if (InterruptEnabled(card, type) && VerticalChannelOfType(type, channel, input))
-    count += static_cast<uint32_t>(ChannelVertical(card, channel, nowNs).vertical -
-                                   EngineOf(card).enabledAtVertical[type]);
+  VerticalNow now{};
+  if (InterruptEnabled(card, type) && VerticalOfType(card, type, nowNs, now))
+    count += static_cast<uint32_t>(now.vertical - EngineOf(card).enabledAtVertical[type]);
   return count;
 }
 
 void SetInterruptEnabledLocked(const SimCardView& card, uint32_t type, bool enable,
                                uint64_t nowNs) {
   if (InterruptEnabled(card, type) == enable) return;
-  uint32_t channel = 0;
-  bool input = false;
-  if (VerticalChannelOfType(type, channel, input)) {
-    const uint64_t k = ChannelVertical(card, channel, nowNs).vertical;
+  VerticalNow now{};
+  if (VerticalOfType(card, type, nowNs, now)) {
     if (enable)
-      EngineOf(card).enabledAtVertical[type] = k;
+      EngineOf(card).enabledAtVertical[type] = now.vertical;
     else
       StoreWord(card.header->interruptCount[type], InterruptCountLocked(card, type, nowNs));
   }

@@ -1,13 +1,15 @@
 #include "kivo/video/format_descriptor.h"
 
+#include "kivo/video/frame_buffer_formats.h"
+
 namespace {
 
 // Lines, pixels and line pitch (32-bit words) of every standard and frame-buffer format without
 // VANC; the fourth word is unused. All zero: no raster.
-//   Pitch per line of p pixels: 10-bit YCbCr packs 48 pixels into 32 words; 8-bit YCbCr takes
-//   p / 2; the 4-byte formats p; 24-bit RGB p * 3 / 4; 48-bit RGB p * 3 / 2; 10-bit ARGB
-//   p * 4 / 3 rounded down; 16-bit ARGB p * 2. The DVCPro, QRez and HDV formats exist only in the
-//   1080 and 720 standards, the raw formats only in 1080p and 2K, the compressed ones nowhere.
+//   Each pitch follows the format descriptor's pitch rule at the raster's width (except
+//   2K 10-bit YCbCr DPX: 2048 words). The DVCPro, QRez and HDV formats exist
+//   only in the 1080 and 720 standards, the raw formats only in 1080p and 2K, the compressed ones
+//   nowhere.
 constexpr KIVOFormatDescriptor kBaseDescriptors[kNumStandards][kNumFrameBufferFormats] = {
     // Standard 0: 1080i
     {
@@ -194,16 +196,6 @@ constexpr VancLines kVancLines[kNumStandards] = {
     {1112, 1114}, {740, 740}, {508, 514}, {598, 612}, {1112, 1114}, {1588, 1588},
 };
 
-// Line pitch of a 2048-pixel line by format; 0 where the format has no 2048-wide raster.
-constexpr int32_t kWide2048Pitch[kNumFrameBufferFormats] = {
-    1376, 1024, 2048, 2048, 2048, 1024, 2048, 2048,  // 0-7
-    0,    0,    0,    0,                             // 8-11
-    1536, 1536, 2048, 2048, 3072,                    // 12-16
-    0,    0,    0,                                   // 17-19
-    2048, 2730, 4096,                                // 20-22
-    0,    0,    0,                                   // 23-25
-};
-
 constexpr bool Exists(const KIVOFormatDescriptor& d) {
   return d.numLines != 0 || d.numPixels != 0 || d.linePitch != 0;
 }
@@ -220,9 +212,10 @@ KIVOFormatDescriptor GetFormatDescriptor(KIVOStandard standard, KIVOFrameBufferF
   KIVOFormatDescriptor d = base;
   if (vanc) d.numLines = tallerVanc ? kVancLines[standard].taller : kVancLines[standard].normal;
   if (wide2048) {
-    if (kWide2048Pitch[format] == 0) return {};
+    const kivo::video::FrameBufferFormatInfo& info = *kivo::video::FindFrameBufferFormat(format);
+    if (!info.cardRaster2048) return {};
     d.numPixels = 2048;
-    d.linePitch = kWide2048Pitch[format];
+    d.linePitch = static_cast<int32_t>(kivo::video::LinePitchWords(info, 2048));
   }
   d.firstActiveLine = d.numLines - base.numLines;
   return d;

@@ -175,11 +175,11 @@ TEST(CardDirectoryOfAnotherUser, PlantedDirectoryAndLinksAreRefusedAndNothingIsO
   ASSERT_EQ(mkdir(dir.c_str(), 0777), 0);
   chmod(dir.c_str(), 0777);
   symlink(mine.c_str(), (dir + "/card-0000.kivo.new").c_str());
-  EXPECT_EQ(victim.Kivoctl("list").out, "");
+  EXPECT_EQ(victim.Kivoctl("list").status, 2);
   for (const char* args : {"sim create", "info"}) {
     const ToolResult r = victim.Kivoctl(args);
     EXPECT_GT(r.status, 0) << args;
-    EXPECT_NE(r.err.find("refusing the card directory " + dir + ": it belongs to user 0"),
+    EXPECT_NE(r.err.find("the card directory " + dir + " cannot be used: it belongs to user 0"),
               std::string::npos)
         << args << ": " << r.err;
   }

@@ -79,7 +79,7 @@ void KivoctlCirculate::PlayAndCapture(const std::string& host) {
   const int captureStatus = pclose(capture);
   ASSERT_TRUE(WIFEXITED(captureStatus) && WEXITSTATUS(captureStatus) == 0) << ReadAll(captureErr);
   const std::string progress = ReadAll(playErr);
-  EXPECT_NE(progress.find("played 30 frames, dropped 0\n"), std::string::npos) << progress;
+  EXPECT_NE(progress.find("sent 30 of 30 file frames; the card played 30, dropped 0\n"), std::string::npos) << progress;
 
   // Every captured frame is whole, and frames 1-30 appear once each, in order, back to back.
   const std::string data = ReadAll(captured);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "kivo/signals/ycbcr_rgb.h"
+#include "kivo/video/ycbcr_rgb.h"
 #include "tests/remote/remote_test_support.h"
 #include "tests/support/sim_card.h"
 
@@ -56,8 +56,8 @@ void ExpectColourBars(const Picture& picture) {
   ASSERT_EQ(picture.width, 1920u);
   ASSERT_EQ(picture.height, 1080u);
   for (const Bar& bar : kBars) {
-    const kivo::signals::Rgb8Record expected =
-        kivo::signals::YCbCrToRgb8(bar.y, bar.cb, bar.cr, 0, false);
+    const kivo::video::Rgb8Record expected =
+        kivo::video::YCbCrToRgb8(bar.y, bar.cb, bar.cr, 0, false);
     for (uint32_t line : {0u, 540u, 1079u})
       EXPECT_EQ(picture.At(bar.pixel, line),
                 (std::array<int, 3>{expected.r, expected.g, expected.b}))
@@ -139,7 +139,7 @@ std::string RouteAfter(const std::string& options) {
   if (r.status != 0) return "pattern failed: " + r.out;
   r = RunCommand(Kivoctl("route show 2>&1"));
   if (r.status != 0) return "route show failed: " + r.out;
-  return r.out.substr(0, r.out.find("\n\n"));
+  return r.out.substr(0, r.out.find_last_not_of('\n') + 1);
 }
 
 TEST_F(PatternE2E, RouteConnectsTheChannelToTheOutputs) {

@@ -19,6 +19,7 @@ struct BitfileFields {
   std::string time = "10:11:12";
   uint32_t dataBytes = 1000;  // configuration length E (at least the sync group and padding)
   uint32_t seed = 1;
+  int syncPadding = -1;  // bytes of data before the sync group; -1: as the part's family pads
 };
 
 struct Bitfile {
@@ -47,8 +48,10 @@ inline Bitfile BuildBitfile(const BitfileFields& fields = {}) {
     b.insert(b.end(), texts[k]->begin(), texts[k]->end());
     b.push_back(0);
   }
-  const size_t padding = SyncGroupOffsetInData(fields.part);
-  file.dataBytes = std::max<uint32_t>(fields.dataBytes, uint32_t(padding + sizeof kBitfileSyncGroup));
+  const size_t padding = fields.syncPadding < 0 ? SyncGroupOffsetInData(fields.part)
+                                                : static_cast<size_t>(fields.syncPadding);
+  file.dataBytes =
+      std::max<uint32_t>(fields.dataBytes, uint32_t(padding + sizeof kBitfileSyncGroup));
   file.key[4] = b.size();
   b.push_back('e');
   PutBigEndian(b, file.dataBytes, 4);

@@ -160,7 +160,11 @@ TEST_F(AutoCirculate, RefusalsSendNothing) {
   AutoCirculateRequest request{};
   request.command = 20;
   EXPECT_FALSE(card_->AutoCirculate(request));
-  EXPECT_FALSE(card_->AutoCirculateCommand15(0, 1));
+  request.command = 16;
+  EXPECT_FALSE(card_->AutoCirculate(request));
+  // Command 15 is accepted locally without a record reaching the driver.
+  EXPECT_TRUE(card_->AutoCirculateCommand15(0, 1));
+  EXPECT_TRUE(card_->AutoCirculateCommand15Channel(0, 1));
   EXPECT_FALSE(card_->AutoCirculateInitOutput(0, 4, 8, 0, 256));  // count is one byte
   EXPECT_TRUE(port_.log.empty());
 }

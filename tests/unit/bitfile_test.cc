@@ -110,6 +110,34 @@ TEST_F(BitfileTest, WrongKeysAndPrefixAreNamed) {
   }
 }
 
+// Each text needs a NUL within its field: an empty field, or one whose text fills it, is refused
+// with the field named.
+TEST_F(BitfileTest, TextsWithoutANulInTheirFieldAreRefused) {
+  const auto good = BuildBitfile();
+  const char* names[] = {"design name", "part name", "date", "time"};
+  for (int k = 0; k < 4; ++k) {
+    SCOPED_TRACE(k);
+    const size_t key = good.key[k];
+    const size_t length = good.key[k + 1] - key - 3;
+    const std::string where = "ParseHeader failed at or near byte offset " + std::to_string(key) +
+                              ", field '" + char('a' + k) + "' (" + names[k] + ")";
+    auto full = good.bytes;
+    full[good.key[k + 1] - 1] = 'X';  // the text runs up to the field's end
+    ExpectRefused(full, where + " holds no NUL within its " + std::to_string(length) + " bytes");
+
+    auto empty = good.bytes;  // a field of length 0
+    empty.erase(empty.begin() + key + 3, empty.begin() + key + 3 + length);
+    empty[key + 1] = empty[key + 2] = 0;
+    ExpectRefused(empty, where + " holds no NUL within its 0 bytes");
+  }
+  // A NUL anywhere within the field will do; the text ends there.
+  auto early = good.bytes;
+  early[good.key[1] + 3 + 2] = 0;
+  CKIVOBitfile bitfile;
+  ASSERT_TRUE(bitfile.Open(Write(early))) << bitfile.GetLastError();
+  EXPECT_EQ(bitfile.GetPartName(), "7k");
+}
+
 TEST_F(BitfileTest, SyncGroupMustEndWithin182Bytes) {
   // A design name that pushes the end of the sync prefix to byte 182, then one byte further.
   BitfileFields fields;
@@ -157,18 +185,6 @@ TEST_F(BitfileTest, LengthsBeyondTheHeaderOrFileAreRefused) {
   EXPECT_FALSE(bitfile.Open(Write(longData)));
   EXPECT_NE(bitfile.GetLastError().find("Bitfile shorter than its header says"), std::string::npos)
       << bitfile.GetLastError();
-}
-
-TEST_F(BitfileTest, TextsStopAtTheirFieldEvenWithoutNul) {
-  BitfileFields fields;
-  fields.design = "abc";
-  auto file = BuildBitfile(fields);
-  // Shorten the design field to the three letters (dropping its NUL).
-  file.bytes.erase(file.bytes.begin() + file.key[1] - 1);
-  file.bytes[15] = 3;
-  CKIVOBitfile bitfile;
-  ASSERT_TRUE(bitfile.Open(Write(file.bytes))) << bitfile.GetLastError();
-  EXPECT_EQ(bitfile.GetDesignName(), "abc");
 }
 
 TEST_F(BitfileTest, FailedOpenClearsWhatAnEarlierOpenDecoded) {

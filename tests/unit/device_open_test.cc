@@ -5,8 +5,10 @@
 #include <string>
 
 #include "kivo/card/card.h"
+#include "kivo/platform/driver_port.h"
 #include "kivo/platform/error_box.h"
 #include "kivo/signals/lumo2_vid_proc.h"
+#include "kivo/sim/sim_driver.h"
 #include "kivo/sim/sim_store.h"
 #include "tests/support/sim_dir.h"
 
@@ -59,6 +61,18 @@ TEST_F(DeviceOpen, DefaultCardIsCreatedOnFirstUse) {
   EXPECT_FALSE(card.IsRemote());
   EXPECT_STREQ(card.GetHostName(), "");
   EXPECT_EQ(kivo::sim::ListCards().size(), 1u);
+}
+
+// The simulated driver binds itself as the port's default at start-up; without a default
+// binding the port has no devices and a card does not open.
+TEST_F(DeviceOpen, TheSimulatedDriverIsTheDefaultBindingAndWithoutOneNothingOpens) {
+  EXPECT_EQ(&kivo::platform::GetDriverPort(), &kivo::sim::TheSimDriver());
+  kivo::platform::SetDefaultDriverPort(nullptr);
+  EXPECT_TRUE(kivo::platform::GetDriverPort().Enumerate().empty());
+  EXPECT_FALSE(CKIVOCard().IsOpen());
+  kivo::platform::SetDefaultDriverPort(
+      []() -> kivo::platform::DriverPort& { return kivo::sim::TheSimDriver(); });
+  EXPECT_TRUE(CKIVOCard().IsOpen());
 }
 
 TEST_F(DeviceOpen, ModelComesFromEnvironment) {

@@ -50,11 +50,23 @@ TEST(FlashHeader, SyncWordPositionFollowsPartName) {
     EXPECT_EQ(info.bitfileLength, 0x1234u);
     // The design name is cut to its 20-byte field and stays zero-terminated.
     EXPECT_EQ(std::string(info.designNameStr), std::string("design_top;UserID=0"));
-    for (size_t wrong : {size_t{4}, size_t{16}, size_t{48}}) {
-      if (wrong == offset) continue;
-      EXPECT_FALSE(kivo::DecodeFlashBitfileHeader(Header(part, wrong).data(), 256, info)) << wrong;
+    // Bitstreams of one family do not all pad alike: the sync word is also found elsewhere
+    // within the header window of a bitfile (ending within its first 182 bytes).
+    for (size_t other : {size_t{4}, size_t{16}, size_t{48}, size_t{80}}) {
+      SCOPED_TRACE(other);
+      BitfileInformation found{};
+      EXPECT_TRUE(kivo::DecodeFlashBitfileHeader(Header(part, other).data(), 256, found));
+      EXPECT_STREQ(found.partNameStr, part);
     }
   }
+}
+
+TEST(FlashHeader, SyncWordMustEndWithinTheHeaderWindow) {
+  BitfileInformation info{};
+  auto header = Header("7a50t", 120);  // ends past byte 182
+  EXPECT_FALSE(kivo::DecodeFlashBitfileHeader(header.data(), header.size(), info));
+  header = Header("7a50t", 300);  // none in the window
+  EXPECT_FALSE(kivo::DecodeFlashBitfileHeader(header.data(), header.size(), info));
 }
 
 TEST(FlashHeader, MalformedHeadersAreRefused) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kivo/card/card.h"
+#include "kivo/device/bitfile.h"
 #include "kivo/sim/sim_flash.h"
 #include "tests/support/bitfile_builder.h"
 #include "tests/support/sim_card.h"
@@ -93,6 +94,34 @@ TEST_F(FlashProgramTest, ProgrammedBitfileIsWhatTheNextOpenReports) {
   EXPECT_EQ(info.structSize, 1028u);
   // The flash is left protected.
   EXPECT_EQ(card_->Get(58) & 0x9C, 0x9Cu);
+}
+
+// Every bitfile that opens reads back from the flash it was programmed into, for every part
+// family and wherever its data puts the sync group: after the family's padding, 44 bytes into
+// the data (as bitstreams of every 7-series family do), or right at the start.
+TEST_F(FlashProgramTest, EveryPartFamilyReadsBackWhereverItsSyncGroupSits) {
+  MakeCard(kPellin);
+  for (const char* part : {"7k325tffg900", "7a50tcsg324", "7s25csga225", "7z020clg484",
+                           "6vlx240tff1156", "6slx45tcsg324", "5vlx50tff676", "3s1400afg484"}) {
+    for (int padding : {-1, 44, 12, 0}) {
+      SCOPED_TRACE(std::string(part) + " padding " + std::to_string(padding));
+      BitfileFields fields;
+      fields.design = "pellinbreezepcie";
+      fields.part = part;
+      fields.syncPadding = padding;
+      const std::string path = Bitfile(fields);
+      CKIVOBitfile bitfile;
+      ASSERT_TRUE(bitfile.Open(path)) << bitfile.GetLastError();
+      bitfile.Close();
+      CKIVOCard card;
+      ASSERT_TRUE(card.ProgramFlash(path.c_str())) << card.GetFlashError();
+      BitfileInformation info{};
+      ASSERT_TRUE(card.DriverGetBitFileInformation(info, 0));
+      EXPECT_STREQ(info.partNameStr, std::string(part).substr(0, 15).c_str());
+      EXPECT_STREQ(info.designNameStr, "pellinbreezepcie");
+      EXPECT_EQ(info.bitfileLength, 1000u);
+    }
+  }
 }
 
 TEST_F(FlashProgramTest, BlankFlashReportsNoInstalledBitfile) {

@@ -195,20 +195,22 @@ TEST_F(Interfaces, SDIOutputControlBitsAndExtendedOnes) {
 }
 
 TEST_F(Interfaces, SDIDirectionUsesOneBitPerConnector) {
-  const uint32_t bitOf[] = {28, 29, 30, 31, 24, 25, 26, 27};
-  for (uint32_t connector = 0; connector < 8; ++connector) {
-    SCOPED_TRACE(connector);
+  // Connectors 8 and up share connector 0's bit.
+  const struct {
+    uint32_t connector, bit;
+  } cases[] = {{0, 28}, {1, 29}, {2, 30}, {3, 31}, {4, 24},    {5, 25},
+               {6, 26}, {7, 27}, {8, 28}, {9, 28}, {1000, 28}, {0xFFFFFFFF, 28}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.connector);
     sim_.Set(256, 0);
-    ASSERT_TRUE(card_.SetSDIDirection(connector, true));
-    EXPECT_EQ(sim_.Get(256), 1u << bitOf[connector]);
+    ASSERT_TRUE(card_.SetSDIDirection(c.connector, true));
+    EXPECT_EQ(sim_.Get(256), 1u << c.bit);
     bool out = false;
-    EXPECT_TRUE(card_.GetSDIDirection(connector, out));
+    EXPECT_TRUE(card_.GetSDIDirection(c.connector, out));
     EXPECT_TRUE(out);
+    ASSERT_TRUE(card_.SetSDIDirection(c.connector, false));
+    EXPECT_EQ(sim_.Get(256), 0u);
   }
-  // A connector the card does not have changes nothing (not connector 0's bit).
-  sim_.Set(256, 0);
-  EXPECT_FALSE(card_.SetSDIDirection(9, true));
-  EXPECT_EQ(sim_.Get(256), 0u);
 }
 
 TEST_F(Interfaces, ThreeGStatusInputControlAndTRSBits) {
@@ -387,8 +389,14 @@ TEST_F(StandardFromSource, FollowsProcessingBlocksBackToAnInput) {
   ASSERT_TRUE(card_.SetSDIOutputStandardFromSource(2));
   EXPECT_EQ(OutputStandard(2), KIVO_STANDARD_1080p);
 
-  Select(138, 8, 7);   // SDI out 1 <- compression module
-  Select(136, 16, 2);  // its input (bits 16-23) <- SDI In 2, which has no signal
+  // The compression module's source is read from register 136 bits 24-31, not from the
+  // catalogue's select of its input (bits 16-23).
+  Select(138, 8, 7);    // SDI out 1 <- compression module
+  Select(136, 24, 1);   // its source <- SDI In 1 (625)
+  Select(136, 16, 49);  // the catalogue field <- SDI In 4 (1080p)
+  ASSERT_TRUE(card_.SetSDIOutputStandardFromSource(0));
+  EXPECT_EQ(OutputStandard(0), KIVO_STANDARD_625);
+  Select(136, 24, 2);  // SDI In 2, which has no signal
   EXPECT_FALSE(card_.SetSDIOutputStandardFromSource(0));
 }
 

@@ -55,6 +55,14 @@ TEST_F(KivoctlAudio, SetThenShow) {
   const auto text = RunKivoctl("audio --system 6");
   EXPECT_NE(text.out.find("record:          running"), std::string::npos) << text.out;
   EXPECT_NE(text.out.find("source:          hdmi"), std::string::npos) << text.out;
+  // Playing, the play position moves on between two looks.
+  ASSERT_EQ(RunKivoctl("audio set --system 6 --play run").status, 0);
+  EXPECT_EQ(sim_.Get(444) & (1u << 9), 1u << 9);
+  const auto play = [] {
+    return nlohmann::json::parse(
+        RunKivoctl("audio --json --system 6").out)["systems"][0]["outputPosition"];
+  };
+  EXPECT_NE(play(), play());
 }
 
 TEST_F(KivoctlAudio, BadInputIsOneLineAndWritesNothing) {
@@ -73,6 +81,7 @@ TEST_F(KivoctlAudio, BadInputIsOneLineAndWritesNothing) {
       "audio set --system 1 --pcm 9",
       "audio set --system 1 --pcm 1,x",
       "audio set --system 1 --record reset",
+      "audio set --system 1 --play pause",
       "audio set --system 1 --sdi-output 9",
       "audio set --system 1 --sdi-output 1 --stream 3",
       "audio set --system 1 --stream 2",

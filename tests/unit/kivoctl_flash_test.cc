@@ -109,7 +109,7 @@ TEST_F(KivoctlFlash, FailingSectorFailsTheRunAndNamesIt) {
   EXPECT_NE(RunKivoctl("sim list").out.find("flash-sector:4"), std::string::npos);
 
   r = RunKivoctl("flash program " + path + " --verify");
-  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.status, 1);  // the flash was worked on
   EXPECT_NE(
       r.err.find(
           "program failed: the flash differs from the bitfile at address 0x040000 (sector 4)"),
@@ -117,7 +117,7 @@ TEST_F(KivoctlFlash, FailingSectorFailsTheRunAndNamesIt) {
       << r.err;
   EXPECT_EQ(r.out.find(": ok"), std::string::npos) << r.out;
   r = RunKivoctl("flash verify " + path);
-  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("(sector 4)"), std::string::npos) << r.err;
 
   ASSERT_EQ(RunKivoctl("sim flash-fail clear").status, 0);
@@ -138,6 +138,10 @@ TEST_F(KivoctlFlash, BadInputIsRefusedAndLeavesTheFlashUntouched) {
   tooLong[valid.key[0] + 1] = 0xFF;
   auto dataBeyond = valid.bytes;
   dataBeyond[valid.key[4] + 1] = 0x10;
+  auto nulKey = valid.bytes;
+  nulKey[valid.key[1]] = 0x00;
+  auto unterminated = valid.bytes;
+  unterminated[valid.key[2] - 1] = 'X';  // the part name's NUL
   BitfileFields other;
   other.design = "marav_summit_tetra";
   struct Case {
@@ -153,6 +157,10 @@ TEST_F(KivoctlFlash, BadInputIsRefusedAndLeavesTheFlashUntouched) {
       {"flash program " + sim_dir_.path() + "/missing.bit", "Unable to open bitfile"},
       {"flash verify " + sim_dir_.path(), "Unable to open bitfile"},
       {"bitfile info " + Bitfile(truncated, "cut.bit"), "Couldn't find bit file sync word"},
+      // The wrong key byte is shown whole, escaped, and the line goes on after it.
+      {"bitfile info " + Bitfile(nulKey, "nul.bit"), "expected 'b', instead got '\\x00'"},
+      {"flash program " + Bitfile(unterminated, "open.bit"),
+       "field 'b' (part name) holds no NUL within its 13 bytes"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
@@ -168,6 +176,29 @@ TEST_F(KivoctlFlash, BadInputIsRefusedAndLeavesTheFlashUntouched) {
   const ToolResult r = RunKivoctl("flash program --force " + sim_dir_.path() + "/other.bit");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("Installed after:  marav_summit_tetra"), std::string::npos) << r.out;
+}
+
+// A card that keeps no bitfile header in its flash says so, and programming it is refused
+// without a header of empty texts.
+TEST_F(KivoctlFlash, CardWithoutAFlashHeaderSaysSo) {
+  kivo::testing::RemoveAllCards(sim_dir_);
+  kivo::testing::SimCard slate(0x10196500);  // MaravSlate
+  ToolResult r = RunKivoctl("flash info");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Flash: none (this card keeps no readable bitfile header)\n");
+  r = RunKivoctl("--json flash info");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto info = nlohmann::json::parse(r.out);
+  EXPECT_TRUE(info["installed"].is_null());
+  EXPECT_EQ(info["reason"], "this card keeps no readable bitfile header");
+
+  r = RunKivoctl("flash program " + Bitfile(BitfileFields{}, "any.bit") + " --force");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.out.find("Installed before: none (this card keeps no readable bitfile header)"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find(" at \n"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("cannot be programmed"), std::string::npos) << r.err;
 }
 
 }  // namespace

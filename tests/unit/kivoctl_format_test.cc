@@ -57,6 +57,23 @@ TEST_F(KivoctlFormat, FormatSetByNameOrNumberProgramsTheChannel) {
   EXPECT_EQ(format, KIVO_FORMAT_1080psf_25);
 }
 
+// A channel other than 1 outside per-channel-format mode: channel 1 is programmed, and said so.
+TEST_F(KivoctlFormat, FormatSetOnAnotherChannelSaysWhatItProgrammed) {
+  Result r = Kivoctl("format set 28 -c 2");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("programmed on channel 1, which every channel follows"),
+            std::string::npos)
+      << r.output;
+  EXPECT_NE(r.output.find("Channel 1: 28 \"1080psf 25\""), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("Channel 2"), std::string::npos) << r.output;
+
+  sim_.Set(267, sim_.Get(267) | 0x10000);  // per-channel-format mode
+  r = Kivoctl("format set 1 -c 2");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.output.find("every channel follows"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("Channel 2: 1 "), std::string::npos) << r.output;
+}
+
 TEST_F(KivoctlFormat, BadFormatsAreRefusedWithoutAWrite) {
   for (const char* args : {"format set 31", "format set 117", "format set nonsense",
                            "fbformat set 26", "fbformat set 10 --channel 2", "format get -c 9"}) {

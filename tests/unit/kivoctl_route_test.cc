@@ -49,13 +49,20 @@ TEST_F(KivoctlRoute, SetShowsInTheRegisterAndInBothTextForms) {
   ASSERT_EQ(Kivoctl("route set 17 0x30").status, 0);  // CSC 1 Vid <== SDI In 3 (48)
   EXPECT_EQ(sim_.Get(137) & 0xFF, 48u);
 
-  r = Kivoctl("route show");
+  const std::string summary =
+      "3 routing entries:\n"
+      "FB 1 <== SDI In 3\n"
+      "CSC 1 Vid <== SDI In 3\n"
+      "SDI Out 1 <== FB 1 YUV\n";
+  for (const char* bare : {"route show", "route"}) {
+    r = Kivoctl(bare);
+    ASSERT_EQ(r.status, 0) << bare << ": " << r.err;
+    EXPECT_EQ(r.out, summary) << bare;
+  }
+  r = Kivoctl("route show --source");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
-            "3 routing entries:\n"
-            "FB 1 <== SDI In 3\n"
-            "CSC 1 Vid <== SDI In 3\n"
-            "SDI Out 1 <== FB 1 YUV\n"
+            summary +
             "\n"
             "//  3 routing entries:\n"
             "CKIVOCard  device;\n"

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <thread>
 
 #include "kivo/card/card.h"
@@ -130,6 +131,24 @@ TEST_F(KivoctlStatus, WatchPrintsALineWhenADetectedFormatChanges) {
   const size_t second = r.out.find("sdi3         0  no signal\n", first);
   EXPECT_NE(second, std::string::npos) << r.out;
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 11) << r.out;
+}
+
+TEST_F(KivoctlStatus, WatchInJsonIsOneObjectALine) {
+  std::thread change([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    RunKivoctl("sim input sdi3 '1080p 25.00'");
+  });
+  const ToolResult r = RunKivoctl("--json inputs --watch --seconds 1.6");
+  change.join();
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::istringstream lines(r.out);
+  std::string line;
+  ASSERT_TRUE(std::getline(lines, line));
+  EXPECT_EQ(nlohmann::json::parse(line)["sdi3"]["format"], 0) << line;
+  ASSERT_TRUE(std::getline(lines, line)) << r.out;
+  EXPECT_EQ(nlohmann::json::parse(line),
+            nlohmann::json({{"input", "sdi3"}, {"format", 10}, {"name", "1080p 25.00"}}));
+  EXPECT_FALSE(std::getline(lines, line)) << r.out;
 }
 
 TEST_F(KivoctlStatus, SdiShowsAndSetsStandardAndDirection) {

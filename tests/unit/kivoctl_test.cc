@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "kivo/card/card.h"
@@ -111,7 +112,32 @@ TEST_F(KivoctlTool, GlobalOptionsAfterTheSubcommand) {
 
   r = Kivoctl("--board -1 list");
   EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.err.find("board numbers are 0-65535"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("board number must be 0-65535"), std::string::npos) << r.err;
+}
+
+// info --all: every part under its heading, and in JSON one object with a member per part.
+TEST_F(KivoctlTool, InfoAllShowsEveryPart) {
+  Result r = Kivoctl("info --all");
+  ASSERT_EQ(r.status, 0) << r.err;
+  size_t at = 0;
+  for (const char* heading : {"Identity\nBoard:", "\nStatus\nDevice:", "\nInputs\nsdi1",
+                              "\nSDI outputs\nSDI Out 1", "\nRoute\n0 routing entries:",
+                              "\nChannels\nChannel 1: display"}) {
+    at = r.out.find(heading, at);
+    EXPECT_NE(at, std::string::npos) << heading << " in " << r.out;
+  }
+  EXPECT_NE(r.out.find("Channel 8:"), std::string::npos);
+  r = Kivoctl("--json info --all");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.find('\n'), r.out.size() - 1);
+  const auto all = nlohmann::json::parse(r.out);
+  EXPECT_EQ(all["identity"]["shortName"], "PellinTempest");
+  EXPECT_EQ(all["status"]["device"], "PellinTempest");
+  EXPECT_EQ(all["inputs"]["sdi1"]["format"], 0);
+  EXPECT_EQ(all["sdi"].size(), 8u);
+  EXPECT_EQ(all["route"]["connections"].size(), 0u);
+  EXPECT_EQ(all["channels"].size(), 8u);
+  EXPECT_EQ(nlohmann::json::parse(Kivoctl("--json info").out), all["identity"]);
 }
 
 TEST_F(KivoctlTool, HelpOnEverySubcommand) {

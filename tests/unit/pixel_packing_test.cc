@@ -7,12 +7,12 @@
 #include <random>
 #include <vector>
 
-#include "kivo/signals/line_formats.h"
-#include "kivo/signals/resample.h"
-#include "kivo/signals/ycbcr10.h"
-#include "kivo/signals/ycbcr_rgb.h"
+#include "kivo/video/line_formats.h"
+#include "kivo/video/resample.h"
+#include "kivo/video/ycbcr10.h"
+#include "kivo/video/ycbcr_rgb.h"
 
-namespace kivo::signals {
+namespace kivo::video {
 namespace {
 
 struct ColourCase {
@@ -315,4 +315,4 @@ TEST(PackLine, DecodedLinesGiveTheSameRgbPicture) {
 }
 
 }  // namespace
-}  // namespace kivo::signals
+}  // namespace kivo::video

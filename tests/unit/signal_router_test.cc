@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sstream>
 
 #include "kivo/hardware/crosspoint_catalogue.h"
@@ -125,6 +126,58 @@ TEST(SignalRouter, TextFormsOfSeveralConnections) {
   std::ostringstream empty;
   CKIVOSignalRouter().WriteSummary(empty, true);
   EXPECT_EQ(empty.str(), "0 routing entries:\n");
+}
+
+// The virtual-table slot of a virtual operation, from its member pointer as the Itanium C++ ABI
+// lays it out (the table offset in bytes plus one, then the this-adjustment).
+template <typename Member>
+size_t VirtualSlot(Member member) {
+  struct {
+    uintptr_t offsetPlusOne;
+    ptrdiff_t adjustment;
+  } representation;
+  static_assert(sizeof(Member) == sizeof representation);
+  std::memcpy(&representation, &member, sizeof representation);
+  return (representation.offsetPlusOne - 1) / sizeof(void*);
+}
+
+TEST(SignalRouter, OperationsKeepTheirSlotOrder) {
+  // The destructor takes the first two slots (complete and deleting destructor).
+  const size_t slots[] = {
+      VirtualSlot(&CKIVOSignalRouter::ExportRoutingTableTo),
+      VirtualSlot(&CKIVOSignalRouter::SharedRoutingTable),
+      VirtualSlot(&CKIVOSignalRouter::SharedRoutingEntryAlias),
+      VirtualSlot(&CKIVOSignalRouter::ConnectionCountAlias),
+      VirtualSlot(&CKIVOSignalRouter::AddDescriptorEntry),
+      VirtualSlot(&CKIVOSignalRouter::AddFieldsEntry),
+      VirtualSlot(&CKIVOSignalRouter::ClearConnections),
+      VirtualSlot(&CKIVOSignalRouter::SharedRoutingEntry),
+      VirtualSlot(&CKIVOSignalRouter::ExportRoutingTable),
+      VirtualSlot(&CKIVOSignalRouter::AddCappedConnectionByDescriptor),
+      VirtualSlot(&CKIVOSignalRouter::AddConnection),
+      VirtualSlot(&CKIVOSignalRouter::AddConnectionByDescriptor),
+      VirtualSlot(&CKIVOSignalRouter::DropConnection),
+      VirtualSlot(&CKIVOSignalRouter::IsConnectionPresent),
+      VirtualSlot(&CKIVOSignalRouter::IsInputRouted),
+      VirtualSlot(&CKIVOSignalRouter::ClearConnectionsAlias),
+      VirtualSlot(&CKIVOSignalRouter::ConnectionCount),
+      VirtualSlot(&CKIVOSignalRouter::ToRegisterWriteList),
+      VirtualSlot(&CKIVOSignalRouter::WriteSummary),
+      VirtualSlot(&CKIVOSignalRouter::WriteAsSource),
+  };
+  for (size_t i = 0; i < std::size(slots); ++i) EXPECT_EQ(slots[i], i + 2) << "operation " << i;
+}
+
+TEST(SignalRouter, AliasesForwardToTheirOperations) {
+  CKIVOSignalRouter router;
+  router.AddConnection(1, 1);
+  router.AddConnection(45, 81);
+  EXPECT_EQ(router.ConnectionCountAlias(), 2u);
+  EXPECT_EQ(router.SharedRoutingEntryAlias(1), router.SharedRoutingEntry(1));
+  EXPECT_EQ(router.SharedRoutingEntryAlias(1)->value, 81u);
+  EXPECT_EQ(router.SharedRoutingEntryAlias(2)->registerNum, 0u);
+  router.ClearConnectionsAlias();
+  EXPECT_EQ(router.ConnectionCount(), 0u);
 }
 
 }  // namespace

@@ -15,14 +15,14 @@
 
 #include "kivo/hardware/device_table.h"
 #include "kivo/platform/error_box.h"
-#include "kivo/signals/line_formats.h"
-#include "kivo/signals/ycbcr10.h"
+#include "kivo/video/line_formats.h"
+#include "kivo/video/ycbcr10.h"
 #include "tests/support/sim_card.h"
 
 namespace {
 
-using kivo::signals::DecodedLine;
-using kivo::signals::UnpackFrameLine;
+using kivo::video::DecodedLine;
+using kivo::video::UnpackFrameLine;
 
 std::vector<std::string> g_messages;
 void CollectBox(const char*, const char* text) { g_messages.emplace_back(text); }

@@ -12,9 +12,9 @@
 #include "kivo/card/card.h"
 #include "kivo/hardware/register_map.h"
 #include "kivo/sim/sim_inputs.h"
-#include "tests/support/sim_card.h"
 #include "kivo/video/rp188_timecode.h"
 #include "kivo/video/vpid.h"
+#include "tests/support/sim_card.h"
 
 namespace {
 
@@ -319,8 +319,12 @@ TEST_F(Timecode, RP188SourceTakesAnSDIInputOfTheChannelsGroup) {
       {kTempest, 5, KIVOInputSource(15), true, 1, KIVOInputSource(15)},
       {kTempest, 0, KIVOInputSource(0), true, 0, KIVOInputSource(0)},
       {kTempest, 1, KIVOInputSource(5), true, 1, KIVOInputSource(2)},
-      {kTempest, 3, KIVOInputSource(8), true, 2, KIVOInputSource(6)},
-      {kTempest, 2, KIVOInputSource(13), true, 3, KIVOInputSource(7)},
+      {kTempest, 3, KIVOInputSource(7), true, 3, KIVOInputSource(7)},
+      {kTempest, 2, KIVOInputSource(4), true, 0, KIVOInputSource(0)},
+      // Channels 1-4 take only the sources 0-7, though 8-13 also name their inputs.
+      {kTempest, 3, KIVOInputSource(8), false, 0, {}},
+      {kTempest, 0, KIVOInputSource(10), false, 0, {}},
+      {kTempest, 2, KIVOInputSource(13), false, 0, {}},
       {kTempest, 7, KIVOInputSource(25), true, 3, KIVOInputSource(17)},
       {kTempest, 4, KIVOInputSource(14), true, 0, KIVOInputSource(14)},
       {kTempest, 4, KIVOInputSource(2), false, 0, {}},

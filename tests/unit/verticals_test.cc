@@ -144,6 +144,34 @@ TEST_F(Verticals, ProgressiveFieldOneTakesTwoWaits) {
   EXPECT_EQ(events, 3u);
 }
 
+// The auxiliary vertical comes once per frame of channel 1's format: half as often as the
+// field verticals of an interlaced format, and paced by it.
+TEST_F(Verticals, AuxVerticalComesOncePerFrameOfChannelOne) {
+  ASSERT_TRUE(card_.SetVideoFormat(KIVO_FORMAT_1080i_5994));
+  ASSERT_TRUE(card_.EnableOutputInterrupt(0));
+  ASSERT_TRUE(card_.EnableAuxVerticalInterrupt());
+  ASSERT_TRUE(card_.SubscribeAuxVerticalInterrupt());
+  ASSERT_TRUE(card_.WaitForInterrupt(eAuxVerticalInterrupt, 200));  // line up on a frame
+  uint32_t aux0 = 0, aux1 = 0, out0 = 0, out1 = 0;
+  ASSERT_TRUE(card_.GetAuxVerticalInterruptCount(&aux0));
+  ASSERT_TRUE(card_.GetOutputVerticalInterruptCount(out0, 0));
+  const auto start = Clock::now();
+  int answered = 0;
+  for (int i = 0; i < 6; ++i) answered += card_.WaitForInterrupt(eAuxVerticalInterrupt, 200);
+  const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+  ASSERT_TRUE(card_.GetAuxVerticalInterruptCount(&aux1));
+  ASSERT_TRUE(card_.GetOutputVerticalInterruptCount(out1, 0));
+  EXPECT_EQ(answered, 6);
+  EXPECT_GE(aux1 - aux0, 6u);
+  EXPECT_GE(elapsed, 5 * 2 * kFieldSeconds5994);
+  EXPECT_LE(aux1 - aux0, elapsed / (2 * kFieldSeconds5994) + 1);
+  // Two fields per frame, give or take the vertical between the two reads.
+  EXPECT_NEAR(double(out1 - out0), 2.0 * (aux1 - aux0), 2.0);
+  // Disabled, it raises nothing.
+  ASSERT_TRUE(card_.DisableAuxVerticalInterrupt());
+  EXPECT_FALSE(card_.WaitForInterrupt(eAuxVerticalInterrupt, 80));
+}
+
 TEST_F(Verticals, ChannelTablesAndBounds) {
   const InterruptType outputs[8] = {eOutput1, eOutput2, eOutput3, eOutput4,
                                     eOutput5, eOutput6, eOutput7, eOutput8};

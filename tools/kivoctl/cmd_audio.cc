@@ -180,7 +180,7 @@ void RunShow(const GlobalOptions& options, int system) {
   }
   const json map = OutputSourceMap(options, *card);
   if (options.json)
-    std::printf("%s\n", json{{"systems", systems}, {"outputSourceMap", map}}.dump().c_str());
+    PrintJson(json{{"systems", systems}, {"outputSourceMap", map}});
 }
 
 struct SetRequest {
@@ -192,6 +192,7 @@ struct SetRequest {
   std::optional<uint32_t> delay;
   std::optional<std::string> pcm;
   std::optional<std::string> record;
+  std::optional<std::string> play;
   std::optional<int> sdiOutput;
   int stream = 1;
 };
@@ -204,6 +205,7 @@ struct SetPlan {
   uint32_t embeddedInput = kNoEmbeddedAudioInput;
   std::optional<std::vector<bool>> pcm;
   std::optional<RecordState> record;
+  std::optional<bool> play;
 };
 
 // "none" or a comma-separated list of channel pairs 1-8.
@@ -273,6 +275,10 @@ SetPlan CheckRequest(const SetRequest& r, uint32_t id) {
       if (*r.record == kRecordVerbs[i]) plan.record = static_cast<RecordState>(i);
     if (!plan.record) throw CommandError("record must be run, pause or stop");
   }
+  if (r.play) {
+    if (*r.play != "run" && *r.play != "stop") throw CommandError("play must be run or stop");
+    plan.play = *r.play == "run";
+  }
   if (r.sdiOutput) {
     bool present = false;
     for (uint32_t o : SDIOutputs(id)) present = present || static_cast<int>(o + 1) == *r.sdiOutput;
@@ -304,12 +310,13 @@ void RunSet(const GlobalOptions& options, const SetRequest& request) {
     check(card->SetAudioControlBit11(s, *plan.record == RecordState::kPaused), "the record state");
     check(card->SetAudioControlBit0(s, *plan.record != RecordState::kStopped), "the record state");
   }
+  if (plan.play) check(card->SetAudioControlBit9(s, *plan.play), "the play state");
   if (plan.sdiOutput)
     check(request.stream == 2 ? card->SetSDIOutputDS2AudioSystem(*plan.sdiOutput, s)
                               : card->SetSDIOutputAudioSystem(*plan.sdiOutput, s),
           "the SDI output assignment");
   const json shown = ShowSystem(options, *card, s);
-  if (options.json) std::printf("%s\n", shown.dump().c_str());
+  if (options.json) PrintJson(shown);
 }
 
 }  // namespace
@@ -322,18 +329,28 @@ void AddAudioCommands(CLI::App& app, GlobalOptions& options) {
       "audio",
       "Show the audio systems (channels, source, buffer, record state, positions, outputs)");
   audio->require_subcommand(0, 1);
-  audio->add_option("--system", showSystem, "Audio system 1-8 (default: all)");
+  audio->add_option("--system", showSystem, "Audio system 1-8 (default: all)")
+      ->check(NumberIn("audio system", 1, 8));
   auto* set = audio->add_subcommand("set", "Set up one audio system");
-  set->add_option("--system", request.system, "Audio system 1-8")->required();
-  set->add_option("--channels", request.channels, "6, 8 or 16");
+  set->add_option("--system", request.system, "Audio system 1-8")
+      ->check(NumberIn("audio system", 1, 8))
+      ->required();
+  set->add_option("--channels", request.channels, "6, 8 or 16")
+      ->check(NumberIn("channels", 0, 16));
   set->add_option("--source", request.source, "embedded, analog or hdmi");
-  set->add_option("--input", request.input, "SDI input 1-8 of an embedded source");
-  set->add_option("--buffer", request.bufferMB, "Buffer size in MB: 1, 4 or 8");
-  set->add_option("--delay", request.delay, "Delay field 0-8191");
+  set->add_option("--input", request.input, "SDI input 1-8 of an embedded source")
+      ->check(NumberIn("SDI input", 0, 0xFFFF));
+  set->add_option("--buffer", request.bufferMB, "Buffer size in MB: 1, 4 or 8")
+      ->check(NumberIn("buffer", 0, 8));
+  set->add_option("--delay", request.delay, "Delay field 0-8191")
+      ->check(NumberIn("delay", 0, 8191));
   set->add_option("--pcm", request.pcm, "Channel pairs carrying PCM: a list such as 1,2 or none");
   set->add_option("--record", request.record, "run, pause or stop");
-  set->add_option("--sdi-output", request.sdiOutput, "SDI output 1-8 that carries this system");
+  set->add_option("--play", request.play, "run or stop: play the output buffer out at 48 kHz");
+  set->add_option("--sdi-output", request.sdiOutput, "SDI output 1-8 that carries this system")
+      ->check(NumberIn("SDI output", 0, 0xFFFF));
   set->add_option("--stream", request.stream, "Data stream of the SDI output, 1 or 2")
+      ->check(NumberIn("stream", 0, 0xFFFF))
       ->capture_default_str();
   set->callback([&options] { RunSet(options, request); });
   audio->callback([&options, set] {

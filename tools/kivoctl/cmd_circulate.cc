@@ -10,10 +10,14 @@
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <vector>
 
 #include "kivo/card/channel/channel_verticals.h"
 #include "tools/kivoctl/kivoctl.h"
+#include "tools/kivoctl/mapped_file.h"
+#include "tools/kivoctl/output_file.h"
+#include "kivo/video/video_names.h"
 #include "kivo/video/format_descriptor.h"
 #include "kivo/video/video_format_table.h"
 
@@ -69,7 +73,7 @@ class VerticalSubscription {
   VerticalSubscription(CKIVOCard& card, uint32_t channel, bool input)
       : card_(card), channel_(channel), input_(input) {
     if (!SubscribeChannelVertical(card, channel, input))
-      throw CommandError("cannot subscribe to the vertical of channel " +
+      throw OperationError("cannot subscribe to the vertical of channel " +
                          std::to_string(channel + 1));
   }
   ~VerticalSubscription() { UnsubscribeChannelVertical(card_, channel_, input_); }
@@ -91,21 +95,21 @@ void RunWaitVertical(const GlobalOptions& options, int channelNumber, bool input
   for (int i = 0; i < count && !g_interrupted; ++i) {
     if (!WaitOneVertical(*card, channel, input)) {
       if (g_interrupted) break;
-      throw CommandError("no vertical on channel " + std::to_string(channelNumber) +
+      throw OperationError("no vertical on channel " + std::to_string(channelNumber) +
                          " within a second");
     }
     const double time = SecondsNow();
     uint32_t verticals = 0;
     if (!(input ? card->GetInputVerticalInterruptCount(verticals, channel)
                 : card->GetOutputVerticalInterruptCount(verticals, channel)))
-      throw CommandError("cannot read the interrupt count");
+      throw OperationError("cannot read the interrupt count");
     if (options.json)
       all.push_back({{"count", verticals}, {"time", time}});
     else
       std::printf("vertical %u at %.6f s\n", verticals, time);
     std::fflush(stdout);
   }
-  if (options.json) std::printf("%s\n", all.dump().c_str());
+  if (options.json) PrintJson(all);
 }
 
 // Bytes of one frame of `format` in frame-buffer format `fbFormat` (no ancillary lines).
@@ -125,25 +129,68 @@ void Progress(const char* verb, uint32_t done, uint32_t dropped, bool last) {
   std::fprintf(stderr, "\r%s %u frames, dropped %u%s", verb, done, dropped, last ? "\n" : "");
 }
 
+// The playout's progress: the file frames sent into the ring, and the frames the card itself
+// counts as played and as dropped (a vertical that found the ring empty) in the ring's status.
+void PlayoutProgress(uint64_t sent, uint64_t fileFrames, const AutoCirculateStatusRecord& status,
+                     bool last) {
+  std::fprintf(stderr, "\rsent %llu of %llu file frames; the card played %u, dropped %u%s",
+               static_cast<unsigned long long>(sent), static_cast<unsigned long long>(fileFrames),
+               status.framesProcessed, status.framesDropped, last ? "\n" : "");
+}
+
+// A ring of the card set up for the life of the object: it is stopped however the command
+// ends, so a failure never leaves it claimed.
+class RingInUse {
+ public:
+  RingInUse(CKIVOCard& card, uint32_t acChannel) : card_(card), acChannel_(acChannel) {}
+  ~RingInUse() { card_.AutoCirculateStop(acChannel_); }
+
+ private:
+  CKIVOCard& card_;
+  uint32_t acChannel_;
+};
+
 struct PlayoutRequest {
   std::string file;
   int channel = 1;
   std::string format;
   std::string fbFormat;
+  std::string describe;  // a capture's description, for the formats not given
   bool loop = false;
   uint32_t ring = 8;
 };
 
+// The formats of a capture's description (written by capture --describe): "format" and
+// "fbformat" by number.
+std::pair<std::string, std::string> DescribedFormats(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) throw CommandError("cannot read " + path);
+  const json described = json::parse(in, nullptr, false);
+  if (described.is_discarded() || !described.is_object() ||
+      !described.contains("format") || !described["format"].is_number_unsigned() ||
+      !described.contains("fbformat") || !described["fbformat"].is_number_unsigned())
+    throw CommandError(path + " is not a capture description (no \"format\" and \"fbformat\")");
+  return {std::to_string(described["format"].get<uint64_t>()),
+          std::to_string(described["fbformat"].get<uint64_t>())};
+}
+
 void RunPlayout(const GlobalOptions& options, const PlayoutRequest& request) {
   const uint32_t channel = CheckedChannel(request.channel);
   RequireRing(request.ring);
-  const KIVOVideoFormat format = ParseVideoFormat(request.format);
-  const KIVOFrameBufferFormat fbFormat = ParseFrameBufferFormat(request.fbFormat);
+  std::string formatText = request.format, fbFormatText = request.fbFormat;
+  if (!request.describe.empty()) {
+    const auto [described, describedFb] = DescribedFormats(request.describe);
+    if (formatText.empty()) formatText = described;
+    if (fbFormatText.empty()) fbFormatText = describedFb;
+  }
+  if (formatText.empty() || fbFormatText.empty())
+    throw CommandError("playout needs --format and --fbformat, or --describe FILE.json");
+  const KIVOVideoFormat format = ParseVideoFormat(formatText);
+  const KIVOFrameBufferFormat fbFormat = ParseFrameBufferFormat(fbFormatText);
   const uint64_t frameBytes = RasterBytes(format, fbFormat);
   if (frameBytes == 0) throw CommandError("that format has no raster in that frame-buffer format");
-  std::ifstream in(request.file, std::ios::binary | std::ios::ate);
-  if (!in) throw CommandError("cannot open " + request.file);
-  const uint64_t fileBytes = static_cast<uint64_t>(in.tellg());
+  const MappedFile clip(request.file);
+  const uint64_t fileBytes = clip.size();
   if (fileBytes == 0 || fileBytes % frameBytes != 0)
     throw CommandError(request.file + " holds " + std::to_string(fileBytes) +
                        " bytes, not a whole number of " + std::to_string(frameBytes) +
@@ -155,24 +202,24 @@ void RunPlayout(const GlobalOptions& options, const PlayoutRequest& request) {
   card->SetMode(channel, KIVOModeDisplay, true);
   card->SetVideoFormat(format, false, false, channel);
   if (!card->SetFrameBufferFormat(channel, fbFormat, true))
-    throw CommandError("the card refused that frame-buffer format on channel " +
+    throw OperationError("the card refused that frame-buffer format on channel " +
                        std::to_string(request.channel));
   if (frameBytes > card->GetFrameBufferByteSize())
     throw CommandError("a frame is larger than the card's frame buffer");
   const uint32_t acChannel = kAcOutputChannels[channel];
   if (!card->AutoCirculateInitOutput(channel, request.ring, 8, 0, 1))
-    throw CommandError("cannot set up a ring of " + std::to_string(request.ring) +
+    throw OperationError("cannot set up a ring of " + std::to_string(request.ring) +
                        " frames on channel " + std::to_string(request.channel) +
                        " (busy, or not enough free frames)");
+  std::optional<RingInUse> ring(std::in_place, *card, acChannel);
   VerticalSubscription subscription(*card, channel, false);
   CatchInterrupt();
 
-  std::vector<char> buffer(frameBytes);
-  in.seekg(0);
-  uint64_t sent = 0;
+  uint64_t sent = 0, sentInAll = 0;
   bool started = false, finished = false;
-  AutoCirculateStatusRecord status{};
-  uint32_t droppedWhilePlaying = 0;
+  // The ring's status while file frames are on air: once the last one is, the card repeats it
+  // until the ring stops, which is no drop of the playout.
+  AutoCirculateStatusRecord status{}, playing{};
   while (!g_interrupted) {
     // Fill the ring with as many frames as it takes.
     while (!finished && !g_interrupted) {
@@ -182,28 +229,30 @@ void RunPlayout(const GlobalOptions& options, const PlayoutRequest& request) {
           break;
         }
         sent = 0;
-        in.seekg(0);
       }
-      if (sent == 0 || in.tellg() != std::streampos(sent * frameBytes)) in.seekg(sent * frameBytes);
-      in.read(buffer.data(), frameBytes);
-      if (!in) throw CommandError("cannot read " + request.file);
-      AutoCirculateTransferDescription d = Description(acChannel, buffer, frameBytes);
+      // The frame goes to the card straight from the mapped file.
+      AutoCirculateTransferDescription d =
+          DescribeVideoTransfer(acChannel, clip.data() + sent * frameBytes,
+                                static_cast<uint32_t>(frameBytes), 0);
       AutoCirculateTransferStatus transferStatus{};
       if (!card->TransferAutoCirculate(&d, &transferStatus)) break;  // ring full
       ++sent;
+      ++sentInAll;
     }
     if (!started) {
-      if (!card->AutoCirculateStart(acChannel)) throw CommandError("cannot start the ring");
+      if (!card->AutoCirculateStart(acChannel)) throw OperationError("cannot start the ring");
       started = true;
     }
     WaitOneVertical(*card, channel, false);
-    if (!card->AutoCirculateGetStatus(acChannel, status)) throw CommandError("status failed");
-    if (!finished || status.bufferLevel > 0) droppedWhilePlaying = status.framesDropped;
-    Progress("played", status.framesProcessed, droppedWhilePlaying, false);
+    if (!card->AutoCirculateGetStatus(acChannel, status))
+      throw OperationError("cannot read the status of the ring");
+    if (!finished || status.bufferLevel > 0 || playing.framesProcessed < status.framesProcessed)
+      playing = status;
+    PlayoutProgress(sentInAll, frames, playing, false);
     if (finished && status.bufferLevel == 0) break;  // the last frame is on air
   }
-  card->AutoCirculateStop(acChannel);
-  Progress("played", status.framesProcessed, droppedWhilePlaying, true);
+  ring.reset();
+  PlayoutProgress(sentInAll, frames, playing, true);
   if (g_interrupted) std::fprintf(stderr, "stopped\n");
 }
 
@@ -212,7 +261,21 @@ struct CaptureRequest {
   int channel = 2;
   uint32_t frames = 0;
   uint32_t ring = 8;
+  std::string describe;  // the description file, or none
+  bool keepMode = false;
 };
+
+// The channel's video format and frame-buffer format, by number and name.
+json ChannelFormats(CKIVOCard& card, uint32_t channel) {
+  KIVOVideoFormat format = KIVO_FORMAT_UNKNOWN;
+  KIVOFrameBufferFormat fbFormat = KIVO_FBF_UNKNOWN;
+  card.GetVideoFormat(format, channel);
+  card.GetFrameBufferFormat(channel, fbFormat);
+  return {{"format", format},
+          {"formatName", GetVideoFormatName(format)},
+          {"fbformat", fbFormat},
+          {"fbformatName", GetFrameBufferFormatShortName(fbFormat)}};
+}
 
 void RunCapture(const GlobalOptions& options, const CaptureRequest& request) {
   const uint32_t channel = CheckedChannel(request.channel);
@@ -220,20 +283,25 @@ void RunCapture(const GlobalOptions& options, const CaptureRequest& request) {
   RequireRing(request.ring);
   auto card = OpenCard(options);
   RequireChannel(*card, channel);
-  card->SetMode(channel, KIVOModeCapture, true);
+  KIVOMode previousMode = KIVOModeCapture;
+  if (!card->GetMode(channel, previousMode))
+    throw OperationError("cannot read the mode of channel " + std::to_string(request.channel));
+  OutputFile out(request.file);
+  if (!card->SetMode(channel, KIVOModeCapture, true))
+    throw OperationError("cannot set channel " + std::to_string(request.channel) + " to capture");
+  const bool restore = previousMode != KIVOModeCapture && !request.keepMode;
+  if (previousMode != KIVOModeCapture)
+    std::fprintf(stderr, "channel %d set to capture%s\n", request.channel,
+                 restore ? " (display again afterwards)" : "");
   const uint32_t acChannel = kAcInputChannels[channel];
   if (!card->AutoCirculateInitInput(channel, request.ring, 8, 0, 1))
-    throw CommandError("cannot set up a ring of " + std::to_string(request.ring) +
-                       " frames on channel " + std::to_string(request.channel) +
-                       " (busy, or not enough free frames)");
-  std::ofstream out(request.file, std::ios::binary | std::ios::trunc);
-  if (!out) {
-    card->AutoCirculateAbort(acChannel);
-    throw CommandError("cannot write " + request.file);
-  }
+    throw OperationError("cannot set up a ring of " + std::to_string(request.ring) +
+                         " frames on channel " + std::to_string(request.channel) +
+                         " (busy, or not enough free frames)");
+  std::optional<RingInUse> ring(std::in_place, *card, acChannel);
   VerticalSubscription subscription(*card, channel, true);
   CatchInterrupt();
-  if (!card->AutoCirculateStart(acChannel)) throw CommandError("cannot start the ring");
+  if (!card->AutoCirculateStart(acChannel)) throw OperationError("cannot start the ring");
 
   std::vector<char> buffer(card->GetFrameBufferByteSize());
   uint32_t captured = 0;
@@ -242,8 +310,7 @@ void RunCapture(const GlobalOptions& options, const CaptureRequest& request) {
     AutoCirculateTransferDescription d = Description(acChannel, buffer, 0);
     AutoCirculateTransferStatus transferStatus{};
     if (card->TransferAutoCirculate(&d, &transferStatus)) {
-      out.write(buffer.data(), transferStatus.bytes);
-      if (!out) throw CommandError("cannot write " + request.file);
+      out.Write(buffer.data(), transferStatus.bytes);
       ++captured;
       continue;
     }
@@ -252,9 +319,28 @@ void RunCapture(const GlobalOptions& options, const CaptureRequest& request) {
     Progress("captured", captured, status.framesDropped, false);
   }
   card->AutoCirculateGetStatus(acChannel, status);
-  card->AutoCirculateStop(acChannel);
+  ring.reset();
+  out.Commit();
   Progress("captured", captured, status.framesDropped, true);
   if (g_interrupted) std::fprintf(stderr, "stopped\n");
+  const json formats = ChannelFormats(*card, channel);
+  if (restore && !card->SetMode(channel, previousMode, true))
+    throw OperationError("cannot set channel " + std::to_string(request.channel) +
+                         " back to display");
+  json summary{{"file", request.file}, {"frames", captured}, {"dropped", status.framesDropped}};
+  summary.update(formats);
+  if (!request.describe.empty()) {
+    OutputFile description(request.describe);
+    description.Write(JsonLine(summary) + "\n");
+    description.Commit();
+  }
+  if (options.json) {
+    PrintJson(summary);
+  } else {
+    std::fprintf(stderr, "%s: %u frames of %s in %s\n", request.file.c_str(), captured,
+                formats["formatName"].get<std::string>().c_str(),
+                formats["fbformatName"].get<std::string>().c_str());
+  }
 }
 
 }  // namespace
@@ -266,30 +352,49 @@ void AddCirculateCommands(CLI::App& app, GlobalOptions& options) {
   auto* wait = app.add_subcommand("wait", "Wait for interrupts");
   wait->require_subcommand(1);
   auto* vertical = wait->add_subcommand("vertical", "Print each vertical's count and time");
-  vertical->add_option("--channel,-c", channel, "Channel 1-8")->capture_default_str();
+  vertical->add_option("--channel,-c", channel, "Channel 1-8")
+      ->check(NumberIn("channel", 1, 8))
+      ->capture_default_str();
   vertical->add_flag("--input", input, "The channel's input vertical (default: output)");
-  vertical->add_option("--count,-n", count, "Verticals to wait for")->capture_default_str();
+  vertical->add_option("--count,-n", count, "Verticals to wait for")
+      ->check(NumberIn("count", 1, 0x7FFFFFFF))
+      ->capture_default_str();
   vertical->callback([&options] { RunWaitVertical(options, channel, input, count); });
 
   static PlayoutRequest play;
   auto* playout = app.add_subcommand("playout", "Play a raw file of frames out of a channel");
   playout->add_option("FILE", play.file, "Raw frames, back to back")->required();
-  playout->add_option("--channel,-c", play.channel, "Channel 1-8")->capture_default_str();
-  playout->add_option("--format", play.format, "Video format, e.g. \"525 59.94\"")->required();
-  playout
-      ->add_option("--fbformat", play.fbFormat,
-                   "Frame-buffer format by name or number, e.g. 8BIT_YCBCR")
-      ->required();
+  playout->add_option("--channel,-c", play.channel, "Channel 1-8")
+      ->check(NumberIn("channel", 1, 8))
+      ->capture_default_str();
+  playout->add_option("--format", play.format, "Video format, e.g. \"525 59.94\"");
+  playout->add_option("--fbformat", play.fbFormat,
+                      "Frame-buffer format by name or number, e.g. 8BIT_YCBCR");
+  playout->add_option("--describe", play.describe,
+                      "Take the formats not given from this description a capture wrote");
   playout->add_flag("--loop", play.loop, "Start again at the end until Ctrl-C");
-  playout->add_option("--ring", play.ring, "Frames in the ring")->capture_default_str();
+  playout->add_option("--ring", play.ring, "Frames in the ring")
+      ->check(NumberIn("--ring", 2, 255))
+      ->capture_default_str();
   playout->callback([&options] { RunPlayout(options, play); });
 
   static CaptureRequest cap;
   auto* capture = app.add_subcommand("capture", "Record frames from an input channel");
-  capture->add_option("FILE", cap.file, "Output file")->required();
-  capture->add_option("--channel,-c", cap.channel, "Channel 1-8")->capture_default_str();
-  capture->add_option("--frames,-n", cap.frames, "Frames to record")->required();
-  capture->add_option("--ring", cap.ring, "Frames in the ring")->capture_default_str();
+  capture->add_option("FILE", cap.file, "Output file")->check(NonEmpty("FILE"))->required();
+  capture->add_option("--channel,-c", cap.channel, "Channel 1-8")
+      ->check(NumberIn("channel", 1, 8))
+      ->capture_default_str();
+  capture->add_option("--frames,-n", cap.frames, "Frames to record")
+      ->check(NumberIn("--frames", 1, 0xFFFFFFFF))
+      ->required();
+  capture->add_option("--ring", cap.ring, "Frames in the ring")
+      ->check(NumberIn("--ring", 2, 255))
+      ->capture_default_str();
+  capture->add_option("--describe", cap.describe,
+                      "Also write the file's formats and frame count to this JSON file")
+      ->check(NonEmpty("--describe"));
+  capture->add_flag("--keep-mode", cap.keepMode,
+                    "Leave a display channel in capture mode afterwards (default: restore it)");
   capture->callback([&options] { RunCapture(options, cap); });
 }
 

@@ -68,7 +68,7 @@ void ListModes(const GlobalOptions& options) {
   json all = json::array();
   for (uint32_t m = 0; m < kNumConversionModes; ++m) all.push_back(ModeJson(KIVOConversionMode{m}));
   if (options.json) {
-    std::printf("%s\n", all.dump(2).c_str());
+    PrintJson(all);
     return;
   }
   std::printf("%-4s %-32s %-3s %-4s %-4s %-5s %s\n", "Mode", "Conversion", "In", "Out", "Bit6",
@@ -139,7 +139,7 @@ void ShowConverter(const GlobalOptions& options, CKIVOCard& card) {
   const uint32_t needed = hasMode ? FindConversionMode(mode)->design : 0;
   const uint32_t loaded = InstalledDesign(card);
   if (options.json) {
-    std::printf("%s\n", json{{"mode", hasMode ? json(mode) : json(nullptr)},
+    PrintJson(json{{"mode", hasMode ? json(mode) : json(nullptr)},
                              {"name", hasMode ? GetConversionModeName(mode) : ""},
                              {"inputStandard", inStd},
                              {"outputStandard", outStd},
@@ -148,9 +148,7 @@ void ShowConverter(const GlobalOptions& options, CKIVOCard& card) {
                              {"fields", fields},
                              {"downConverter2", downConverter2},
                              {"designNeeded", needed},
-                             {"designLoaded", loaded}}
-                            .dump()
-                            .c_str());
+                             {"designLoaded", loaded}});
     return;
   }
   if (hasMode)
@@ -167,6 +165,30 @@ void ShowConverter(const GlobalOptions& options, CKIVOCard& card) {
   PrintFields("  second down converter:", downConverter2);
   std::printf("  design: the mode needs %s; loaded %s\n", DesignText(needed).c_str(),
               DesignText(loaded).c_str());
+}
+
+// Says on standard error when the mode the converter reads back is not the mode just asked for,
+// and why where that is known.
+void SayWhatReadsBack(CKIVOCard& card, KIVOConversionMode asked) {
+  KIVOConversionMode reported = KIVO_CONVERSION_MODE_NONE;
+  if (!card.GetConversionMode(reported)) reported = KIVO_CONVERSION_MODE_NONE;
+  if (reported == asked) return;
+  const ConversionModeRow& wanted = *FindConversionMode(asked);
+  const ConversionModeRow* shown = FindConversionMode(reported);
+  std::string why;
+  if (shown && shown->inputStandard == wanted.inputStandard &&
+      shown->outputStandard == wanted.outputStandard && shown->bit6 == wanted.bit6 &&
+      shown->bit15 == wanted.bit15)
+    why = "both modes program the same standards and bits, which read back as the lower mode";
+  else if (wanted.design != 0 && InstalledDesign(card) != wanted.design)
+    why = "the mode needs design " + DesignText(wanted.design) + ", the card runs " +
+          DesignText(InstalledDesign(card));
+  const std::string reportedText =
+      shown ? "mode " + std::to_string(reported) + " \"" + GetConversionModeName(reported) + "\""
+            : std::string("none of the modes");
+  std::fprintf(stderr, "kivoctl: asked for conversion mode %u \"%s\"; the card reports %s%s\n",
+               asked, GetConversionModeName(asked).c_str(), reportedText.c_str(),
+               why.empty() ? "" : (" (" + why + ")").c_str());
 }
 
 // The frame synchroniser fields: name, largest value, accessors.
@@ -226,7 +248,7 @@ void ShowFrameSyncs(const GlobalOptions& options, CKIVOCard& card, const std::ve
   for (int sync : syncs)
     all.push_back({{"frameSync", sync}, {"fields", ReadFrameSync(card, sync == 2)}});
   if (options.json) {
-    std::printf("%s\n", all.dump().c_str());
+    PrintJson(all);
     return;
   }
   for (const json& sync : all) {
@@ -240,15 +262,16 @@ void ShowFrameSyncs(const GlobalOptions& options, CKIVOCard& card, const std::ve
 void AddConvertCommands(CLI::App& app, GlobalOptions& options) {
   static std::string modeText;
   auto* convert = app.add_subcommand("convert", "Show or set the format converter's mode");
-  convert->require_subcommand(1);
   convert->add_subcommand("modes", "List the conversion modes")->callback([&options] {
     ListModes(options);
   });
+  auto show = [&options] {
+    auto card = OpenCard(options);
+    ShowConverter(options, *card);
+  };
   convert->add_subcommand("show", "Show the converter's mode, fields and FPGA design")
-      ->callback([&options] {
-        auto card = OpenCard(options);
-        ShowConverter(options, *card);
-      });
+      ->callback(show);
+  ShowWhenBare(convert, show);
   auto* set = convert->add_subcommand("set", "Program a conversion mode (number or name)");
   set->add_option("MODE", modeText, "Mode 0-30, or e.g. \"1080i 59.94 to 525 59.94\"")->required();
   set->callback([&options] {
@@ -256,23 +279,28 @@ void AddConvertCommands(CLI::App& app, GlobalOptions& options) {
     auto card = OpenCard(options);
     if (!card->SetConversionMode(mode))
       throw OperationError("the card did not take conversion mode " + std::to_string(mode));
+    SayWhatReadsBack(*card, mode);
     ShowConverter(options, *card);
   });
 
   static int sync = 0;
   static std::vector<std::string> writes;
   auto* fs = app.add_subcommand("framesync", "Show or set the frame synchronisers' fields");
-  fs->require_subcommand(1);
   auto* fsShow = fs->add_subcommand("show", "Show both frame synchronisers (or one)");
-  fsShow->add_option("SYNC", sync, "Frame synchroniser 1 or 2 (default: both)");
-  fsShow->callback([&options] {
+  fsShow->add_option("SYNC", sync, "Frame synchroniser 1 or 2 (default: both)")
+      ->check(NumberIn("frame synchroniser", 1, 2));
+  auto showSyncs = [&options] {
     const std::vector<int> syncs = sync == 0 ? std::vector<int>{1, 2} : std::vector<int>{sync};
     if (sync != 0) CheckedFrameSync(sync);
     auto card = OpenCard(options);
     ShowFrameSyncs(options, *card, syncs);
-  });
+  };
+  fsShow->callback(showSyncs);
+  ShowWhenBare(fs, showSyncs);
   auto* fsSet = fs->add_subcommand("set", "Write fields of one frame synchroniser");
-  fsSet->add_option("SYNC", sync, "Frame synchroniser 1 or 2")->required();
+  fsSet->add_option("SYNC", sync, "Frame synchroniser 1 or 2")
+      ->check(NumberIn("frame synchroniser", 1, 2))
+      ->required();
   fsSet->add_option("FIELD=VALUE", writes, "bits0-3, bits4-7, bits8-10 or bits24-29")->required();
   fsSet->callback([&options] {
     const bool selector = CheckedFrameSync(sync);

@@ -1,8 +1,6 @@
 // Colour conversion subcommands: lut load|show (the built-in curves into a LUT bank, and a bank
 // read back as numbers, JSON or a PNG plot) and csc show|set (matrix coefficients and set-up).
 
-#include <png.h>
-
 #include <array>
 #include <cstdio>
 #include <memory>
@@ -13,6 +11,7 @@
 #include "kivo/card/csc/lut_access.h"
 #include "kivo/hardware/device_caps.h"
 #include "tools/kivoctl/kivoctl.h"
+#include "tools/kivoctl/png_file.h"
 
 namespace kivoctl {
 namespace {
@@ -80,28 +79,14 @@ void WritePlot(const std::string& path, const LUTContents& contents) {
     for (uint32_t e = 0; e < kLUTEntries; ++e)
       put(static_cast<int>(e / 2), contents[c][e] / 2, kColours[c]);
 
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
-  if (!file) throw CommandError("cannot write " + path);
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    throw CommandError("cannot write " + path);
-  }
-  png_init_io(png, file.get());
-  png_set_IHDR(png, info, kSize, kSize, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < kSize; ++y) png_write_row(png, &pixels[static_cast<size_t>(y) * kSize * 3]);
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
+  WriteRgbPng(path, kSize, kSize, pixels);
 }
 
 void ShowLUT(const GlobalOptions& options, CKIVOCard& card, uint32_t lut, uint32_t bank,
              const std::string& pngPath) {
   LUTContents contents{};
   if (!ReadLUT(card, lut, bank, contents))
-    throw CommandError("cannot read LUT " + std::to_string(lut + 1) + " bank " +
+    throw OperationError("cannot read LUT " + std::to_string(lut + 1) + " bank " +
                        std::to_string(bank) + " (the register window is not reachable)");
   if (!pngPath.empty()) {
     WritePlot(pngPath, contents);
@@ -109,13 +94,11 @@ void ShowLUT(const GlobalOptions& options, CKIVOCard& card, uint32_t lut, uint32
     return;
   }
   if (options.json) {
-    std::printf("%s\n", json{{"lut", lut + 1},
+    PrintJson(json{{"lut", lut + 1},
                              {"bank", bank},
                              {"red", contents[0]},
                              {"green", contents[1]},
-                             {"blue", contents[2]}}
-                            .dump()
-                            .c_str());
+                             {"blue", contents[2]}});
     return;
   }
   std::printf("LUT %u bank %u: entry red green blue\n", lut + 1, bank);
@@ -175,7 +158,7 @@ void RunCSCSet(const GlobalOptions& options, const CSCRequest& request) {
   if (request.mode && (*request.mode < 1 || *request.mode > 3))
     throw CommandError("mode must be 1, 2 or 3");
   auto check = [](bool ok, const char* what) {
-    if (!ok) throw CommandError(std::string("the card refused ") + what);
+    if (!ok) throw OperationError(std::string("the card refused ") + what);
   };
   if (request.mode) check(card->SetCSCMode(*request.mode, csc), "the CSC mode");
   if (request.sdMatrix) check(card->SetCSCSDMatrixSelect(*request.sdMatrix, csc), "the matrix");
@@ -191,7 +174,7 @@ void RunCSCSet(const GlobalOptions& options, const CSCRequest& request) {
   }
   json all = json::array();
   ShowCSC(options, *card, csc, all);
-  if (options.json) std::printf("%s\n", all[0].dump().c_str());
+  if (options.json) PrintJson(all[0]);
 }
 
 }  // namespace
@@ -203,16 +186,20 @@ void AddCSCCommands(CLI::App& app, GlobalOptions& options) {
   static int showCsc = 0;
 
   auto* lutCmd = app.add_subcommand("lut", "Load a built-in curve into a LUT, or show a LUT bank");
-  lutCmd->require_subcommand(1);
   auto* load = lutCmd->add_subcommand("load", "Load a built-in curve into a LUT bank");
   load->add_option("CURVE", curve, "0-7 or identity, power, bt709, power-video, bt709-video, range")
       ->required();
-  load->add_option("--direction", direction, "Curve direction, 0 or 1")->capture_default_str();
+  load->add_option("--direction", direction, "Curve direction, 0 or 1")
+      ->check(NumberIn("direction", 0, 1))
+      ->capture_default_str();
   auto* show = lutCmd->add_subcommand("show", "Show the 1024 entries of each colour of a bank");
-  show->add_option("--png", pngPath, "Draw the three curves into this PNG file instead");
+  show->add_option("--png", pngPath, "Draw the three curves into this PNG file instead")
+      ->check(NonEmpty("--png"));
   for (auto* cmd : {load, show}) {
-    cmd->add_option("--lut", lut, "LUT 1-8")->capture_default_str();
-    cmd->add_option("--bank", bank, "Bank 0 or 1")->capture_default_str();
+    cmd->add_option("--lut", lut, "LUT 1-8")->check(NumberIn("LUT", 1, 8))->capture_default_str();
+    cmd->add_option("--bank", bank, "Bank 0 or 1")
+        ->check(NumberIn("bank", 0, 1))
+        ->capture_default_str();
   }
   load->callback([&options] {
     const KIVOLUTCurve wanted = ParseCurve(curve);
@@ -223,21 +210,22 @@ void AddCSCCommands(CLI::App& app, GlobalOptions& options) {
     double table[kLUTEntries];
     card->GenerateLUTCurve(wanted, static_cast<uint32_t>(direction), table);
     if (!card->DownloadLUT(table, index, b))
-      throw CommandError("cannot load LUT " + std::to_string(lut) + " bank " + std::to_string(b) +
+      throw OperationError("cannot load LUT " + std::to_string(lut) + " bank " + std::to_string(b) +
                          " (the register window is not reachable)");
     std::printf("LUT %d bank %u: curve %u direction %d loaded\n", lut, b, wanted, direction);
   });
-  show->callback([&options] {
+  auto showLut = [&options] {
     const uint32_t b = CheckedBank(bank);
     auto card = OpenCard(options);
     ShowLUT(options, *card, CheckedLUT(*card, lut), b, pngPath);
-  });
+  };
+  show->callback(showLut);
+  ShowWhenBare(lutCmd, showLut);
 
   auto* csc = app.add_subcommand("csc", "Show or set colour-space converters");
-  csc->require_subcommand(1);
   auto* cscShow = csc->add_subcommand("show", "Show every CSC of the device (or --csc N)");
-  cscShow->add_option("--csc", showCsc, "CSC 1-8 (default: all)");
-  cscShow->callback([&options] {
+  cscShow->add_option("--csc", showCsc, "CSC 1-8 (default: all)")->check(NumberIn("CSC", 1, 8));
+  auto showCscs = [&options] {
     auto card = OpenCard(options);
     const uint32_t id = card->GetDeviceID();
     if (DeviceCountCSCs(id) == 0) throw CommandError("this device has no CSCs");
@@ -248,12 +236,19 @@ void AddCSCCommands(CLI::App& app, GlobalOptions& options) {
       for (uint32_t i = 0; i < kCSCCount; ++i)
         if (DeviceHasCSC(id, i)) ShowCSC(options, *card, i, all);
     }
-    if (options.json) std::printf("%s\n", all.dump().c_str());
-  });
+    if (options.json) PrintJson(all);
+  };
+  cscShow->callback(showCscs);
+  ShowWhenBare(csc, showCscs);
   auto* cscSet = csc->add_subcommand("set", "Set a CSC's coefficients, mode, matrix or range");
-  cscSet->add_option("--csc", request.csc, "CSC 1-8")->capture_default_str();
-  cscSet->add_option("--coefficients", request.coefficients, "Ten coefficients")->delimiter(',');
-  cscSet->add_option("--mode", request.mode, "1, 2 or 3 (3 only on CSC 1 and 5)");
+  cscSet->add_option("--csc", request.csc, "CSC 1-8")
+      ->check(NumberIn("CSC", 1, 8))
+      ->capture_default_str();
+  cscSet->add_option("--coefficients", request.coefficients, "Ten coefficients")
+      ->delimiter(',')
+      ->check(NumberIn("coefficient", 0, 0x1FFF));
+  cscSet->add_option("--mode", request.mode, "1, 2 or 3 (3 only on CSC 1 and 5)")
+      ->check(NumberIn("mode", 1, 3));
   cscSet->add_option("--sd-matrix", request.sdMatrix, "true: SD matrix, false: HD matrix");
   cscSet->add_option("--video-range", request.videoRange, "true: video range, false: full");
   cscSet->callback([&options] { RunCSCSet(options, request); });

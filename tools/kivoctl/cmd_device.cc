@@ -8,6 +8,7 @@
 #include "kivo/device/bitfile.h"
 #include "kivo/hardware/device_table.h"
 #include "kivo/platform/driver_port.h"
+#include "tools/kivoctl/bitfile_json.h"
 #include "tools/kivoctl/kivoctl.h"
 
 namespace kivoctl {
@@ -15,11 +16,8 @@ namespace {
 
 using nlohmann::json;
 
-std::string Hex(uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", value);
-  return text;
-}
+constexpr uint32_t kRegBoardID = 50;
+constexpr uint32_t kRegSlotCode = 10371;
 
 std::string RegisterLabel(uint32_t number) {
   std::string name = RegisterDisplayName(number);
@@ -28,12 +26,9 @@ std::string RegisterLabel(uint32_t number) {
 
 void PrintRegister(const GlobalOptions& options, uint32_t number, uint32_t value) {
   if (options.json) {
-    std::printf("%s\n",
-                json{{"register", number}, {"name", RegisterDisplayName(number)}, {"value", value}}
-                    .dump()
-                    .c_str());
+    PrintJson(json{{"register", number}, {"name", RegisterDisplayName(number)}, {"value", value}});
   } else {
-    std::printf("%-40s %s  %u\n", RegisterLabel(number).c_str(), Hex(value).c_str(), value);
+    std::printf("%-40s %s  %u\n", RegisterLabel(number).c_str(), HexWord(value).c_str(), value);
   }
 }
 
@@ -52,38 +47,61 @@ struct FieldOptions {
   }
 };
 
+// Lists every board; a board that cannot be opened is listed with the reason and, like a card
+// directory that cannot be used, makes the command fail after the list.
 void List(const GlobalOptions& options) {
   json boards = json::array();
-  const int count = options.host.empty()
-                        ? static_cast<int>(kivo::platform::GetDriverPort().Enumerate().size())
-                        : 16;  // a remote host is asked board by board until one fails
+  const bool local = options.host.empty();
+  const auto devices = local ? kivo::platform::GetDriverPort().Enumerate()
+                             : std::vector<kivo::platform::DeviceInfo>{};
+  const int count = local ? static_cast<int>(devices.size())
+                          : 16;  // a remote host is asked board by board until one fails
+  std::string problems;
   for (int board = 0; board < count; ++board) {
     CKIVOCard card(static_cast<uint16_t>(board), false, 0, options.host.c_str());
     if (!card.IsOpen()) {
-      if (!options.host.empty()) break;
-      boards.push_back({{"board", board}, {"open", false}});
-      if (!options.json) std::printf("%d  (cannot open: unplugged or in exclusive use)\n", board);
+      if (!local) break;
+      const std::string why = WhyBoardCannotOpen(devices[board].path);
+      problems += (problems.empty() ? "" : "; ") + ("board " + std::to_string(board) + ": " + why);
+      boards.push_back({{"board", board}, {"open", false}, {"error", why}});
+      if (!options.json) std::printf("%d  (cannot open: %s)\n", board, why.c_str());
       continue;
     }
     const auto id = static_cast<uint32_t>(card.GetDeviceID());
     boards.push_back({{"board", board},
                       {"open", true},
-                      {"deviceId", Hex(id)},
+                      {"deviceId", HexWord(id)},
                       {"name", DeviceIDToName(id, true)},
                       {"shortName", DeviceIDToName(id, false)}});
     if (!options.json)
-      std::printf("%d  %s  \"%s\"  %s\n", board, Hex(id).c_str(), DeviceIDToName(id, true),
+      std::printf("%d  %s  \"%s\"  %s\n", board, HexWord(id).c_str(), DeviceIDToName(id, true),
                   DeviceIDToName(id, false));
   }
-  if (options.json) std::printf("%s\n", boards.dump(2).c_str());
+  if (options.json) PrintJson(boards);
+  if (local) {
+    const std::string images = LocalCardProblems();
+    if (!images.empty()) problems += (problems.empty() ? "" : "; ") + images;
+  }
+  if (!problems.empty()) throw CommandError(problems);
 }
 
-void Info(const GlobalOptions& options) {
+// Reads a whole register; a failed read is a failed operation.
+uint32_t ReadOrFail(CKIVOCard& card, uint32_t number) {
+  uint32_t value = 0;
+  if (!card.ReadRegister(number, &value, 0xFFFFFFFF, 0))
+    throw OperationError("reading register " + RegisterLabel(number) + " failed");
+  return value;
+}
+
+}  // namespace
+
+json ShowIdentity(const GlobalOptions& options) {
   auto card = OpenCard(options);
-  const auto id = static_cast<uint32_t>(card->GetDeviceID());
-  uint32_t slot = 0, driverVersion = 0;
-  card->ReadRegister(10371, &slot, 0xFFFFFFFF, 0);
-  card->GetDriverVersion(driverVersion);
+  const uint32_t id = ReadOrFail(*card, kRegBoardID);
+  const uint32_t slot = ReadOrFail(*card, kRegSlotCode);
+  uint32_t driverVersion = 0;
+  if (!card->GetDriverVersion(driverVersion))
+    throw OperationError("reading the driver version failed");
   std::string label, serial, driverText;
   card->GetDeviceLabel(label);
   card->GetSerialNumberString(serial);
@@ -103,15 +121,15 @@ void Info(const GlobalOptions& options) {
   card->GetBitfileDateString(bitfileDate, 0);
   json info{{"board", options.board},
             {"host", options.host},
-            {"deviceId", Hex(id)},
+            {"deviceId", HexWord(id)},
             {"name", DeviceIDToName(id, true)},
             {"shortName", DeviceIDToName(id, false)},
             {"videoProcessors", DeviceCountMixers(id)},
             {"frameUnits", DeviceCountFrameUnits(id)},
             {"frameBufferSize", card->GetFrameBufferByteSize()},
             {"frameBuffers", card->GetNumFrameBuffers()},
-            {"slotCode", Hex(slot)},
-            {"driverVersion", Hex(driverVersion)},
+            {"slotCode", HexWord(slot)},
+            {"driverVersion", HexWord(driverVersion)},
             {"label", label},
             {"serialNumber", serial},
             {"driverVersionText", driverText},
@@ -119,20 +137,17 @@ void Info(const GlobalOptions& options) {
             {"bitfileDate", bitfileDate},
             {"loadedDesign", design},
             {"loadedDesignName", designName}};
-  if (options.json) {
-    std::printf("%s\n", info.dump(2).c_str());
-    return;
-  }
+  if (options.json) return info;
   std::printf("Board:             %d%s\n", options.board,
               options.host.empty() ? " (local)" : (" on " + options.host).c_str());
-  std::printf("Device ID:         %s\n", Hex(id).c_str());
+  std::printf("Device ID:         %s\n", HexWord(id).c_str());
   std::printf("Name:              %s (%s)\n", DeviceIDToName(id, true), DeviceIDToName(id, false));
   std::printf("Video processors:  %u\n", DeviceCountMixers(id));
   std::printf("Frame memory:      %u units of 8 MB\n", DeviceCountFrameUnits(id));
   std::printf("Frame buffers:     %u of %u bytes\n", card->GetNumFrameBuffers(),
               card->GetFrameBufferByteSize());
-  std::printf("Slot code:         %s\n", Hex(slot).c_str());
-  std::printf("Driver version:    %s (%s)\n", driverText.c_str(), Hex(driverVersion).c_str());
+  std::printf("Slot code:         %s\n", HexWord(slot).c_str());
+  std::printf("Driver version:    %s (%s)\n", driverText.c_str(), HexWord(driverVersion).c_str());
   std::printf("Label:             %s\n", label.c_str());
   std::printf("Serial number:     %s\n", serial.c_str());
   std::printf("Bitfile:           %s%s%s\n", bitfileDesign.c_str(),
@@ -142,6 +157,31 @@ void Info(const GlobalOptions& options) {
   else
     std::printf("Loaded design:     %u%s\n", design,
                 designName.empty() ? "" : (" (" + designName + ")").c_str());
+  return info;
+}
+
+namespace {
+
+// `info`, and with `all` every show form after it under its own heading (in JSON, one object
+// with a member per part).
+void Info(const GlobalOptions& options, bool all) {
+  if (!all) return PrintJsonIf(options, ShowIdentity(options));
+  struct Part {
+    const char* key;
+    const char* heading;
+    json (*show)(const GlobalOptions&);
+  };
+  constexpr Part kParts[] = {
+      {"identity", "Identity", ShowIdentity}, {"status", "Status", ShowStatus},
+      {"inputs", "Inputs", ShowInputs},       {"sdi", "SDI outputs", ShowSdiOutputs},
+      {"route", "Route", ShowRoute},          {"channels", "Channels", ShowChannels},
+  };
+  json everything = json::object();
+  for (const Part& part : kParts) {
+    if (!options.json) std::printf("%s%s\n", part.key == kParts[0].key ? "" : "\n", part.heading);
+    everything[part.key] = part.show(options);
+  }
+  PrintJsonIf(options, everything);
 }
 
 }  // namespace
@@ -150,7 +190,12 @@ void AddDeviceCommands(CLI::App& app, GlobalOptions& options) {
   app.add_subcommand("list", "List the boards with device ID and names")->callback([&options] {
     List(options);
   });
-  app.add_subcommand("info", "Describe one board")->callback([&options] { Info(options); });
+  auto* info = app.add_subcommand("info", "Describe one board");
+  static bool all = false;
+  info->add_flag("--all", all,
+                 "Show everything about the board: identity, status, inputs, SDI outputs, route "
+                 "and channels");
+  info->callback([&options] { Info(options, all); });
 
   auto* read = app.add_subcommand("read", "Read a register (or a field of it)");
   static std::string readReg;
@@ -163,7 +208,7 @@ void AddDeviceCommands(CLI::App& app, GlobalOptions& options) {
     auto card = OpenCard(options);
     uint32_t value = 0;
     if (!card->ReadRegister(reg, &value, mask, shift))
-      throw CommandError("reading register " + RegisterLabel(reg) + " failed");
+      throw OperationError("reading register " + RegisterLabel(reg) + " failed");
     PrintRegister(options, reg, value);
   });
 
@@ -179,9 +224,8 @@ void AddDeviceCommands(CLI::App& app, GlobalOptions& options) {
     const uint32_t mask = writeField.Mask(), shift = writeField.Shift();
     auto card = OpenCard(options);
     if (!card->WriteRegister(reg, value, mask, shift))
-      throw CommandError("writing register " + RegisterLabel(reg) + " failed");
-    uint32_t now = 0;
-    if (card->ReadRegister(reg, &now, 0xFFFFFFFF, 0)) PrintRegister(options, reg, now);
+      throw OperationError("writing register " + RegisterLabel(reg) + " failed");
+    PrintRegister(options, reg, ReadOrFail(*card, reg));
   });
 
   auto* dump = app.add_subcommand("dump", "Read registers FIRST to LAST");
@@ -194,9 +238,11 @@ void AddDeviceCommands(CLI::App& app, GlobalOptions& options) {
     if (to - from >= 65536) throw CommandError("at most 65536 registers at once");
     auto card = OpenCard(options);
     json all = json::array();
+    uint32_t failed = 0;
     for (uint32_t reg = from;; ++reg) {
       uint32_t value = 0;
       const bool ok = card->ReadRegister(reg, &value, 0xFFFFFFFF, 0);
+      if (!ok) ++failed;
       if (options.json) {
         all.push_back(
             ok ? json{{"register", reg}, {"name", RegisterDisplayName(reg)}, {"value", value}}
@@ -208,7 +254,10 @@ void AddDeviceCommands(CLI::App& app, GlobalOptions& options) {
       }
       if (reg == to) break;
     }
-    if (options.json) std::printf("%s\n", all.dump(2).c_str());
+    if (options.json) PrintJson(all);
+    if (failed)
+      throw OperationError(std::to_string(failed) + " of " + std::to_string(to - from + 1) +
+                           " register reads failed");
   });
 }
 

@@ -9,19 +9,15 @@
 #include <nlohmann/json.hpp>
 
 #include "kivo/device/bitfile.h"
+#include "kivo/hardware/device_caps.h"
 #include "kivo/hardware/device_table.h"
+#include "tools/kivoctl/bitfile_json.h"
 #include "tools/kivoctl/kivoctl.h"
 
 namespace kivoctl {
 namespace {
 
 using nlohmann::json;
-
-std::string Hex(uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", value);
-  return text;
-}
 
 const char* StateName(uint32_t state) {
   switch (state) {
@@ -78,11 +74,23 @@ class ProgressDisplay {
   uint32_t percent_ = 0xFFFFFFFF;
 };
 
+// Only cards whose flash holds their bitfile's header (widget-based ones) can tell what is
+// installed.
+bool KeepsBitfileHeader(CKIVOCard& card) {
+  return DeviceIsWidgetBased(static_cast<uint32_t>(card.GetDeviceID()));
+}
+
+// Why Installed() answers null.
+const char* NoHeaderReason(CKIVOCard& card) {
+  return KeepsBitfileHeader(card) ? "the flash holds no readable bitfile header"
+                                  : "this card keeps no readable bitfile header";
+}
+
 // What the card reports as installed: design, part, date, time, length; null when the flash
-// holds no readable header.
+// holds no readable header or the card keeps none.
 json Installed(CKIVOCard& card) {
   BitfileInformation info{};
-  if (!card.DriverGetBitFileInformation(info, 0)) return nullptr;
+  if (!KeepsBitfileHeader(card) || !card.DriverGetBitFileInformation(info, 0)) return nullptr;
   auto text = [](const char* field, size_t size) {
     return std::string(field, strnlen(field, size));
   };
@@ -95,8 +103,8 @@ json Installed(CKIVOCard& card) {
               {"typeCode", info.bitfileType}};
 }
 
-std::string InstalledLine(const json& installed) {
-  if (installed.is_null()) return "none (the flash holds no readable bitfile header)";
+std::string InstalledLine(CKIVOCard& card, const json& installed) {
+  if (installed.is_null()) return std::string("none (") + NoHeaderReason(card) + ")";
   return installed["design"].get<std::string>() + ", " + installed["date"].get<std::string>() +
          " at " + installed["time"].get<std::string>();
 }
@@ -104,22 +112,12 @@ std::string InstalledLine(const json& installed) {
 void BitfileInfo(const GlobalOptions& options, const std::string& path) {
   CKIVOBitfile bitfile;
   if (!bitfile.Open(path)) throw CommandError(path + ": " + bitfile.GetLastError());
-  const int32_t device = bitfile.GetDesignDeviceID();
-  const auto id = static_cast<uint32_t>(device);
-  json info{{"file", path},
-            {"design", bitfile.GetDesignName()},
-            {"part", bitfile.GetPartName()},
-            {"date", bitfile.GetDate()},
-            {"time", bitfile.GetTime()},
-            {"fileLength", bitfile.GetFileStreamLength()},
-            {"configurationLength", bitfile.GetProgramStreamLength()},
-            {"configurationOffset", bitfile.GetProgramStreamOffset()},
-            {"deviceId", device < 0 ? json(nullptr) : json(Hex(id))},
-            {"device", device < 0 ? json(nullptr) : json(DeviceIDToName(id, false))}};
   if (options.json) {
-    std::printf("%s\n", info.dump(2).c_str());
+    PrintJson(BitfileJson(bitfile, path));
     return;
   }
+  const int32_t device = bitfile.GetDesignDeviceID();
+  const auto id = static_cast<uint32_t>(device);
   std::printf("File:                 %s\n", path.c_str());
   std::printf("Design:               %s\n", bitfile.GetDesignName().c_str());
   std::printf("Part:                 %s\n", bitfile.GetPartName().c_str());
@@ -131,7 +129,7 @@ void BitfileInfo(const GlobalOptions& options, const std::string& path) {
   if (device < 0)
     std::printf("Device:               none known for this design\n");
   else
-    std::printf("Device:               %s %s (%s)\n", Hex(id).c_str(), DeviceIDToName(id, false),
+    std::printf("Device:               %s %s (%s)\n", HexWord(id).c_str(), DeviceIDToName(id, false),
                 DeviceIDToName(id, true));
 }
 
@@ -142,7 +140,8 @@ struct FlashOptions {
 };
 
 // Runs `operation` on the card with progress shown, and reports the installed bitfile before
-// and after. Throws CommandError when the operation fails.
+// and after. A failure after the flash was worked on (a progress step was reported) throws
+// OperationError; one before that, a refusal such as a design for another card, CommandError.
 void RunFlashOperation(const GlobalOptions& options, const std::string& what,
                        const std::string& path, const std::function<bool(CKIVOCard&)>& operation) {
   // A file that is no usable bitfile is refused before the card is touched.
@@ -151,33 +150,39 @@ void RunFlashOperation(const GlobalOptions& options, const std::string& what,
   bitfile.Close();
   auto card = OpenCard(options);
   const json before = Installed(*card);
-  if (!options.json) std::printf("Installed before: %s\n", InstalledLine(before).c_str());
+  if (!options.json) std::printf("Installed before: %s\n", InstalledLine(*card, before).c_str());
   std::fflush(stdout);
   ProgressDisplay display(options.json ? stderr : stdout);
-  card->SetFlashProgressObserver([&display](const FlashProgress& p) { display.Update(p); });
+  bool worked = false;
+  card->SetFlashProgressObserver([&display, &worked](const FlashProgress& p) {
+    worked = true;
+    display.Update(p);
+  });
   const bool ok = operation(*card);
   display.End();
   card->SetFlashProgressObserver(nullptr);
+  if (!ok && worked) throw OperationError(what + " failed: " + card->GetFlashError());
   if (!ok) throw CommandError(what + " failed: " + card->GetFlashError());
   const json after = Installed(*card);
   if (options.json) {
-    std::printf("%s\n",
-                json{{"result", "ok"}, {"before", before}, {"after", after}}.dump(2).c_str());
+    PrintJson(json{{"result", "ok"}, {"before", before}, {"after", after}});
     return;
   }
   std::printf("%s: ok\n", what.c_str());
-  std::printf("Installed after:  %s\n", InstalledLine(after).c_str());
+  std::printf("Installed after:  %s\n", InstalledLine(*card, after).c_str());
 }
 
 void FlashInfo(const GlobalOptions& options) {
   auto card = OpenCard(options);
   const json installed = Installed(*card);
   if (options.json) {
-    std::printf("%s\n", json{{"installed", installed}}.dump(2).c_str());
+    json answer{{"installed", installed}};
+    if (installed.is_null()) answer["reason"] = NoHeaderReason(*card);
+    PrintJson(answer);
     return;
   }
   if (installed.is_null()) {
-    std::printf("Flash: %s\n", InstalledLine(installed).c_str());
+    std::printf("Flash: %s\n", InstalledLine(*card, installed).c_str());
     return;
   }
   std::printf("Design:  %s (field \"%s\")\n", installed["design"].get<std::string>().c_str(),
@@ -203,7 +208,6 @@ void AddFlashCommands(CLI::App& app, GlobalOptions& options) {
   info->callback([&options] { BitfileInfo(options, infoFile); });
 
   auto* flash = app.add_subcommand("flash", "Program, verify or inspect the configuration flash");
-  flash->require_subcommand(1);
   flash->fallthrough();
   static FlashOptions programOptions;
   auto* program = flash->add_subcommand("program", "Write a bitfile into the configuration flash");
@@ -233,6 +237,7 @@ void AddFlashCommands(CLI::App& app, GlobalOptions& options) {
   auto* flashInfo = flash->add_subcommand("info", "Show the bitfile header the flash holds");
   flashInfo->fallthrough();
   flashInfo->callback([&options] { FlashInfo(options); });
+  ShowWhenBare(flash, [&options] { FlashInfo(options); });
 }
 
 }  // namespace kivoctl

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "kivo/card/channel/channel_verticals.h"
 #include "tools/kivoctl/kivoctl.h"
 #include "kivo/video/video_format_table.h"
 #include "kivo/video/video_names.h"
@@ -16,13 +17,6 @@ namespace kivoctl {
 namespace {
 
 using nlohmann::json;
-
-bool SameText(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 // A number when the whole text is digits (or 0x hex), else nothing.
 bool IsNumber(const std::string& text) {
@@ -87,7 +81,7 @@ void PrintVideoFormat(const GlobalOptions& options, CKIVOCard& card, uint32_t ch
   const KIVORaster raster = GetFrameGeometryRaster(geometry);
   const std::string name = known ? std::string(GetVideoFormatName(format)) : "";
   if (options.json) {
-    std::printf("%s\n", json{{"channel", channel + 1},
+    PrintJson(json{{"channel", channel + 1},
                              {"format", known ? json(format) : json(nullptr)},
                              {"name", name},
                              {"standard", standard},
@@ -95,9 +89,7 @@ void PrintVideoFormat(const GlobalOptions& options, CKIVOCard& card, uint32_t ch
                              {"raster", {raster.width, raster.lines}},
                              {"rate", GetFrameRateName(rate)},
                              {"frameBytes", card.GetFrameBufferByteSize()},
-                             {"frames", card.GetNumFrameBuffers()}}
-                            .dump()
-                            .c_str());
+                             {"frames", card.GetNumFrameBuffers()}});
     return;
   }
   if (known)
@@ -114,17 +106,15 @@ void PrintVideoFormat(const GlobalOptions& options, CKIVOCard& card, uint32_t ch
 void PrintFrameBufferFormat(const GlobalOptions& options, CKIVOCard& card, uint32_t channel) {
   KIVOFrameBufferFormat format = KIVO_FBF_UNKNOWN;
   if (!card.GetFrameBufferFormat(channel, format))
-    throw CommandError("cannot read the frame-buffer format of channel " +
+    throw OperationError("cannot read the frame-buffer format of channel " +
                        std::to_string(channel + 1));
   const std::string display(GetFrameBufferFormatDisplayName(format));
   if (options.json) {
-    std::printf("%s\n", json{{"channel", channel + 1},
+    PrintJson(json{{"channel", channel + 1},
                              {"format", format},
                              {"name", display},
                              {"frameBytes", card.GetFrameBufferByteSize()},
-                             {"frames", card.GetNumFrameBuffers()}}
-                            .dump()
-                            .c_str());
+                             {"frames", card.GetNumFrameBuffers()}});
     return;
   }
   std::printf("Channel %u: frame-buffer format %u \"%s\"; frames: %u of %u bytes\n", channel + 1,
@@ -138,59 +128,68 @@ struct ChannelRequest {
   bool stop = false;
 };
 
-void RunChannel(const GlobalOptions& options, uint32_t channel, const ChannelRequest& request) {
-  auto card = OpenCard(options);
-  auto need = [&](bool ok, const char* what) {
-    if (!ok) throw CommandError(std::string("cannot ") + what);
-  };
-  if (!request.mode.empty()) {
-    if (request.mode != "display" && request.mode != "capture")
-      throw CommandError("mode must be display or capture: '" + request.mode + "'");
-    need(card->SetMode(channel, request.mode == "capture" ? KIVOModeCapture : KIVOModeDisplay),
-         "set the mode");
-  }
-  if (!request.outputFrame.empty())
-    need(card->SetOutputFrame(channel, ParseU32(request.outputFrame, "output frame")),
-         "set the output frame");
-  if (!request.inputFrame.empty())
-    need(card->SetInputFrame(channel, ParseU32(request.inputFrame, "input frame")),
-         "set the input frame");
-  if (!request.accessFrame.empty())
-    need(card->SetPCIAccessFrame(channel, ParseU32(request.accessFrame, "access frame")),
-         "set the access frame");
-  if (request.flip) need(card->FlipFrameBuffers(channel), "flip the frame buffers");
-  // Abort both rings, whichever program set them up (one may have forgotten its ring).
-  if (request.stop)
-    need(card->AutoCirculateAbort(kivo::kAcOutputChannels[channel]) &&
-             card->AutoCirculateAbort(kivo::kAcInputChannels[channel]),
-         "stop the channel's rings");
+void Need(bool ok, const char* what) {
+  if (!ok) throw OperationError(std::string("cannot ") + what);
+}
 
+// Shows a channel's mode and frames: text unless the options ask for JSON; answers the JSON.
+json ShowChannel(const GlobalOptions& options, CKIVOCard& card, uint32_t channel) {
   KIVOMode mode = KIVOModeDisplay;
   uint32_t output = 0, input = 0, access = 0;
   bool enabled = false;
-  need(card->GetMode(channel, mode) && card->GetOutputFrame(channel, output) &&
-           card->GetInputFrame(channel, input) && card->GetPCIAccessFrame(channel, access) &&
-           card->IsChannelEnabled(channel, enabled),
+  Need(card.GetMode(channel, mode) && card.GetOutputFrame(channel, output) &&
+           card.GetInputFrame(channel, input) && card.GetPCIAccessFrame(channel, access) &&
+           card.IsChannelEnabled(channel, enabled),
        "read the channel");
   const char* modeName = mode == KIVOModeCapture ? "capture" : "display";
-  if (options.json) {
-    std::printf("%s\n", json{{"channel", channel + 1},
-                             {"mode", modeName},
-                             {"enabled", enabled},
-                             {"outputFrame", output},
-                             {"inputFrame", input},
-                             {"accessFrame", access},
-                             {"frames", card->GetNumFrameBuffers()}}
-                            .dump()
-                            .c_str());
-    return;
-  }
+  const json shown{{"channel", channel + 1},         {"mode", modeName},
+                   {"enabled", enabled},             {"outputFrame", output},
+                   {"inputFrame", input},            {"accessFrame", access},
+                   {"frames", card.GetNumFrameBuffers()}};
+  if (options.json) return shown;
   std::printf("Channel %u: %s, %s\n", channel + 1, modeName, enabled ? "enabled" : "disabled");
   std::printf("  output frame %u, input frame %u, access frame %u (of %u)\n", output, input, access,
-              card->GetNumFrameBuffers());
+              card.GetNumFrameBuffers());
+  return shown;
+}
+
+// Sets what the request names (every value checked before the first write), then shows the
+// channel.
+void RunChannel(const GlobalOptions& options, uint32_t channel, const ChannelRequest& request) {
+  if (!request.mode.empty() && request.mode != "display" && request.mode != "capture")
+    throw CommandError("mode must be display or capture: '" + request.mode + "'");
+  auto frame = [](const std::string& text, const char* what) -> std::optional<uint32_t> {
+    if (text.empty()) return std::nullopt;
+    return ParseU32(text, what);
+  };
+  const auto outputFrame = frame(request.outputFrame, "output frame");
+  const auto inputFrame = frame(request.inputFrame, "input frame");
+  const auto accessFrame = frame(request.accessFrame, "access frame");
+  auto card = OpenCard(options);
+  if (!request.mode.empty())
+    Need(card->SetMode(channel, request.mode == "capture" ? KIVOModeCapture : KIVOModeDisplay),
+         "set the mode");
+  if (outputFrame) Need(card->SetOutputFrame(channel, *outputFrame), "set the output frame");
+  if (inputFrame) Need(card->SetInputFrame(channel, *inputFrame), "set the input frame");
+  if (accessFrame) Need(card->SetPCIAccessFrame(channel, *accessFrame), "set the access frame");
+  if (request.flip) Need(card->FlipFrameBuffers(channel), "flip the frame buffers");
+  // Abort both rings, whichever program set them up (one may have forgotten its ring).
+  if (request.stop)
+    Need(card->AutoCirculateAbort(kivo::kAcOutputChannels[channel]) &&
+             card->AutoCirculateAbort(kivo::kAcInputChannels[channel]),
+         "stop the channel's rings");
+  PrintJsonIf(options, ShowChannel(options, *card, channel));
 }
 
 }  // namespace
+
+json ShowChannels(const GlobalOptions& options) {
+  auto card = OpenCard(options);
+  json all = json::array();
+  for (uint32_t channel = 0; channel < 8; ++channel)
+    if (CardHasChannel(*card, channel)) all.push_back(ShowChannel(options, *card, channel));
+  return all;
+}
 
 void AddFormatCommands(CLI::App& app, GlobalOptions& options) {
   static int channel = 1;
@@ -198,36 +197,48 @@ void AddFormatCommands(CLI::App& app, GlobalOptions& options) {
   static ChannelRequest request;
 
   auto* format = app.add_subcommand("format", "Read or program a channel's video format");
-  format->require_subcommand(1);
   auto* formatGet = format->add_subcommand("get", "Show the video format");
   auto* formatSet = format->add_subcommand("set", "Program a video format (name or number)");
   formatSet->add_option("FORMAT", value, "Video format, e.g. \"1080i 50.00\" or 1")->required();
   for (auto* cmd : {formatGet, formatSet})
     cmd->add_option("--channel,-c", channel, "Channel 1-8 (per-channel-format mode only)")
+        ->check(NumberIn("channel", 1, 8))
         ->capture_default_str();
-  formatGet->callback([&options] {
+  auto showFormat = [&options] {
     auto card = OpenCard(options);
     PrintVideoFormat(options, *card, CheckedChannel(channel));
-  });
+  };
+  formatGet->callback(showFormat);
+  ShowWhenBare(format, showFormat);
   formatSet->callback([&options] {
     const uint32_t index = CheckedChannel(channel);
     const KIVOVideoFormat wanted = ParseVideoFormat(value);
     auto card = OpenCard(options);
-    card->SetVideoFormat(wanted, false, false, index);
-    PrintVideoFormat(options, *card, index);
+    // Outside per-channel-format mode every channel runs channel 1's format: say so when
+    // another channel was named, and show channel 1.
+    const uint32_t programmed = card->IsMultiFormatActive() ? index : 0;
+    if (programmed != index)
+      std::fprintf(stderr,
+                   "kivoctl: the card is not in per-channel-format mode: the format was "
+                   "programmed on channel 1, which every channel follows\n");
+    card->SetVideoFormat(wanted, false, false, programmed);
+    PrintVideoFormat(options, *card, programmed);
   });
 
   auto* fb = app.add_subcommand("fbformat", "Read or program a channel's frame-buffer format");
-  fb->require_subcommand(1);
   auto* fbGet = fb->add_subcommand("get", "Show the frame-buffer format");
   auto* fbSet = fb->add_subcommand("set", "Program a frame-buffer format (name or number)");
   fbSet->add_option("FORMAT", value, "Frame-buffer format, e.g. ARGB or 2")->required();
   for (auto* cmd : {fbGet, fbSet})
-    cmd->add_option("--channel,-c", channel, "Channel 1-8")->capture_default_str();
-  fbGet->callback([&options] {
+    cmd->add_option("--channel,-c", channel, "Channel 1-8")
+        ->check(NumberIn("channel", 1, 8))
+        ->capture_default_str();
+  auto showFrameBufferFormat = [&options] {
     auto card = OpenCard(options);
     PrintFrameBufferFormat(options, *card, CheckedChannel(channel));
-  });
+  };
+  fbGet->callback(showFrameBufferFormat);
+  ShowWhenBare(fb, showFrameBufferFormat);
   fbSet->callback([&options] {
     const uint32_t index = CheckedChannel(channel);
     const KIVOFrameBufferFormat wanted = ParseFrameBufferFormat(value);
@@ -239,7 +250,9 @@ void AddFormatCommands(CLI::App& app, GlobalOptions& options) {
   });
 
   auto* ch = app.add_subcommand("channel", "Show or set a channel's mode and frame numbers");
-  ch->add_option("--channel,-c", channel, "Channel 1-8")->capture_default_str();
+  ch->add_option("--channel,-c", channel, "Channel 1-8")
+      ->check(NumberIn("channel", 1, 8))
+      ->capture_default_str();
   ch->add_option("--mode", request.mode, "display or capture");
   ch->add_option("--output-frame", request.outputFrame, "Frame the channel plays out");
   ch->add_option("--input-frame", request.inputFrame, "Frame the channel records into");

@@ -1,15 +1,16 @@
 // Test-pattern subcommands: pattern (download to a channel, or render to a PNG file) and frame
 // save (read a frame back from the card and write it as a PNG file).
 
+#include <cctype>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <vector>
 
-#include "kivo/signals/line_formats.h"
+#include "kivo/video/line_formats.h"
+#include "kivo/video/video_names.h"
 #include "tools/kivoctl/kivoctl.h"
 #include "tools/kivoctl/png_file.h"
-#include "kivo/video/video_names.h"
 
 namespace kivoctl {
 namespace {
@@ -24,13 +25,11 @@ uint16_t ParsePattern(CKIVOTestPattern& card, const std::string& text) {
   for (size_t n = 0; n < names.size(); ++n)
     if (names[n] == text) return static_cast<uint16_t>(n);
   for (size_t n = 0; n < names.size(); ++n)
-    if (names[n].size() == text.size() &&
-        std::equal(text.begin(), text.end(), names[n].begin(),
-                   [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
+    if (SameText(names[n], text))
       return static_cast<uint16_t>(n);
-  if (!text.empty() && text.find_first_not_of("0123456789") == std::string::npos &&
-      std::stoul(text) < names.size())
-    return static_cast<uint16_t>(std::stoul(text));
+  if (!text.empty() && std::isdigit(static_cast<unsigned char>(text[0])))
+    return static_cast<uint16_t>(
+        ParseNumber(text, "pattern number", 0, static_cast<int64_t>(names.size()) - 1));
   std::string list;
   for (const auto& name : names) list += (list.empty() ? "" : ", ") + ("\"" + name + "\"");
   throw CommandError("no test pattern '" + text + "'; patterns: " + list);
@@ -40,14 +39,14 @@ uint16_t ParsePattern(CKIVOTestPattern& card, const std::string& text) {
 std::vector<uint8_t> DecodeFrame(const std::vector<uint8_t>& frame, KIVOFrameBufferFormat format,
                                  uint32_t width, uint32_t lines, uint32_t lineBytes, bool sd) {
   std::vector<uint8_t> rgb(size_t{width} * lines * 3);
-  kivo::signals::DecodedLine line;
+  kivo::video::DecodedLine line;
   for (uint32_t n = 0; n < lines; ++n) {
     if (size_t{n + 1} * lineBytes > frame.size()) break;
-    if (!kivo::signals::UnpackFrameLine(format, frame.data() + size_t{n} * lineBytes, width, line))
+    if (!kivo::video::UnpackFrameLine(format, frame.data() + size_t{n} * lineBytes, width, line))
       throw CommandError("frame-buffer format " +
                          std::string(GetFrameBufferFormatDisplayName(format)) +
                          " cannot be decoded");
-    kivo::signals::DecodedLineToRgb8(line, rgb.data() + size_t{n} * width * 3, sd);
+    kivo::video::DecodedLineToRgb8(line, rgb.data() + size_t{n} * width * 3, sd);
   }
   return rgb;
 }
@@ -93,12 +92,10 @@ void RenderToPng(const GlobalOptions& options, CKIVOTestPattern& card, uint16_t 
       request.png, width, lines,
       DecodeFrame(frame, card.GetTestPatternFrameBufferFormat(), width, lines, lineBytes, sd));
   if (options.json)
-    std::printf("%s\n", json{{"pattern", card.GetTestPatternNames()[number]},
+    PrintJson(json{{"pattern", card.GetTestPatternNames()[number]},
                              {"png", request.png},
                              {"width", width},
-                             {"lines", lines}}
-                            .dump()
-                            .c_str());
+                             {"lines", lines}});
   else
     std::printf("Wrote \"%s\" (%u x %u) to %s\n", card.GetTestPatternNames()[number].c_str(), width,
                 lines, request.png.c_str());
@@ -123,7 +120,7 @@ void RunPattern(const GlobalOptions& options, const PatternRequest& request) {
 
   // The channel takes the format first, so that its frames are laid out for it (a format no
   // pattern is written in is left to the download to refuse).
-  if (!card->IsRemote() && kivo::signals::FormatPacksLines(format))
+  if (!card->IsRemote() && kivo::video::FormatPacksLines(format))
     card->SetFrameBufferFormat(channel, format, false);
   if (!card->DownloadTestPattern(number))
     throw OperationError("pattern \"" + card->GetTestPatternNames()[number] +
@@ -132,12 +129,10 @@ void RunPattern(const GlobalOptions& options, const PatternRequest& request) {
   card->GetOutputFrame(channel, shown);
   const std::string formatName(GetFrameBufferFormatDisplayName(format));
   if (options.json)
-    std::printf("%s\n", json{{"pattern", card->GetTestPatternNames()[number]},
+    PrintJson(json{{"pattern", card->GetTestPatternNames()[number]},
                              {"channel", channel + 1},
                              {"format", formatName},
-                             {"frame", shown}}
-                            .dump()
-                            .c_str());
+                             {"frame", shown}});
   else
     std::printf("Channel %u shows \"%s\" in %s (frame %u)\n", channel + 1,
                 card->GetTestPatternNames()[number].c_str(), formatName.c_str(), shown);
@@ -158,7 +153,7 @@ void RunFrameSave(const GlobalOptions& options, const std::string& path, int cha
   const uint32_t channel = CheckedChannel(channelNumber);
   KIVOFrameBufferFormat format = KIVO_FBF_10BIT_YCBCR;
   card->GetFrameBufferFormat(channel, format);
-  if (!kivo::signals::FormatPacksLines(format))
+  if (!kivo::video::FormatPacksLines(format))
     throw CommandError("channel " + std::to_string(channel + 1) + " holds frames in " +
                        std::string(GetFrameBufferFormatDisplayName(format)) +
                        ", which cannot be decoded");
@@ -180,9 +175,7 @@ void RunFrameSave(const GlobalOptions& options, const std::string& path, int cha
   const std::vector<uint8_t> data = ReadFrame(*card, frame, static_cast<uint32_t>(bytes));
   WriteRgbPng(path, width, lines, DecodeFrame(data, format, width, lines, pitch * 4, IsSD(*card)));
   if (options.json)
-    std::printf(
-        "%s\n",
-        json{{"png", path}, {"frame", frame}, {"width", width}, {"lines", lines}}.dump().c_str());
+    PrintJson(json{{"png", path}, {"frame", frame}, {"width", width}, {"lines", lines}});
   else
     std::printf("Wrote frame %u of channel %u (%u x %u, %s) to %s\n", frame, channel + 1, width,
                 lines, std::string(GetFrameBufferFormatDisplayName(format)).c_str(), path.c_str());
@@ -195,14 +188,18 @@ void AddPatternCommands(CLI::App& app, GlobalOptions& options) {
   CLI::App* pattern = app.add_subcommand(
       "pattern", "Download a test pattern to a channel, or render it to a PNG file (--png)");
   pattern->add_option("pattern", request->pattern, "Pattern name or number (0-12)")->required();
-  pattern->add_option("--channel,-c", request->channel, "Channel 1-8")->capture_default_str();
+  pattern->add_option("--channel,-c", request->channel, "Channel 1-8")
+      ->check(NumberIn("channel", 1, 8))
+      ->capture_default_str();
   pattern->add_option("--format,-f", request->format,
                       "Frame-buffer format (name or number; default: the channel's)");
   pattern->add_option("--mask,-m", request->mask, "Components kept: bit 0 luma, bit 1 Cb, bit 2 Cr")
+      ->check(NumberIn("mask", 0, 7))
       ->capture_default_str();
   pattern->add_flag("--no-dma", request->noDma, "Write through the mapped frame memory");
   pattern->add_flag("--route", request->route, "Route the channel to the outputs afterwards");
-  pattern->add_option("--png", request->png, "Render into a PNG file instead of the card");
+  pattern->add_option("--png", request->png, "Render into a PNG file instead of the card")
+      ->check(NonEmpty("--png"));
   pattern->add_option("--video-format", request->videoFormat,
                       "With --png: the video format to render for (default: the card's)");
   pattern->callback([&options, request] { RunPattern(options, *request); });
@@ -212,10 +209,13 @@ void AddPatternCommands(CLI::App& app, GlobalOptions& options) {
   CLI::App* save = frame->add_subcommand("save", "Read a frame back and write it as a PNG file");
   auto path = std::make_shared<std::string>();
   auto channel = std::make_shared<int>(1);
-  auto number = std::make_shared<int>(-1);
-  save->add_option("file", *path, "PNG file to write")->required();
-  save->add_option("--channel,-c", *channel, "Channel 1-8")->capture_default_str();
-  save->add_option("--frame", *number, "Frame number (default: the frame the channel shows)");
+  auto number = std::make_shared<int64_t>(-1);
+  save->add_option("file", *path, "PNG file to write")->check(NonEmpty("file"))->required();
+  save->add_option("--channel,-c", *channel, "Channel 1-8")
+      ->check(NumberIn("channel", 1, 8))
+      ->capture_default_str();
+  save->add_option("--frame", *number, "Frame number (default: the frame the channel shows)")
+      ->check(NumberIn("frame", 0, 0xFFFFFFFF));
   save->callback([&options, path, channel, number] {
     std::optional<uint32_t> frameNumber;
     if (*number >= 0) frameNumber = static_cast<uint32_t>(*number);

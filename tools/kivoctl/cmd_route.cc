@@ -18,6 +18,7 @@
 #include "kivo/hardware/device_table.h"
 #include "kivo/routing/signal_router.h"
 #include "tools/kivoctl/kivoctl.h"
+#include "tools/kivoctl/output_file.h"
 
 namespace kivoctl {
 namespace {
@@ -85,14 +86,14 @@ void CheckConnection(uint32_t deviceID, int32_t input, uint32_t output) {
 
 uint32_t CardDeviceID(CKIVOCard& card) {
   const int32_t id = card.GetDeviceID();
-  if (id == -1) throw CommandError("cannot read the device ID");
+  if (id == -1) throw OperationError("cannot read the device ID");
   return static_cast<uint32_t>(id);
 }
 
 CKIVOSignalRouter CaptureRoute(CKIVOCard& card, const GlobalOptions& options) {
   CKIVOSignalRouter router;
   if (!card.CaptureRouting(router))
-    throw CommandError("cannot read the route of board " + std::to_string(options.board));
+    throw OperationError("cannot read the route of board " + std::to_string(options.board));
   return router;
 }
 
@@ -138,25 +139,28 @@ json RouteAsJson(const CKIVOSignalRouter& router) {
   return connections;
 }
 
-void Show(const GlobalOptions& options, bool dot) {
+// The route as a summary; with `source`, the program-source text of it follows. Answers the
+// route's JSON document.
+json Show(const GlobalOptions& options, bool dot, bool source) {
   auto card = OpenCard(options);
   const uint32_t deviceID = CardDeviceID(*card);
   const CKIVOSignalRouter router = CaptureRoute(*card, options);
+  const json shown{{"board", options.board},
+                   {"device", DeviceIDToName(deviceID, false)},
+                   {"connections", RouteAsJson(router)}};
   if (dot) {
     std::printf("%s", RouteAsDot(router).c_str());
-  } else if (options.json) {
-    std::printf("%s\n", json{{"board", options.board},
-                             {"device", DeviceIDToName(deviceID, false)},
-                             {"connections", RouteAsJson(router)}}
-                            .dump(2)
-                            .c_str());
-  } else {
+  } else if (!options.json) {
     std::ostringstream summary;
     router.WriteSummary(summary, true);
-    std::string source;
-    router.WriteAsSource(source, true, true, false);
-    std::printf("%s\n%s", summary.str().c_str(), source.c_str());
+    std::printf("%s", summary.str().c_str());
+    if (source) {
+      std::string text;
+      router.WriteAsSource(text, true, true, false);
+      std::printf("\n%s", text.c_str());
+    }
   }
+  return shown;
 }
 
 void Set(const GlobalOptions& options, const std::string& dest, const std::string& src) {
@@ -165,11 +169,11 @@ void Set(const GlobalOptions& options, const std::string& dest, const std::strin
   auto card = OpenCard(options);
   CheckConnection(CardDeviceID(*card), input, output);
   if (!card->Connect(input, output))
-    throw CommandError("writing the select field of " + InputLabel(input) + " failed");
+    throw OperationError("writing the select field of " + InputLabel(input) + " failed");
   if (options.json) {
     CKIVOSignalRouter router;
     router.AddConnection(input, output);
-    std::printf("%s\n", RouteAsJson(router)[0].dump().c_str());
+    PrintJson(RouteAsJson(router)[0]);
   } else {
     std::printf("%s <== %s\n", std::string(CrosspointInputName(input, true)).c_str(),
                 std::string(CrosspointOutputName(output, true)).c_str());
@@ -178,9 +182,9 @@ void Set(const GlobalOptions& options, const std::string& dest, const std::strin
 
 void Clear(const GlobalOptions& options) {
   auto card = OpenCard(options);
-  if (!card->ClearAllSelects()) throw CommandError("clearing the crosspoint selects failed");
+  if (!card->ClearAllSelects()) throw OperationError("clearing the crosspoint selects failed");
   if (options.json)
-    std::printf("%s\n", json{{"board", options.board}, {"cleared", true}}.dump().c_str());
+    PrintJson(json{{"board", options.board}, {"cleared", true}});
   else
     std::printf("Every crosspoint select of board %d shows black\n", options.board);
 }
@@ -197,25 +201,11 @@ void Save(const GlobalOptions& options, const std::string& path) {
                   {"version", kRouteFileVersion},
                   {"device", DeviceIDToName(deviceID, false)},
                   {"connections", connections}};
-  // Written beside the target and renamed over it, so a failed save leaves the old file whole.
-  const std::string temporary = path + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::trunc);
-    out << file.dump(2) << '\n';
-    out.close();
-    if (!out) {
-      std::remove(temporary.c_str());
-      throw CommandError("cannot write route file " + path + ": " + std::strerror(errno));
-    }
-  }
-  std::error_code error;
-  std::filesystem::rename(temporary, path, error);
-  if (error) {
-    std::remove(temporary.c_str());
-    throw CommandError("cannot write route file " + path + ": " + error.message());
-  }
+  OutputFile out(path);
+  out.Write(file.dump(2) + "\n");
+  out.Commit();
   if (options.json)
-    std::printf("%s\n", json{{"saved", router.ConnectionCount()}, {"file", path}}.dump().c_str());
+    PrintJson(json{{"saved", router.ConnectionCount()}, {"file", path}});
   else
     std::printf("Saved %u connections to %s\n", router.ConnectionCount(), path.c_str());
 }
@@ -281,9 +271,9 @@ void Apply(const GlobalOptions& options, const std::string& path, bool merge) {
   const json file = ReadRouteFile(path);
   auto card = OpenCard(options);
   const CKIVOSignalRouter router = RouteFromFile(file, path, CardDeviceID(*card));
-  if (!card->ApplyRouter(router, !merge)) throw CommandError("applying the route failed");
+  if (!card->ApplyRouter(router, !merge)) throw OperationError("applying the route failed");
   if (options.json)
-    std::printf("%s\n", json{{"applied", router.ConnectionCount()}, {"file", path}}.dump().c_str());
+    PrintJson(json{{"applied", router.ConnectionCount()}, {"file", path}});
   else
     std::printf("Applied %u connections from %s\n", router.ConnectionCount(), path.c_str());
 }
@@ -374,7 +364,7 @@ void Crosspoints(const GlobalOptions& options, bool inputsOnly, bool outputsOnly
     json all{{"device", DeviceIDToName(deviceID, false)}};
     if (!outputsOnly) all["inputs"] = inputs;
     if (!inputsOnly) all["outputs"] = outputs;
-    std::printf("%s\n", all.dump(2).c_str());
+    PrintJson(all);
   } else {
     std::printf("Device: %s\n\n%s", DeviceIDToName(deviceID, false), text.c_str());
   }
@@ -382,14 +372,19 @@ void Crosspoints(const GlobalOptions& options, bool inputsOnly, bool outputsOnly
 
 }  // namespace
 
+json ShowRoute(const GlobalOptions& options) { return Show(options, false, false); }
+
 void AddRouteCommands(CLI::App& app, GlobalOptions& options) {
   auto* route = app.add_subcommand("route", "Show, set, clear, save or apply the card's route");
-  route->require_subcommand(1);
-
   auto* show = route->add_subcommand("show", "Print the card's current route");
-  static bool dot = false;
+  static bool dot = false, source = false;
   show->add_flag("--dot", dot, "Print a Graphviz digraph (draw it with dot -Tsvg)");
-  show->callback([&options] { Show(options, dot); });
+  show->add_flag("--source", source, "Print the route's program-source text after the summary");
+  show->callback([&options] {
+    const json shown = Show(options, dot, source);
+    if (!dot) PrintJsonIf(options, shown);
+  });
+  ShowWhenBare(route, [&options] { PrintJsonIf(options, ShowRoute(options)); });
 
   auto* set = route->add_subcommand("set", "Feed destination DEST from source SRC");
   static std::string dest, src;
@@ -404,7 +399,7 @@ void AddRouteCommands(CLI::App& app, GlobalOptions& options) {
 
   auto* save = route->add_subcommand("save", "Save the card's route as a JSON route file");
   static std::string savePath;
-  save->add_option("FILE", savePath, "Route file to write")->required();
+  save->add_option("FILE", savePath, "Route file to write")->check(NonEmpty("FILE"))->required();
   save->callback([&options] { Save(options, savePath); });
 
   auto* apply = route->add_subcommand("apply", "Apply a route file in one batch");

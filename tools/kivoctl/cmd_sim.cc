@@ -6,11 +6,12 @@
 #include <nlohmann/json.hpp>
 
 #include "kivo/hardware/device_table.h"
+#include "kivo/sim/sim_audio.h"
 #include "kivo/sim/sim_flash.h"
 #include "kivo/sim/sim_inputs.h"
 #include "kivo/sim/sim_store.h"
-#include "tools/kivoctl/kivoctl.h"
 #include "kivo/video/video_format_table.h"
+#include "tools/kivoctl/kivoctl.h"
 
 namespace kivoctl {
 namespace {
@@ -70,28 +71,55 @@ nlohmann::json InputSignals(const SimCardView& card) {
   return inputs;
 }
 
+// The embedded audio of the inputs that carry a signal, as "sdi1": "tone" items.
+nlohmann::json InputAudio(const SimCardView& card) {
+  nlohmann::json audio = nlohmann::json::object();
+  for (uint32_t input = 0; input < kNumDeviceInputs; ++input) {
+    const std::string name = kivo::sim::SimInputAudioName(card, input);
+    if (kivo::sim::SimInputSignal(card, input) && name != "none")
+      audio[std::string(DeviceInputName(input))] = name;
+  }
+  return audio;
+}
+
+// The signals as text; an input's audio is named when it is not the tone.
 std::string InputSignalsText(const SimCardView& card) {
   std::string text;
-  for (uint32_t input = 0; input < kNumDeviceInputs; ++input)
-    if (const KIVOVideoFormat format = kivo::sim::SimInputSignal(card, input))
-      text += (text.empty() ? "" : ", ") + std::string(DeviceInputName(input)) + "=" +
-              std::string(GetVideoFormatName(format));
+  for (uint32_t input = 0; input < kNumDeviceInputs; ++input) {
+    const KIVOVideoFormat format = kivo::sim::SimInputSignal(card, input);
+    if (!format) continue;
+    const std::string audio = kivo::sim::SimInputAudioName(card, input);
+    text += (text.empty() ? "" : ", ") + std::string(DeviceInputName(input)) + "=" +
+            std::string(GetVideoFormatName(format)) +
+            (audio == "tone" || audio == "none" ? "" : " (audio: " + audio + ")");
+  }
   return text.empty() ? "none" : text;
 }
 
-// `sim input SOURCE FORMAT|none`: puts a signal on an input of the card, or removes it.
-void SetInput(const GlobalOptions& options, const std::string& source, const std::string& value) {
+// `sim input SOURCE FORMAT|none [--audio tone|silence|FILE.wav]`: puts a signal on an input of
+// the card, or removes it, and chooses what its embedded audio carries. Either both change or
+// neither does.
+void SetInput(const GlobalOptions& options, const std::string& source, const std::string& value,
+              const std::string& audio) {
   const auto input = DeviceInputFromName(source);
   if (!input)
     throw CommandError("no input '" + source + "' (sdi1-sdi8, hdmi, analog or reference)");
   const KIVOVideoFormat format = value == "none" ? KIVO_FORMAT_UNKNOWN : ParseVideoFormat(value);
   auto mapping = BoardImage(options);
+  const SimCardView& card = mapping->view();
+  const std::string board = "board " + std::to_string(options.board) + ": ";
   std::string error;
-  if (!kivo::sim::SetSimInputSignal(mapping->view(), *input, format, &error))
-    throw CommandError("board " + std::to_string(options.board) + ": " + error);
+  const std::string audioBefore = kivo::sim::SimInputAudioName(card, *input);
+  if (!audio.empty() && !kivo::sim::SetSimInputAudio(card, *input, audio, &error))
+    throw CommandError(board + error);
+  if (!kivo::sim::SetSimInputSignal(card, *input, format, &error)) {
+    if (!audio.empty()) kivo::sim::SetSimInputAudio(card, *input, audioBefore, nullptr);
+    throw CommandError(board + error);
+  }
   std::printf(
-      "board %d: %s %s\n", options.board, std::string(DeviceInputName(*input)).c_str(),
-      format ? ("carries " + std::string(GetVideoFormatName(format))).c_str() : "has no signal");
+      "board %d: %s %s%s\n", options.board, std::string(DeviceInputName(*input)).c_str(),
+      format ? ("carries " + std::string(GetVideoFormatName(format))).c_str() : "has no signal",
+      audio.empty() ? "" : (", audio: " + kivo::sim::SimInputAudioName(card, *input)).c_str());
 }
 
 std::string SlotText(const kivo::sim::SimCardHeader& header) {
@@ -134,7 +162,8 @@ void ListSim(const GlobalOptions& options) {
                    {"unplugged", unplugged},
                    {"latencyUs", latency},
                    {"faults", faults},
-                   {"inputs", InputSignals(card)}});
+                   {"inputs", InputSignals(card)},
+                   {"audio", InputAudio(card)}});
     if (!options.json)
       std::printf("%zu  0x%08X  %-16s slot=%-5s %s latency=%uus faults=%s  %s\n   inputs: %s\n",
                   board, id, DeviceIDToName(id, false),
@@ -143,14 +172,13 @@ void ListSim(const GlobalOptions& options) {
                   faults.empty() ? " none" : faults.c_str(), cards[board].c_str(),
                   InputSignalsText(card).c_str());
   }
-  if (options.json) std::printf("%s\n", all.dump(2).c_str());
+  if (options.json) PrintJson(all);
 }
 
 }  // namespace
 
 void AddSimCommands(CLI::App& app, GlobalOptions& options) {
   auto* sim = app.add_subcommand("sim", "Manage simulated cards and inject faults");
-  sim->require_subcommand(1);
 
   auto* create = sim->add_subcommand("create", "Create a simulated card (the next board number)");
   static std::string device = "PellinTempest", slot;
@@ -176,6 +204,7 @@ void AddSimCommands(CLI::App& app, GlobalOptions& options) {
   sim->add_subcommand("list", "List the simulated cards and their faults")->callback([&options] {
     ListSim(options);
   });
+  ShowWhenBare(sim, [&options] { ListSim(options); });
 
   sim->add_subcommand("remove", "Remove the simulated card of --board")->callback([&options] {
     std::string error;
@@ -289,10 +318,14 @@ void AddSimCommands(CLI::App& app, GlobalOptions& options) {
 
   auto* input = sim->add_subcommand(
       "input", "Put a signal on an input of the card (SOURCE FORMAT), or remove it (none)");
-  static std::string inputSource, inputFormat;
+  static std::string inputSource, inputFormat, inputAudio;
   input->add_option("SOURCE", inputSource, "sdi1-sdi8, hdmi, analog or reference")->required();
   input->add_option("FORMAT", inputFormat, "Video format by name or number, or none")->required();
-  input->callback([&options] { SetInput(options, inputSource, inputFormat); });
+  input->add_option("--audio", inputAudio,
+                    "What the embedded audio of an SDI or HDMI input carries: tone (the "
+                    "default: channel n at n x 250 Hz, -20 dBFS), silence, or a 48 kHz PCM "
+                    "WAV file played in a loop");
+  input->callback([&options] { SetInput(options, inputSource, inputFormat, inputAudio); });
 }
 
 }  // namespace kivoctl

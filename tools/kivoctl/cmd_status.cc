@@ -52,7 +52,9 @@ KIVOVideoFormat DetectedFormat(CKIVOStatus& card, uint32_t input) {
 
 uint32_t DeviceOf(CKIVOCard& card) { return static_cast<uint32_t>(card.GetDeviceID()); }
 
-void PrintStatus(const GlobalOptions& options) {
+}  // namespace
+
+json ShowStatus(const GlobalOptions& options) {
   auto card = OpenCard(options);
   const uint32_t device = DeviceOf(*card);
   std::string deviceText, formatText;
@@ -66,13 +68,8 @@ void PrintStatus(const GlobalOptions& options) {
     ((*card).*query)(text);
     inputs[std::string(DeviceInputName(input))] = text;
   }
-  if (options.json) {
-    std::printf("%s\n",
-                json{{"device", deviceText}, {"videoFormat", formatText}, {"inputs", inputs}}
-                    .dump(2)
-                    .c_str());
-    return;
-  }
+  const json status{{"device", deviceText}, {"videoFormat", formatText}, {"inputs", inputs}};
+  if (options.json) return status;
   std::printf("%-14s%s\n", "Device:", deviceText.c_str());
   std::printf("%-14s%s\n", "Video format:", formatText.empty() ? "(none)" : formatText.c_str());
   for (uint32_t input = 0; input < kNumDeviceInputs; ++input) {
@@ -82,13 +79,37 @@ void PrintStatus(const GlobalOptions& options) {
     std::printf("%-14s%s\n", (std::string(kInputRows[input].label) + ":").c_str(),
                 text.empty() ? kNoSignal : text.c_str());
   }
+  return status;
 }
 
-// One input's detected format as a line: "sdi1       1  1080i 50.00".
-void PrintInput(uint32_t input, KIVOVideoFormat format) {
+namespace {
+
+// One input's detected format: a line "sdi1       1  1080i 50.00", or with --json one object
+// {"input": "sdi1", "format": 1, "name": "1080i 50.00"} a line.
+void PrintInput(const GlobalOptions& options, uint32_t input, KIVOVideoFormat format) {
   const std::string_view name = GetVideoFormatName(format);
+  if (options.json) {
+    PrintJson(json{{"input", DeviceInputName(input)}, {"format", format}, {"name", name}});
+    return;
+  }
   std::printf("%-10s %3u  %s\n", std::string(DeviceInputName(input)).c_str(),
               static_cast<unsigned>(format), name.empty() ? kNoSignal : std::string(name).c_str());
+}
+
+// Every input's detected format, printed as text (nothing with --json) and answered as JSON.
+json InputFormats(const GlobalOptions& options, CKIVOStatus& card,
+                  std::vector<std::pair<uint32_t, KIVOVideoFormat>>& seen) {
+  const uint32_t device = DeviceOf(card);
+  json all = json::object();
+  for (uint32_t input = 0; input < kNumDeviceInputs; ++input) {
+    if (!DeviceHasInput(device, input)) continue;
+    const KIVOVideoFormat format = DetectedFormat(card, input);
+    seen.emplace_back(input, format);
+    all[std::string(DeviceInputName(input))] = {{"format", format},
+                                                {"name", GetVideoFormatName(format)}};
+    if (!options.json) PrintInput(options, input, format);
+  }
+  return all;
 }
 
 std::atomic<bool> stopWatching{false};
@@ -98,19 +119,9 @@ extern "C" void StopWatching(int) { stopWatching = true; }
 // until interrupted (or for `seconds` when it is not 0).
 void RunInputs(const GlobalOptions& options, bool watch, double seconds) {
   auto card = OpenCard(options);
-  const uint32_t device = DeviceOf(*card);
   std::vector<std::pair<uint32_t, KIVOVideoFormat>> seen;
-  for (uint32_t input = 0; input < kNumDeviceInputs; ++input)
-    if (DeviceHasInput(device, input)) seen.emplace_back(input, DetectedFormat(*card, input));
-  if (options.json && !watch) {
-    json all = json::object();
-    for (const auto& [input, format] : seen)
-      all[std::string(DeviceInputName(input))] = {{"format", format},
-                                                  {"name", GetVideoFormatName(format)}};
-    std::printf("%s\n", all.dump(2).c_str());
-    return;
-  }
-  for (const auto& [input, format] : seen) PrintInput(input, format);
+  const json all = InputFormats(options, *card, seen);
+  if (options.json) PrintJson(all);
   if (!watch) return;
   std::fflush(stdout);
 
@@ -128,7 +139,7 @@ void RunInputs(const GlobalOptions& options, bool watch, double seconds) {
       const KIVOVideoFormat now = DetectedFormat(*card, input);
       if (now == format) continue;
       format = now;
-      PrintInput(input, now);
+      PrintInput(options, input, now);
       std::fflush(stdout);
     }
   }
@@ -140,11 +151,7 @@ void RunInputs(const GlobalOptions& options, bool watch, double seconds) {
 KIVOStandard ParseStandard(const std::string& text) {
   for (uint32_t s = 0; s < kNumStandards; ++s) {
     const std::string_view name = GetStandardName(static_cast<KIVOStandard>(s));
-    if (std::equal(name.begin(), name.end(), text.begin(), text.end(), [](char a, char b) {
-          return std::tolower(static_cast<unsigned char>(a)) ==
-                 std::tolower(static_cast<unsigned char>(b));
-        }))
-      return static_cast<KIVOStandard>(s);
+    if (SameText(name, text)) return static_cast<KIVOStandard>(s);
   }
   if (!text.empty() && std::isdigit(static_cast<unsigned char>(text[0]))) {
     const uint32_t s = ParseU32(text, "standard");
@@ -158,7 +165,7 @@ struct SdiRequest {
   std::string standard, direction;
 };
 
-void RunSdi(const GlobalOptions& options, const SdiRequest& request) {
+json RunSdi(const GlobalOptions& options, const SdiRequest& request) {
   const bool setting = !request.standard.empty() || !request.direction.empty();
   if (setting && request.output == 0)
     throw CommandError("--standard and --direction need --output N");
@@ -181,9 +188,9 @@ void RunSdi(const GlobalOptions& options, const SdiRequest& request) {
     throw CommandError("SDI output " + std::to_string(first + 1) +
                        ": the standard of its source cannot be told");
   if (standard && !card->SetSDIOutputStandard(first, *standard))
-    throw CommandError("cannot write the standard of SDI output " + std::to_string(first + 1));
+    throw OperationError("cannot write the standard of SDI output " + std::to_string(first + 1));
   if (transmit && !card->SetSDIDirection(first, *transmit))
-    throw CommandError("cannot write the direction of SDI connector " + std::to_string(first + 1));
+    throw OperationError("cannot write the direction of SDI connector " + std::to_string(first + 1));
 
   json all = json::array();
   for (uint32_t output = first; output < last; ++output) {
@@ -203,14 +210,22 @@ void RunSdi(const GlobalOptions& options, const SdiRequest& request) {
                   standardText.empty() ? std::to_string(s).c_str() : standardText.c_str(),
                   directionText.c_str());
   }
-  if (options.json) std::printf("%s\n", all.dump(2).c_str());
+  return all;
 }
 
 }  // namespace
 
+json ShowInputs(const GlobalOptions& options) {
+  auto card = OpenCard(options);
+  std::vector<std::pair<uint32_t, KIVOVideoFormat>> seen;
+  return InputFormats(options, *card, seen);
+}
+
+json ShowSdiOutputs(const GlobalOptions& options) { return RunSdi(options, {}); }
+
 void AddStatusCommands(CLI::App& app, GlobalOptions& options) {
   app.add_subcommand("status", "Show the card's status: device, video format, every input")
-      ->callback([&options] { PrintStatus(options); });
+      ->callback([&options] { PrintJsonIf(options, ShowStatus(options)); });
 
   auto* inputs = app.add_subcommand("inputs", "Show the video format detected on each input");
   static bool watch = false;
@@ -218,19 +233,19 @@ void AddStatusCommands(CLI::App& app, GlobalOptions& options) {
   inputs->add_flag("--watch", watch,
                    "Print a line whenever a detected format changes (Ctrl-C ends)");
   inputs->add_option("--seconds", seconds, "With --watch: stop after this long (0: never)")
-      ->check(CLI::NonNegativeNumber);
+      ->check(SecondsCheck());
   inputs->callback([&options] { RunInputs(options, watch, seconds); });
 
   auto* sdi = app.add_subcommand("sdi", "Show or set the SDI outputs' standard and direction");
   static SdiRequest request;
   sdi->add_option("--output", request.output, "SDI output 1-8 (default: show all)")
-      ->check(CLI::Range(1, 8));
+      ->check(NumberIn("SDI output", 1, 8));
   sdi->add_option("--standard", request.standard,
                   "1080i, 720p, 525, 625, 1080p, 2k, 0-5, or auto (the standard of the source)");
   sdi->add_option("--direction", request.direction,
                   "out (the connector transmits) or in (it receives)")
       ->check(CLI::IsMember({"out", "in"}));
-  sdi->callback([&options] { RunSdi(options, request); });
+  sdi->callback([&options] { PrintJsonIf(options, RunSdi(options, request)); });
 }
 
 }  // namespace kivoctl

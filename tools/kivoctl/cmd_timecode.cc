@@ -132,7 +132,7 @@ void RunTimecode(const GlobalOptions& options, const TimecodeRequest& request) {
   for (uint32_t c = first; c < last; ++c) ShowChannel(options, *card, c, result["channels"]);
   if (!request.channel)
     for (uint32_t ltc = 0; ltc < kNumLTCInputs; ++ltc) ShowLTC(options, *card, ltc, result["ltc"]);
-  if (options.json) std::printf("%s\n", result.dump(2).c_str());
+  if (options.json) PrintJson(result);
 }
 
 // One VPID word decoded, as JSON (null for 0: no VPID).
@@ -201,7 +201,7 @@ void RunVPID(const GlobalOptions& options, const VPIDRequest& request) {
     ShowVPID(options, "SDI Out " + std::to_string(output + 1), read, a, b, entry);
     result["outputs"].push_back(entry);
   }
-  if (options.json) std::printf("%s\n", result.dump(2).c_str());
+  if (options.json) PrintJson(result);
 }
 
 }  // namespace
@@ -211,7 +211,8 @@ void AddTimecodeCommands(CLI::App& app, GlobalOptions& options) {
   auto* timecode = app.add_subcommand(
       "timecode", "Show each channel's RP188 timecode (user bits, flags) and the LTC inputs");
   timecode->add_option("--channel", timecodeRequest.channel,
-                       "Only this channel, 1-8 (default: every channel)");
+                       "Only this channel, 1-8 (default: every channel)")
+      ->check(NumberIn("channel", 0, 0xFFFF));
   timecode->add_option("--source", timecodeRequest.source,
                        "With --channel: take its timecode from SDI input sdiN (of the channel's "
                        "group of four), or 'none' to send the timecode the host writes");
@@ -220,8 +221,10 @@ void AddTimecodeCommands(CLI::App& app, GlobalOptions& options) {
   static VPIDRequest request;
   auto* vpid =
       app.add_subcommand("vpid", "Show the VPID of each SDI input and output, decoded and raw");
-  vpid->add_option("--input", request.input, "Only this SDI input, 1-8");
-  vpid->add_option("--output", request.output, "Only this SDI output, 1-8");
+  vpid->add_option("--input", request.input, "Only this SDI input, 1-8")
+      ->check(NumberIn("SDI input", 0, 0xFFFF));
+  vpid->add_option("--output", request.output, "Only this SDI output, 1-8")
+      ->check(NumberIn("SDI output", 0, 0xFFFF));
   vpid->callback([&options] {
     if (request.input && request.output) throw CommandError("give --input or --output, not both");
     RunVPID(options, request);

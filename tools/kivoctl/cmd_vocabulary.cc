@@ -37,7 +37,7 @@ void ListRegisters(const GlobalOptions& options, const std::string& filter) {
   };
   for (uint32_t n = 0; n < kNumMainRegisters; ++n) show(n);
   for (uint32_t i = 0; i < kNumSDIReceiverRegisters; ++i) show(kFirstSDIReceiverRegister + i);
-  if (options.json) std::printf("%s\n", all.dump(2).c_str());
+  if (options.json) PrintJson(all);
 }
 
 std::string RasterText(KIVOFrameGeometry geometry) {
@@ -91,7 +91,7 @@ void ListFormats(const GlobalOptions& options, const std::string& deviceText) {
                   geometryText.c_str(), rate.c_str(), flags.c_str());
     }
   }
-  if (options.json) std::printf("%s\n", all.dump(2).c_str());
+  if (options.json) PrintJson(all);
 }
 
 }  // namespace

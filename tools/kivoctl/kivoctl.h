@@ -1,15 +1,18 @@
 #pragma once
-// Shared pieces of kivoctl's subcommands: global options, argument parsing, opening a card and
-// reporting errors. A subcommand reports bad input by throwing CommandError; main prints it as
-// one line on standard error and exits with status 2.
+// Shared pieces of kivoctl's subcommands: global options, argument parsing and opening a card.
+// A subcommand reports failures by throwing the errors of exit_status.h.
 
 #include <CLI/CLI.hpp>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 
 #include "kivo/signals/test_pattern.h"
+#include "tools/kivoctl/exit_status.h"
+#include "tools/kivoctl/json_line.h"
 
 namespace kivoctl {
 
@@ -19,22 +22,25 @@ struct GlobalOptions {
   bool json = false;
 };
 
-// Bad input or an operation that failed; the message is one line without the program name.
-struct CommandError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-// A valid request that could not be carried out (a file that cannot be written, a transfer
-// that failed); main prints it and exits with status 1.
-struct OperationError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-// Accepts a board number 0-65535; anything else is refused with "board numbers are 0-65535".
-CLI::Validator BoardNumberCheck();
-
-// Parses a 32-bit unsigned number, decimal or 0x hexadecimal; throws CommandError naming `what`.
+// The one number parser of kivoctl: decimal, or hexadecimal after 0x, with a '-' only where
+// `lowest` is negative. Throws CommandError "WHAT must be LOWEST-HIGHEST: 'TEXT'" for a number
+// out of range, however many digits it has, and "WHAT is not a number: 'TEXT'" for anything else.
+int64_t ParseNumber(const std::string& text, const std::string& what, int64_t lowest,
+                    int64_t highest);
+// ParseNumber over 0 to 2^32-1.
 uint32_t ParseU32(const std::string& text, const char* what);
-// Parses a register given as a number or a register name; throws CommandError.
+
+// Option checks for CLI11: a number of ParseNumber's rules in [lowest, highest] (handed on to
+// the option in decimal), a board number 0-65535, a finite number of seconds of 0 or more, and
+// a text that is not empty (a path, a host name).
+CLI::Validator NumberIn(const std::string& what, int64_t lowest, int64_t highest);
+CLI::Validator BoardNumberCheck();
+CLI::Validator SecondsCheck();
+CLI::Validator NonEmpty(const std::string& what);
+// True when the texts are equal but for the case of ASCII letters.
+bool SameText(std::string_view a, std::string_view b);
+
+// Parses a register given as a number or a register name in any case; throws CommandError.
 uint32_t ParseRegister(const std::string& text);
 // Parses a device given as a short name (PellinTempest) or a device ID; throws CommandError.
 uint32_t ParseDevice(const std::string& text);
@@ -43,6 +49,12 @@ std::string RegisterDisplayName(uint32_t number);
 
 // A named video format given by name ("1080i 50.00", any case) or number; throws CommandError.
 KIVOVideoFormat ParseVideoFormat(const std::string& text);
+
+// Why the local card directory offers no card, or why card images in it cannot be used, in one
+// line ("" when every image is usable).
+std::string LocalCardProblems();
+// Why the local board whose image is at `path` cannot be opened (damaged, unplugged, in use).
+std::string WhyBoardCannotOpen(const std::string& path);
 
 // Opens the board chosen by the global options (local, or on --host); throws CommandError when
 // it does not exist or cannot be opened. With `showErrors` the library's failure texts go to
@@ -55,6 +67,24 @@ KIVOVideoFormat ParseVideoFormat(const std::string& text);
 KIVOFrameBufferFormat ParseFrameBufferFormat(const std::string& text);
 uint32_t CheckedChannel(int channel);
 
+// Makes `show` what `command` does when no subcommand follows it ("kivoctl route" shows the
+// route); any subcommand stays optional.
+void ShowWhenBare(CLI::App* command, std::function<void()> show);
+
+// Prints `document` when the global options ask for JSON.
+inline void PrintJsonIf(const GlobalOptions& options, const nlohmann::json& document) {
+  if (options.json) PrintJson(document);
+}
+
+// The show forms that `info --all` gathers, each the JSON document of its command. Each prints
+// its text unless the options ask for JSON; then the caller prints the document.
+nlohmann::json ShowIdentity(const GlobalOptions& options);    // info
+nlohmann::json ShowStatus(const GlobalOptions& options);      // status
+nlohmann::json ShowInputs(const GlobalOptions& options);      // inputs
+nlohmann::json ShowSdiOutputs(const GlobalOptions& options);  // sdi
+nlohmann::json ShowRoute(const GlobalOptions& options);       // route show
+nlohmann::json ShowChannels(const GlobalOptions& options);    // channel, for each channel
+
 // Subcommand families, each in its own file.
 void AddDeviceCommands(CLI::App& app, GlobalOptions& options);
 void AddSimCommands(CLI::App& app, GlobalOptions& options);
@@ -63,6 +93,7 @@ void AddFormatCommands(CLI::App& app, GlobalOptions& options);
 void AddPatternCommands(CLI::App& app, GlobalOptions& options);
 void AddCirculateCommands(CLI::App& app, GlobalOptions& options);
 void AddStatusCommands(CLI::App& app, GlobalOptions& options);
+void AddMixerCommands(CLI::App& app, GlobalOptions& options);
 void AddFlashCommands(CLI::App& app, GlobalOptions& options);
 void AddRouteCommands(CLI::App& app, GlobalOptions& options);
 void AddCSCCommands(CLI::App& app, GlobalOptions& options);

@@ -1,7 +1,6 @@
 // kivoctl: a command-line tool over the device library.
 
-#include <cstdio>
-
+#include "kivo/platform/library_version.h"
 #include "tools/kivoctl/kivoctl.h"
 
 int main(int argc, char** argv) {
@@ -14,8 +13,12 @@ int main(int argc, char** argv) {
   app.add_option("--board,-b", options.board, "Board number (enumeration order), 0-65535")
       ->check(kivoctl::BoardNumberCheck())
       ->capture_default_str();
-  app.add_option("--host", options.host, "Host of a remote device server");
+  app.add_option("--host", options.host, "Host of a remote device server")
+      ->check(kivoctl::NonEmpty("--host"));
   app.add_flag("--json", options.json, "Machine-readable output");
+  app.set_version_flag("--version",
+                       std::string("kivoctl ") + kivo::platform::GetLibraryVersion(),
+                       "Print the version of kivoctl and its library and exit");
 
   kivoctl::AddDeviceCommands(app, options);
   kivoctl::AddSimCommands(app, options);
@@ -24,6 +27,7 @@ int main(int argc, char** argv) {
   kivoctl::AddPatternCommands(app, options);
   kivoctl::AddCirculateCommands(app, options);
   kivoctl::AddStatusCommands(app, options);
+  kivoctl::AddMixerCommands(app, options);
   kivoctl::AddFlashCommands(app, options);
   kivoctl::AddRouteCommands(app, options);
   kivoctl::AddCSCCommands(app, options);
@@ -31,21 +35,5 @@ int main(int argc, char** argv) {
   kivoctl::AddConvertCommands(app, options);
   kivoctl::AddAudioCommands(app, options);
 
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
-  } catch (const CLI::CallForAllHelp& e) {
-    return app.exit(e);
-  } catch (const CLI::ParseError& e) {
-    std::fprintf(stderr, "kivoctl: %s\n", e.what());
-    return 2;
-  } catch (const kivoctl::CommandError& e) {
-    std::fprintf(stderr, "kivoctl: %s\n", e.what());
-    return 2;
-  } catch (const kivoctl::OperationError& e) {
-    std::fprintf(stderr, "kivoctl: %s\n", e.what());
-    return 1;
-  }
-  return 0;
+  return kivoctl::RunCommandLine(app, argc, argv);
 }

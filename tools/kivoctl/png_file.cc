@@ -9,7 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "tools/kivoctl/kivoctl.h"
+#include "tools/kivoctl/exit_status.h"
+#include "tools/kivoctl/output_file.h"
 
 namespace kivoctl {
 
@@ -17,13 +18,12 @@ void WriteRgbPng(const std::string& path, uint32_t width, uint32_t height,
                  const std::vector<uint8_t>& rgb) {
   if (width == 0 || height == 0 || rgb.size() < size_t{width} * height * 3)
     throw OperationError("no picture to write to " + path);
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) throw OperationError("cannot write " + path + ": " + std::strerror(errno));
+  OutputFile file(path);
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   bool failed = !png || !info;
   if (!failed && setjmp(png_jmpbuf(png)) == 0) {
-    png_init_io(png, file);
+    png_init_io(png, file.stream());
     png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -34,11 +34,9 @@ void WriteRgbPng(const std::string& path, uint32_t width, uint32_t height,
     failed = true;
   }
   png_destroy_write_struct(&png, &info);
-  const bool closed = std::fclose(file) == 0;
-  if (failed || !closed) {
-    std::remove(path.c_str());
-    throw OperationError("cannot write " + path);
-  }
+  const int error = errno;
+  if (failed) file.Fail(error ? std::strerror(error) : "the PNG encoder failed");
+  file.Commit();
 }
 
 }  // namespace kivoctl

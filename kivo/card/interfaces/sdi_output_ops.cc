@@ -1,5 +1,6 @@
 // SDI outputs: the standard each transmits, its control bits and the direction of the
-// bidirectional connectors. An output or connector index above 7 is refused without an access.
+// bidirectional connectors. An output index above 7 is refused without an access; a connector
+// index above 7 uses connector 0's bit.
 
 #include <iterator>
 
@@ -11,8 +12,13 @@
 namespace {
 
 constexpr RegisterField kStandardField{0x7, 0};
-// The direction bit of connectors 0-7 in the direction control register.
+// The direction bit of connectors 0-7 in the direction control register; every connector
+// number past the table shares connector 0's bit.
 constexpr uint32_t kDirectionBits[] = {28, 29, 30, 31, 24, 25, 26, 27};
+RegisterField DirectionBit(uint32_t connector) {
+  return BitField(connector < std::size(kDirectionBits) ? kDirectionBits[connector]
+                                                        : kDirectionBits[0]);
+}
 
 // True when the card's device has the extended SDI control bits.
 bool HasExtendedControls(CKIVOCard& card) {
@@ -56,15 +62,13 @@ KIVO_SDI_OUT_STANDARD(8)
 #undef KIVO_SDI_OUT_STANDARD
 
 bool CKIVOCard::SetSDIDirection(uint32_t connector, bool flag) {
-  if (connector >= std::size(kDirectionBits)) return false;
-  return WriteFlag(*this, kRegSDIDirectionControl, BitField(kDirectionBits[connector]), flag);
+  return WriteFlag(*this, kRegSDIDirectionControl, DirectionBit(connector), flag);
 }
 bool CKIVOCard::GetSDIDirection(uint32_t connector, bool* flag) {
   return flag && GetSDIDirection(connector, *flag);
 }
 bool CKIVOCard::GetSDIDirection(uint32_t connector, bool& flag) {
-  if (connector >= std::size(kDirectionBits)) return false;
-  return ReadFlag(*this, kRegSDIDirectionControl, BitField(kDirectionBits[connector]), flag);
+  return ReadFlag(*this, kRegSDIDirectionControl, DirectionBit(connector), flag);
 }
 
 // A flag of an output's control register; `extended` ones exist only on devices with the

@@ -26,12 +26,17 @@ enum class Step {
   kUpstream,   // a processing block: the source of its input
 };
 
+// Reads the select field that holds a block's source.
+using SourceGetter = bool (CKIVOCard::*)(uint32_t*);
+
 struct SourceRule {
   std::initializer_list<uint32_t> sources;  // output crosspoint IDs
   Step step;
   KIVOInputSource input;  // kSDIInput: the input whose format counts
-  int32_t upstream;       // kUpstream: the block's input crosspoint
+  SourceGetter upstream;  // kUpstream: the field that holds the block's source
 };
+// The compression module's source is followed through byte 3 of register 136, a field of its
+// own beside the catalogue's select for the module's input (byte 2).
 const SourceRule kSourceRules[] = {
     {{KIVO_XptBlack, KIVO_XptFrameBuffer1YUV, KIVO_XptFrameBuffer2YUV, KIVO_XptFrameBuffer3YUV,
       KIVO_XptFrameBuffer4YUV, KIVO_XptFrameBuffer1RGB, KIVO_XptFrameBuffer2RGB,
@@ -47,18 +52,21 @@ const SourceRule kSourceRules[] = {
     {{KIVO_XptCSC1VidYUV, KIVO_XptCSC1KeyYUV, KIVO_XptCSC1VidRGB},
      Step::kUpstream,
      {},
-     KIVO_XptCSC1VidInput},
-    {{KIVO_XptCompressionModule}, Step::kUpstream, {}, KIVO_XptCompressionModInput},
-    {{KIVO_XptDuallinkOut1}, Step::kUpstream, {}, KIVO_XptDualLinkOut1Input},
+     &CKIVOCard::GetSourceOfCSC1VidInput},
+    {{KIVO_XptCompressionModule}, Step::kUpstream, {}, &CKIVOCard::GetSourceOfGroup1Byte3},
+    {{KIVO_XptDuallinkOut1}, Step::kUpstream, {}, &CKIVOCard::GetSourceOfDualLinkOut1Input},
     {{KIVO_XptCSC2VidYUV, KIVO_XptCSC2KeyYUV, KIVO_XptCSC2VidRGB},
      Step::kUpstream,
      {},
-     KIVO_XptCSC2VidInput},
-    {{KIVO_XptMixer1VidYUV, KIVO_XptMixer1KeyYUV}, Step::kUpstream, {}, KIVO_XptMixer1FGVidInput},
-    {{KIVO_XptLUT1RGB}, Step::kUpstream, {}, KIVO_XptLUT1Input},
-    {{KIVO_XptLUT2RGB}, Step::kUpstream, {}, KIVO_XptLUT2Input},
-    {{KIVO_XptLUT3Out}, Step::kUpstream, {}, KIVO_XptLUT3Input},
-    {{KIVO_XptLUT4Out}, Step::kUpstream, {}, KIVO_XptLUT4Input},
+     &CKIVOCard::GetSourceOfCSC2VidInput},
+    {{KIVO_XptMixer1VidYUV, KIVO_XptMixer1KeyYUV},
+     Step::kUpstream,
+     {},
+     &CKIVOCard::GetSourceOfMixer1FGVidInput},
+    {{KIVO_XptLUT1RGB}, Step::kUpstream, {}, &CKIVOCard::GetSourceOfLUT1Input},
+    {{KIVO_XptLUT2RGB}, Step::kUpstream, {}, &CKIVOCard::GetSourceOfLUT2Input},
+    {{KIVO_XptLUT3Out}, Step::kUpstream, {}, &CKIVOCard::GetSourceOfLUT3Input},
+    {{KIVO_XptLUT4Out}, Step::kUpstream, {}, &CKIVOCard::GetSourceOfLUT4Input},
 };
 
 // Reads the source held in the input crosspoint's catalogue select field.
@@ -106,7 +114,7 @@ bool CKIVOCard::SetSDIOutputStandardFromSource(uint32_t output) {
           return false;
         break;
       case Step::kUpstream:
-        if (!ReadSource(*this, rule->upstream, source)) return false;
+        if (!(this->*rule->upstream)(&source)) return false;
         break;
     }
   }

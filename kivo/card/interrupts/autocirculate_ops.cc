@@ -157,7 +157,7 @@ bool CKIVOCard::AutoCirculateCommand6(uint32_t acChannel) {
 }
 
 bool CKIVOCard::AutoCirculateCommand15(uint32_t acChannel, uint32_t value) {
-  AutoCirculateRequest request = Request(15, acChannel, value);
+  AutoCirculateRequest request = Request(kAcCommand15, acChannel, value);
   return AutoCirculate(request);
 }
 

@@ -77,9 +77,6 @@ bool WriteStatusField(CKIVOCard& card, const RegisterField (&fields)[2], uint32_
 }  // namespace
 
 bool CKIVOCard::SetLTCInputEnable(bool enable) { return WriteLTCSwitch(*this, enable); }
-KIVO_FLAG_GETTERS(GetLTCInputEnable, kLTCInputBit)
-KIVO_FLAG_GETTERS(GetStatusBit17, kStatusBit17)
-
 bool CKIVOCard::SetLTCOnReferenceInput(bool on) { return WriteLTCSwitch(*this, on); }
 bool CKIVOCard::GetLTCOnReferenceInput(bool* on) { return on && GetLTCOnReferenceInput(*on); }
 bool CKIVOCard::GetLTCOnReferenceInput(bool& on) {
@@ -89,7 +86,7 @@ bool CKIVOCard::GetLTCOnReferenceInput(bool& on) {
   return true;
 }
 
-KIVO_FLAG_OPS(ReferenceSelectBit8, kReferenceSelectBit8)
+#include "kivo/card/timecode/ltc_fields.inc"
 
 bool CKIVOCard::GetLTCInputData(uint32_t ltc, RP188Data* data) {
   return data && GetLTCInputData(ltc, *data);

@@ -68,6 +68,8 @@ bool CKIVOCard::SetRP188Source(uint32_t channel, KIVOInputSource inputSource) {
   if (channel >= RegisterTableEntries(kRP188DBBRegs) ||
       channel >= DeviceCountVideoOutputs(static_cast<uint32_t>(GetDeviceID())))
     return false;
+  // Channels 1-4 take the sources 0-7 only; the further names 8-13 of their inputs are refused.
+  if (channel < kRP188SourceGroup && inputSource > KIVO_INPUTSOURCE_SDI4) return false;
   const auto input = SDIInputOfSource(inputSource);
   if (!input || *input / kRP188SourceGroup != channel / kRP188SourceGroup) return false;
   return WriteChannelField(*this, kRP188DBBRegs, channel, kSourceField, *input % kRP188SourceGroup);

@@ -3,7 +3,9 @@
 // are passed through raw, so a variable of either type may hold a value without a name (the
 // layer control 3, or the preset 4 of an indexed mode read that did not happen).
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 // What the processor puts out: foreground only, a mix, a split, or background only.
 enum VidProcMode : uint32_t {
@@ -20,12 +22,28 @@ enum VidProcLayerControl : uint32_t {
   LayerControlUnshaped = 2,
 };
 
+// The names programs show for each mode and each layer control, indexed by value.
+inline constexpr const char* kVidProcModeNames[] = {"Foreground On", "Mix", "Split",
+                                                    "Foreground Off"};
+inline constexpr const char* kVidProcLayerControlNames[] = {"Full Raster", "Shaped", "Unshaped"};
+inline constexpr size_t kVidProcModeCount = std::size(kVidProcModeNames);
+inline constexpr size_t kVidProcLayerControlCount = std::size(kVidProcLayerControlNames);
+static_assert(kVidProcModeCount == VidProcModeForegroundOff + 1);
+static_assert(kVidProcLayerControlCount == LayerControlUnshaped + 1);
+
+// The name of a mode or layer control; nullptr for a value without one.
+constexpr const char* VidProcModeName(uint32_t mode) {
+  return mode < kVidProcModeCount ? kVidProcModeNames[mode] : nullptr;
+}
+constexpr const char* VidProcLayerControlName(uint32_t control) {
+  return control < kVidProcLayerControlCount ? kVidProcLayerControlNames[control] : nullptr;
+}
+
 // A field of a video processor control register: value = (register & mask) >> shift.
 struct VidProcField {
   uint32_t mask;
   uint32_t shift;
 };
-inline constexpr VidProcField kVidProcBits11_12Field{0x1800, 11};  // processor 1 only
 inline constexpr VidProcField kVidProcBit13Field{0x2000, 13};
 inline constexpr VidProcField kVidProcForegroundField{0x300000, 20};
 inline constexpr VidProcField kVidProcBackgroundField{0xC00000, 22};

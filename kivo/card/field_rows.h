@@ -1,0 +1,51 @@
+#pragma once
+// The row vocabulary of the register families' field lists (card/<family>/*_fields.inc). Each
+// row names an accessor (or a run of overloads) and the field it reaches; a list holds its
+// family's operations in slot order. card.h includes each list inside CKIVOCard with the
+// meanings below (declarations); the family's .cc includes the same list after
+// field_accessors.h, which gives the rows their definitions. This header is for card.h only: it
+// defines the row macros, and card.h undefines them after the class.
+//
+// KIVO_FIELD_OPS(Name, Type, field, write): bool Set##Name(Type), Get##Name(Type*),
+//   Get##Name(Type&).
+// KIVO_FIELD_GETTERS(Getter, Type, field): bool Getter(Type*), Getter(Type&).
+// KIVO_FIELD_SETTER(Setter, Type, field, write): bool Setter(Type).
+// KIVO_FLAG_OPS(Name, field), KIVO_FLAG_GETTERS(Getter, field), KIVO_FLAG_SETTER(Setter, field):
+//   the same with a bool.
+// KIVO_INDEXED_FIELD_OPS(Name, Index, Type, reg, field, write): bool Set##Name(Index, Type),
+//   Get##Name(Index, Type*), Get##Name(Index, Type&) on `field` of register reg(index).
+// KIVO_CHANNEL_FIELD_OPS(Name, Type, table, field, write): bool Set##Name(channel, Type),
+//   Get##Name(channel, Type*), Get##Name(channel, Type&) on `field` of the channel's register
+//   in `table` (a channel table of register_tables.h).
+// KIVO_REGISTER_OPS(Name, reg): bool Write##Name(uint32_t), Read##Name(uint32_t*),
+//   Read##Name(uint32_t&): register `reg` written and read whole.
+// KIVO_HANDWRITTEN(Return, Name, (Parameters)): an operation the family's .cc writes by hand;
+//   the row keeps its slot among the generated ones and defines nothing.
+
+#define KIVO_FIELD_SETTER(Setter, Type, field, write) virtual bool Setter(Type value);
+#define KIVO_FIELD_GETTERS(Getter, Type, field) \
+  virtual bool Getter(Type* value);             \
+  virtual bool Getter(Type& value);
+#define KIVO_FIELD_OPS(Name, Type, field, write)   \
+  KIVO_FIELD_SETTER(Set##Name, Type, field, write) \
+  KIVO_FIELD_GETTERS(Get##Name, Type, field)
+#define KIVO_FLAG_SETTER(Setter, field) virtual bool Setter(bool flag);
+#define KIVO_FLAG_GETTERS(Getter, field) \
+  virtual bool Getter(bool* flag);       \
+  virtual bool Getter(bool& flag);
+#define KIVO_FLAG_OPS(Name, field)   \
+  KIVO_FLAG_SETTER(Set##Name, field) \
+  KIVO_FLAG_GETTERS(Get##Name, field)
+#define KIVO_INDEXED_FIELD_OPS(Name, Index, Type, reg, field, write) \
+  virtual bool Set##Name(Index index, Type value);                   \
+  virtual bool Get##Name(Index index, Type* value);                  \
+  virtual bool Get##Name(Index index, Type& value);
+#define KIVO_CHANNEL_FIELD_OPS(Name, Type, table, field, write) \
+  virtual bool Set##Name(uint32_t channel, Type value);         \
+  virtual bool Get##Name(uint32_t channel, Type* value);        \
+  virtual bool Get##Name(uint32_t channel, Type& value);
+#define KIVO_REGISTER_OPS(Name, reg)        \
+  virtual bool Write##Name(uint32_t value); \
+  virtual bool Read##Name(uint32_t* value); \
+  virtual bool Read##Name(uint32_t& value);
+#define KIVO_HANDWRITTEN(Return, Name, Parameters) virtual Return Name Parameters;
