@@ -27,27 +27,12 @@ namespace {
 
 using namespace kivo;
 using kivo::testing::RunKivoctl;
+using kivo::testing::StartKivoctl;
 using kivo::testing::ToolResult;
 
 constexpr int kFileOctet = 34;
 constexpr size_t kFrameBytes = 720 * 2 * 486;  // "525 59.94" in 8-bit YCbCr
 const uint32_t kOut1 = kAcOutputChannels[0];
-
-// Starts kivoctl with `args` (split at blanks) as a child process, its output discarded.
-pid_t StartKivoctl(const std::vector<std::string>& args) {
-  const char* dir = std::getenv("KIVO_TOOLS_DIR");
-  const std::string tool = std::string(dir ? dir : ".") + "/kivoctl";
-  const pid_t child = fork();
-  if (child == 0) {
-    std::vector<char*> argv{const_cast<char*>(tool.c_str())};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    freopen("/dev/null", "w", stdout);
-    execv(tool.c_str(), argv.data());
-    _exit(127);
-  }
-  return child;
-}
 
 // Polls `done` every 20 ms for at most `seconds`; answers its last result.
 template <typename Done>

@@ -22,6 +22,7 @@
 #include "kivo/card/card.h"
 #include "kivo/sim/sim_store.h"
 #include "tests/remote/remote_test_support.h"
+#include "tests/support/kivoctl_run.h"
 #include "tests/support/sim_dir.h"
 
 namespace kivo::testing {
@@ -47,23 +48,6 @@ long ResidentKb(pid_t pid) {
   for (std::string line; std::getline(status, line);)
     if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
   return -1;
-}
-
-// Starts kivoctl with `args` as a child process that the soak kills.
-pid_t StartKivoctl(const std::vector<std::string>& args) {
-  const char* dir = std::getenv("KIVO_TOOLS_DIR");
-  const std::string tool = std::string(dir ? dir : ".") + "/kivoctl";
-  const pid_t child = fork();
-  if (child == 0) {
-    std::vector<char*> argv{const_cast<char*>(tool.c_str())};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    freopen("/dev/null", "w", stdout);
-    freopen("/dev/null", "w", stderr);
-    execv(tool.c_str(), argv.data());
-    _exit(127);
-  }
-  return child;
 }
 
 struct Tally {
@@ -180,7 +164,7 @@ TEST(KivodSoak, SixtyFourClientsWithFaultsAndKillsLoseNothing) {
           playouts.erase(playouts.begin());
           ++killed;
         }
-        playouts.push_back(StartKivoctl(args));
+        playouts.push_back(StartKivoctl(args, true));
       }
     }
     if (baselineKb < 0 && Clock::now() > warmUp) baselineKb = ResidentKb(server.pid());
