@@ -2,6 +2,9 @@
 // Pairs of benchmarks measured in one run whose ratio is printed after the run: a benchmark
 // that has a natural peer (a bare floor, a competing path) declares it with KIVO_BENCH_PEER.
 
+#include <benchmark/benchmark.h>
+
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,18 @@ struct PeerRegistrar {
     PeerPairs().push_back({subject, peer, what});
   }
 };
+
+// The floor most pixel benchmarks are measured against: one memcpy of `bytes` bytes per
+// iteration.
+inline void MemcpyPeer(benchmark::State& state, size_t bytes) {
+  std::vector<uint8_t> from(bytes, 1), to(bytes);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), bytes);
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
 
 }  // namespace kivo::bench
 

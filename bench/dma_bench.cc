@@ -3,31 +3,18 @@
 // plain memcpy of the same bytes between two host buffers.
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "bench/bench_peers.h"
+#include "bench/bench_sim_dir.h"
 #include "kivo/card/card.h"
 
 namespace {
 
 constexpr uint32_t kFrameBytes = 1920 * 1080 * 2;
-
-// A private card directory for the whole run.
-struct BenchSimDir {
-  std::string path;
-  BenchSimDir() {
-    char tmpl[] = "/tmp/kivo-bench-XXXXXX";
-    path = mkdtemp(tmpl);
-    setenv("KIVO_SIM_DIR", path.c_str(), 1);
-  }
-  ~BenchSimDir() { std::filesystem::remove_all(path); }
-};
-BenchSimDir g_dir;
 
 std::vector<uint32_t> HostFrame() { return std::vector<uint32_t>(kFrameBytes / 4, 0x10801080); }
 

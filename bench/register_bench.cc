@@ -3,29 +3,16 @@
 // cost of constructing, opening and closing a card.
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <atomic>
-#include <filesystem>
 #include <string>
 
 #include "bench/bench_peers.h"
+#include "bench/bench_sim_dir.h"
 #include "kivo/card/card.h"
 #include "kivo/sim/sim_store.h"
 
 namespace {
-
-// A private card directory for the whole run.
-struct BenchSimDir {
-  std::string path;
-  BenchSimDir() {
-    char tmpl[] = "/tmp/kivo-bench-XXXXXX";
-    path = mkdtemp(tmpl);
-    setenv("KIVO_SIM_DIR", path.c_str(), 1);
-  }
-  ~BenchSimDir() { std::filesystem::remove_all(path); }
-};
-BenchSimDir g_dir;
 
 void BM_MaskedWriteFullPath(benchmark::State& state) {
   CKIVOCard card;

@@ -10,17 +10,16 @@ extern "C" {
 }
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "bench/bench_peers.h"
+#include "bench/bench_sim_dir.h"
 #include "kivo/signals/test_pattern.h"
 #include "kivo/video/line_formats.h"
 #include "kivo/video/ycbcr10.h"
@@ -30,18 +29,6 @@ namespace {
 using namespace kivo::video;
 
 constexpr uint32_t kWidth = 1920, kLines = 1080;
-
-// A private card directory for the whole run.
-struct BenchSimDir {
-  std::string path;
-  BenchSimDir() {
-    char tmpl[] = "/tmp/kivo-bench-XXXXXX";
-    path = mkdtemp(tmpl);
-    setenv("KIVO_SIM_DIR", path.c_str(), 1);
-  }
-  ~BenchSimDir() { std::filesystem::remove_all(path); }
-};
-BenchSimDir g_dir;
 
 // A frame of random 10-bit sample lines.
 const std::vector<uint16_t>& Samples() {
@@ -137,14 +124,7 @@ void PackFrame(benchmark::State& state, KIVOFrameBufferFormat format) {
 }
 
 void CopyFrame(benchmark::State& state, KIVOFrameBufferFormat format) {
-  const size_t bytes = size_t{PackedLineBytes(format, kWidth)} * kLines;
-  std::vector<uint8_t> from(bytes, 1), to(bytes);
-  for (auto _ : state) {
-    std::memcpy(to.data(), from.data(), bytes);
-    benchmark::DoNotOptimize(to.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations());
+  kivo::bench::MemcpyPeer(state, size_t{PackedLineBytes(format, kWidth)} * kLines);
 }
 
 #define KIVO_FORMAT_BENCH(NAME, FORMAT)                                        \

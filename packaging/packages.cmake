@@ -112,9 +112,22 @@ kivo_package(gstreamer NAME gstreamer1.0-kivo TARGET gstkivo SECTION video
   DESCRIPTION "This package contains the GStreamer plugin with kivosink, which plays
 raw video out of a card channel, and kivosrc, which captures from one.")
 
-# The Python module's install rules (component python) get their package here, as
-#   kivo_package(python NAME python3-kivo TARGET <the module's target> SECTION python ...)
-# and a row in tests/install/package_test.sh's table of what each package holds.
+# The Python module for the interpreter it was built for: the extension's ABI tag names that
+# Python version, so the package takes that version only, as dh_python3 would say it; numpy is
+# imported by the module at run time, which no ELF dependency shows.
+kivo_package(python NAME python3-kivo TARGET kivo_python SECTION python
+  SUMMARY "Python module for kivo video I/O cards"
+  DESCRIPTION "This package contains the Python 3 module kivo: cards, registers, formats,
+routes, status, test patterns and simulated cards from Python scripts and
+notebooks; frames read into and written from numpy arrays by DMA; and playout
+and capture through a channel's ring as iterators.")
+if(TARGET kivo_python)
+  string(REGEX REPLACE "^([0-9]+)\\.([0-9]+)$" "\\1" _python_major ${KIVO_PYTHON_VERSION})
+  string(REGEX REPLACE "^([0-9]+)\\.([0-9]+)$" "\\2" _python_minor ${KIVO_PYTHON_VERSION})
+  math(EXPR _python_next "${_python_minor} + 1")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "python3 (>= ${KIVO_PYTHON_VERSION}~), \
+python3 (<< ${_python_major}.${_python_next}), python3-numpy")
+endif()
 
 # The runtime library package: its shlibs file, an ldconfig trigger, and Depends from
 # dpkg-shlibdeps (cpack_project.cmake.in says why CPack does not find them itself).

@@ -13,6 +13,7 @@ packages=(
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   scdoc man-db groff-base dpkg-dev file lintian
+  pybind11-dev python3-dev python3-numpy python3-pytest
 )
 
 missing=()

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <string>
 
+#include "kivo/hardware/crosspoint_types.h"
 #include "kivo/hardware/device_caps.h"
 #include "kivo/hardware/device_table.h"
 
@@ -30,7 +31,40 @@ uint32_t CountSDIInputs(uint32_t deviceId) {
   return DeviceCountVideoInputs(deviceId);
 }
 
+// The output crosspoints that carry a connector's picture.
+struct ConnectorSource {
+  KIVOOutputCrosspointID source;
+  uint32_t input;
+};
+constexpr ConnectorSource kConnectorSources[] = {
+    {KIVO_XptSDIIn1, 0},
+    {KIVO_XptSDIIn1DS2, 0},
+    {KIVO_XptSDIIn2, 1},
+    {KIVO_XptSDIIn2DS2, 1},
+    {KIVO_XptSDIIn3, 2},
+    {KIVO_XptSDIIn3DS2, 2},
+    {KIVO_XptSDIIn4, 3},
+    {KIVO_XptSDIIn4DS2, 3},
+    {KIVO_XptSDIIn5, 4},
+    {KIVO_XptSDIIn5DS2, 4},
+    {KIVO_XptSDIIn6, 5},
+    {KIVO_XptSDIIn6DS2, 5},
+    {KIVO_XptSDIIn7, 6},
+    {KIVO_XptSDIIn7DS2, 6},
+    {KIVO_XptSDIIn8, 7},
+    {KIVO_XptSDIIn8DS2, 7},
+    {KIVO_XptHDMIIn, kDeviceInputHDMI},
+    {KIVO_XptHDMIInRGB, kDeviceInputHDMI},
+    {KIVO_XptAnalogIn, kDeviceInputAnalog},
+};
+
 }  // namespace
+
+std::optional<uint32_t> DeviceInputOfCrosspoint(uint32_t source) {
+  for (const ConnectorSource& row : kConnectorSources)
+    if (uint32_t(row.source) == source) return row.input;
+  return std::nullopt;
+}
 
 std::string_view DeviceInputName(uint32_t input) {
   return input < kNumDeviceInputs ? kInputNames[input] : std::string_view{};

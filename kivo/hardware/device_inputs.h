@@ -23,3 +23,7 @@ std::optional<uint32_t> DeviceInputFromName(std::string_view name);
 // True when the device has the input: its SDI inputs, an HDMI or analog input where it has that
 // receiver, and the reference on every known device.
 bool DeviceHasInput(uint32_t deviceId, uint32_t input);
+
+// The input whose picture the output crosspoint `source` carries (an SDI input, either link,
+// the HDMI input in any form, the analog input); nothing for any other crosspoint.
+std::optional<uint32_t> DeviceInputOfCrosspoint(uint32_t source);

@@ -56,31 +56,40 @@ bool CKIVOTestPattern::FitsFrame(uint64_t offset, uint64_t bytes) {
 
 void CKIVOTestPattern::GetPatternRaster(uint32_t& lines, uint32_t& width, uint32_t& pitch,
                                         uint32_t& firstActiveLine) {
+  GetChannelRaster(0, lines, width, pitch, firstActiveLine);
+}
+
+void CKIVOTestPattern::GetChannelRaster(uint32_t channel, uint32_t& lines, uint32_t& width,
+                                        uint32_t& pitch, uint32_t& firstActiveLine) {
   PatternCanvas c;
-  BeginFrame(c, true);
+  SetCanvasRaster(c, channel < 8 ? channel : 0, true);
   lines = c.lines, width = c.width, pitch = c.pitch, firstActiveLine = c.firstActive;
 }
 
-bool CKIVOTestPattern::BeginFrame(PatternCanvas& c, bool wide2048Step) {
+void CKIVOTestPattern::SetCanvasRaster(PatternCanvas& c, uint32_t channel, bool wide2048Step) {
   KIVOStandard standard = KIVO_STANDARD_UNKNOWN;
   KIVOFrameGeometry geometry = KIVO_FG_UNKNOWN;
   bool vanc = false, taller = false;
-  GetStandard(standard, 0);
-  GetFrameGeometry(geometry, 0);
-  GetEnableVANCData(vanc, taller, 0);
+  GetStandard(standard, channel);
+  GetFrameGeometry(geometry, channel);
+  GetEnableVANCData(vanc, taller, channel);
   const bool wide = IsWide2048(geometry);
   const KIVOFormatDescriptor d =
       GetFormatDescriptor(standard, _frameBufferFormat, vanc, wide, taller);
   c.standard = standard;
   c.geometry = geometry;
-  c.format = _frameBufferFormat;
-  c.mask = _componentMask;
-  c.sd = IsSD();
   c.lines = static_cast<uint32_t>(d.numLines);
   c.width = static_cast<uint32_t>(d.numPixels);
   c.pitch = static_cast<uint32_t>(d.linePitch);
   c.firstActive = static_cast<uint32_t>(d.firstActiveLine);
   if (wide && wide2048Step) Get2048WideLineSize(c.width, c.pitch);
+}
+
+bool CKIVOTestPattern::BeginFrame(PatternCanvas& c, bool wide2048Step) {
+  SetCanvasRaster(c, 0, wide2048Step);
+  c.format = _frameBufferFormat;
+  c.mask = _componentMask;
+  c.sd = IsSD();
   return _channel < 8;
 }
 

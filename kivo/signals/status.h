@@ -6,6 +6,7 @@
 // an absent, unknown or unreadable signal gives the empty text.
 
 #include <string>
+#include <string_view>
 
 #include "kivo/card/card.h"
 
@@ -37,3 +38,11 @@ class CKIVOStatus : public CKIVOCard {
   // The name of the format detected on `source` (progressive false).
   virtual void GetInputFormatString(KIVOInputSource source, std::string& text);
 };
+
+// Each input of the device (DeviceInput of hardware/device_inputs.h, 0-10) with its label on
+// the status display ("SDI In 1", "HDMI In", "Reference"), its status text (the CKIVOStatus
+// query for that input) and the format detected on it (KIVO_FORMAT_UNKNOWN without a signal).
+// An input above 10 gives "", the empty text and KIVO_FORMAT_UNKNOWN.
+std::string_view InputStatusLabel(uint32_t input);
+void InputStatusText(CKIVOStatus& card, uint32_t input, std::string& text);
+KIVOVideoFormat DetectedInputFormat(CKIVOStatus& card, uint32_t input);

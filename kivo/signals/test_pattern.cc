@@ -18,9 +18,6 @@ using namespace kivo::video;
 
 namespace {
 
-constexpr const char* kComputedNames[] = {"Black", "Border", "Slant Ramp", "Vertical Sweep",
-                                          "Zone Plate"};
-
 // Words per line of `width` pixels in `format`, for the formats whose 2048-pixel and quad
 // rasters the patterns draw; 0 for the others.
 uint32_t PitchForWidth(KIVOFrameBufferFormat format, uint32_t width) {
@@ -219,9 +216,7 @@ const std::vector<std::string>& CKIVOTestPattern::GetTestPatternNames() { return
 
 void CKIVOTestPattern::InitTestPatterns() {
   _patternNames.clear();
-  for (uint32_t n = 0; n < kNumTablePatterns; ++n)
-    _patternNames.emplace_back(GetTestPatternDefinition(n)->name);
-  for (const char* name : kComputedNames) _patternNames.emplace_back(name);
+  for (uint32_t n = 0; n < kNumTestPatterns; ++n) _patternNames.emplace_back(TestPatternName(n));
   _componentMask = 7;
   _frameBufferFormat = KIVO_FBF_10BIT_YCBCR;
   _dualLinkOutput = false;

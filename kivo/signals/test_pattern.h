@@ -104,6 +104,11 @@ class CKIVOTestPattern : public CKIVOStatus {
   // card in that format holds, for reading one back.
   virtual void GetPatternRaster(uint32_t& lines, uint32_t& width, uint32_t& pitch,
                                 uint32_t& firstActiveLine);
+  // The same for the frames of channel index `channel` (its standard, geometry and VANC
+  // lines), which differ from channel 0's in per-channel-format mode; an index above 7 is
+  // taken as 0.
+  virtual void GetChannelRaster(uint32_t channel, uint32_t& lines, uint32_t& width,
+                                uint32_t& pitch, uint32_t& firstActiveLine);
 
  protected:
   uint32_t _channel = 0;
@@ -125,6 +130,9 @@ class CKIVOTestPattern : public CKIVOStatus {
   // Sets up the canvas: raster, format, destination. False (after the message) when there is
   // nothing to write into.
   bool BeginFrame(kivo::video::PatternCanvas& canvas, bool wide2048Step);
+  // The raster part of the canvas (standard, geometry, lines, width, pitch, first active line)
+  // for channel index `channel` in the current format.
+  void SetCanvasRaster(kivo::video::PatternCanvas& canvas, uint32_t channel, bool wide2048Step);
   // The transfer, format, control bits and flip after the lines are written.
   bool FinishFrame(kivo::video::PatternCanvas& canvas, bool table, bool black);
   // With the route flag on a device of routable widgets: applies the output route of the

@@ -13,6 +13,7 @@
 #include "kivo/hardware/register_tables.h"
 #include "kivo/sim/sim_dma.h"
 #include "kivo/sim/sim_engine.h"
+#include "kivo/sim/sim_pictures.h"
 #include "kivo/video/format_descriptor.h"
 
 namespace kivo::sim {
@@ -63,29 +64,6 @@ uint64_t PictureBytes(const SimCardView& card, uint32_t channel, const FrameLayo
   return bytes && bytes <= layout.frameBytes ? bytes : layout.frameBytes;
 }
 
-// ---- What an input channel receives ---------------------------------------------------------
-
-// The select field of each frame buffer's input crosspoint (byte-wide).
-struct SelectField {
-  uint32_t reg, shift;
-};
-constexpr SelectField kFrameBufferInputSelect[8] = {{137, 0}, {140, 0}, {263, 0},  {263, 16},
-                                                    {400, 0}, {400, 8}, {400, 16}, {400, 24}};
-// Output crosspoints of the frame buffers: YCbCr, RGB and 4:2:5 YCbCr, channels 1-8.
-constexpr uint8_t kFrameBufferSources[3][8] = {{8, 15, 36, 37, 81, 82, 83, 84},
-                                               {136, 143, 164, 165, 209, 210, 211, 212},
-                                               {112, 113, 114, 115, 116, 117, 118, 119}};
-
-// The frame-buffer channel whose output the input of `channel` receives, or -1.
-int RoutedFrameBuffer(const SimCardView& card, uint32_t channel) {
-  const SelectField field = kFrameBufferInputSelect[channel];
-  const uint32_t source = (LoadWord(card.regs->main[field.reg]) >> field.shift) & 0xFF;
-  for (const auto& row : kFrameBufferSources)
-    for (int c = 0; c < 8; ++c)
-      if (row[c] == source) return c;
-  return -1;
-}
-
 // ---- Rings ----------------------------------------------------------------------------------
 
 uint32_t RingLength(const SimCirculator& c) { return c.lastFrame - c.firstFrame + 1; }
@@ -130,12 +108,19 @@ void CaptureNext(const SimMapping& mapping, SimCirculator& c, uint32_t channel, 
   const uint32_t frame = c.firstFrame + index;
   const FrameLayout layout = LayoutOf(card);
   const uint64_t bytes = PictureBytes(card, channel, layout);
-  if (const int source = RoutedFrameBuffer(card, channel); source >= 0) {
+  const CaptureSource source = RoutedCaptureSource(card, channel);
+  const std::optional<uint64_t> to = FrameAddress(card, layout, frame, bytes);
+  if (source.kind == CaptureSource::kFrameBuffer) {
     // Another channel's output: the frame on air there.
-    const uint32_t onAir = LoadWord(card.regs->main[kChannelOutputFrameRegs[source]]);
+    const uint32_t onAir = LoadWord(card.regs->main[kChannelOutputFrameRegs[source.index]]);
     const std::optional<uint64_t> from = FrameAddress(card, layout, onAir, bytes);
-    const std::optional<uint64_t> to = FrameAddress(card, layout, frame, bytes);
     if (from && to && *from != *to) CopyBetweenCards(mapping, *from, mapping, *to, bytes);
+  } else if (source.kind == CaptureSource::kInput && to) {
+    // An input connector: its picture, in the channel's raster and frame-buffer format.
+    const video::PictureRaster raster = ChannelRaster(card, channel);
+    if (raster.lines && raster.FrameBytes() <= bytes && mapping.frameMemory() &&
+        *to + raster.FrameBytes() <= mapping.frameMemorySize())
+      RenderInputFrame(mapping, source.index, raster, time, mapping.frameMemory() + *to);
   }
   // Any other source leaves the frame as memory holds it.
   c.stamps[index] = {time, static_cast<uint32_t>(vertical), static_cast<uint32_t>(bytes)};

@@ -1,17 +1,22 @@
 #include "kivo/sim/sim_inputs.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <iterator>
 
 #include "kivo/hardware/device_caps.h"
 #include "kivo/hardware/input_status_layout.h"
 #include "kivo/sim/sim_timecode.h"
+#include "kivo/video/pattern_canvas.h"
 #include "kivo/video/video_format_table.h"
 
 namespace kivo::sim {
 namespace {
 
-constexpr uint32_t kMaxRateCode = 15;  // every receiver reports the rate in four bits
+constexpr uint32_t kMaxRateCode = 15;         // every receiver reports the rate in four bits
+constexpr uint32_t kImageMagic = 0x4950564B;  // "KVPI" in memory
 
 // What a receiver reports about a signal, from the format's standard, raster, rate and scan.
 struct Signal {
@@ -192,9 +197,76 @@ bool SetSimInputSignal(const SimCardView& card, uint32_t input, KIVOVideoFormat 
   return true;
 }
 
+SimInputPicture SimInputPictureOf(const SimCardView& card, uint32_t input) {
+  if (input >= kNumDeviceInputs) return {};
+  const SimInputPicture& p = StateOf(card).picture[input];
+  return {LoadWord(p.kind), LoadWord(p.pattern), LoadWord(p.generation)};
+}
+
+std::string SimInputImagePath(const std::string& cardPath, uint32_t input) {
+  return cardPath + ".input-" + std::string(DeviceInputName(input)) + ".rgb";
+}
+
+bool SetSimInputPicture(const SimMapping& mapping, uint32_t input, SimPictureKind kind,
+                        uint32_t pattern, const video::RgbImage* image, std::string* error) {
+  const SimCardView& card = mapping.view();
+  if (!DeviceHasInput(DeviceOf(card), input))
+    return Refuse(error, "this card has no input '" + std::string(DeviceInputName(input)) + "'");
+  if (kind == kSimPattern && pattern >= video::kNumTestPatterns)
+    return Refuse(error, "no test pattern " + std::to_string(pattern));
+  if (kind == kSimImage) {
+    if (!image || image->width == 0 || image->height == 0 ||
+        image->rgb.size() != size_t{image->width} * image->height * 3)
+      return Refuse(error, "the picture is empty");
+    if (image->width > kMaxInputImageSide || image->height > kMaxInputImageSide)
+      return Refuse(error, "the picture is larger than " + std::to_string(kMaxInputImageSide) +
+                               " pixels on a side");
+    // Written whole under a temporary name, then renamed: a reader sees the old or the new.
+    const std::string path = SimInputImagePath(mapping.path(), input), temporary = path + ".new";
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    const uint32_t header[3] = {kImageMagic, image->width, image->height};
+    out.write(reinterpret_cast<const char*>(header), sizeof header);
+    out.write(reinterpret_cast<const char*>(image->rgb.data()),
+              static_cast<std::streamsize>(image->rgb.size()));
+    out.close();
+    if (!out || std::rename(temporary.c_str(), path.c_str()) != 0) {
+      std::remove(temporary.c_str());
+      return Refuse(error, "cannot write " + path);
+    }
+  }
+  SimInputPicture& p = StateOf(card).picture[input];
+  StoreWord(p.pattern, kind == kSimPattern ? pattern : 0);
+  StoreWord(p.kind, kind);
+  StoreWord(p.generation, LoadWord(p.generation) + 1);
+  return true;
+}
+
+std::shared_ptr<const video::RgbImage> LoadSimInputImage(const std::string& cardPath,
+                                                         uint32_t input) {
+  std::ifstream in(SimInputImagePath(cardPath, input), std::ios::binary);
+  uint32_t header[3] = {};
+  if (!in.read(reinterpret_cast<char*>(header), sizeof header) || header[0] != kImageMagic ||
+      header[1] == 0 || header[2] == 0 || header[1] > kMaxInputImageSide ||
+      header[2] > kMaxInputImageSide)
+    return nullptr;
+  auto image = std::make_shared<video::RgbImage>();
+  image->width = header[1];
+  image->height = header[2];
+  image->rgb.resize(size_t{image->width} * image->height * 3);
+  if (!in.read(reinterpret_cast<char*>(image->rgb.data()),
+               static_cast<std::streamsize>(image->rgb.size())))
+    return nullptr;
+  return image;
+}
+
 void ResetSimInputs(const SimCardView& card) {
-  for (uint32_t input = 0; input < kNumDeviceInputs; ++input)
+  for (uint32_t input = 0; input < kNumDeviceInputs; ++input) {
     StoreWord(StateOf(card).format[input], KIVO_FORMAT_UNKNOWN);
+    SimInputPicture& p = StateOf(card).picture[input];
+    StoreWord(p.kind, kSimTestSignal);
+    StoreWord(p.generation, LoadWord(p.generation) + 1);
+  }
+  std::memset(StateOf(card).cable, 0, sizeof StateOf(card).cable);
   ReportSimInputs(card);
 }
 

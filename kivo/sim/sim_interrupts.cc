@@ -45,18 +45,22 @@ void ForgetLineAfterFork() { g_line = new InterruptLine; }
 // How long the thread sleeps at most between looks at the card (rate changes, enables).
 constexpr uint64_t kMaxSleepNs = 20'000'000;
 
-// Signals the subscriptions whose type passed a vertical; answers when the next one is due.
+// Signals the subscriptions whose type passed a vertical that its count counts (so a wait never
+// ends on a vertical from before the type was enabled); answers when the next one is due.
 uint64_t ServeLine(InterruptLine& line, uint64_t nowNs) {
   uint64_t next = nowNs + kMaxSleepNs;
   for (Subscription& s : line.subscriptions) {
     const SimCardView& card = s.mapping->view();
     VerticalNow v{};
+    bool counted = false;  // the vertical counts: its type is enabled and was before it
     {
       EngineLock lock(*s.mapping);
       VerticalOfType(card, s.type, nowNs, v);
+      counted = InterruptEnabled(card, s.type) &&
+                v.vertical > EngineOf(card).enabledAtVertical[s.type];
     }
     if (v.vertical > s.lastVertical) {
-      if (InterruptEnabled(card, s.type)) platform::EventSignal(s.event);
+      if (counted) platform::EventSignal(s.event);
       s.lastVertical = v.vertical;
     }
     next = std::min(next, v.nextTimeNs);

@@ -5,6 +5,7 @@
 #include "kivo/hardware/design_load.h"
 #include "kivo/hardware/driver_records.h"
 #include "kivo/sim/sim_audio.h"
+#include "kivo/sim/sim_cables.h"
 #include "kivo/sim/sim_design.h"
 #include "kivo/sim/sim_driver.h"
 #include "kivo/sim/sim_engine.h"
@@ -39,9 +40,10 @@ bool HandleRegisterAccess(SimHandle& handle, platform::IoctlBuffer& io) {
   switch (record->header.direction) {
     case kDirectionGet:
       if (FaultArmed(*card.header, card.header->failRead, record->registerNumber)) return false;
+      RefreshCabledInputs(*handle.mapping);
       if (IsFlashRegister(record->registerNumber)) FlashBeforeRead(handle, record->registerNumber);
       if (IsTimecodeRegister(record->registerNumber))
-        TimecodeBeforeRead(card, record->registerNumber);
+        TimecodeBeforeRead(*handle.mapping, record->registerNumber);
       if (IsAudioPositionRegister(record->registerNumber))
         AudioBeforeRead(handle, record->registerNumber);
       record->value = MaskedLoad(*word, record->mask, record->shift);

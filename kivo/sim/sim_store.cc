@@ -370,7 +370,34 @@ bool RemoveCard(const std::string& path, std::string* error) {
     *error = "cannot remove " + path + ": " + std::strerror(errno);
     return false;
   }
+  // The pictures its inputs carried go with it.
+  for (uint32_t input = 0; input < kNumDeviceInputs; ++input)
+    unlink(SimInputImagePath(path, input).c_str());
   return true;
+}
+
+bool ArmRegisterFault(const SimCardView& card, bool write, uint32_t reg) {
+  SimCardHeader& header = *card.header;
+  uint32_t(&list)[kMaxRegisterFaults] = write ? header.failWrite : header.failRead;
+  for (uint32_t i = 0; i < kMaxRegisterFaults; ++i)
+    if (LoadWord(list[i]) == reg) return true;
+  for (uint32_t i = 0; i < kMaxRegisterFaults; ++i) {
+    if (LoadWord(list[i]) == kNoRegister) {
+      StoreWord(list[i], reg);
+      StoreWord(header.faultsArmed, LoadWord(header.faultsArmed) + 1);
+      return true;
+    }
+  }
+  return false;
+}
+
+void ClearRegisterFaults(const SimCardView& card) {
+  SimCardHeader& header = *card.header;
+  StoreWord(header.faultsArmed, 0);
+  for (uint32_t i = 0; i < kMaxRegisterFaults; ++i) {
+    StoreWord(header.failRead[i], kNoRegister);
+    StoreWord(header.failWrite[i], kNoRegister);
+  }
 }
 
 void ResetCard(const SimCardView& card, PowerOn powerOn) {

@@ -89,6 +89,13 @@ bool RemoveCard(const std::string& path, std::string* error);
 // what it holds.
 void ResetCard(const SimCardView& card, PowerOn powerOn);
 
+// Makes every read (or, with `write`, every write) of register `reg` fail; false when the list
+// of that kind already holds kMaxRegisterFaults other registers. Arming a register twice is one
+// fault.
+bool ArmRegisterFault(const SimCardView& card, bool write, uint32_t reg);
+// Clears every register fault, reads and writes.
+void ClearRegisterFaults(const SimCardView& card);
+
 // The instance-ID text the enumeration reports for a card.
 std::string InstanceIdFor(const std::string& path, const SimCardHeader& header);
 

@@ -4,6 +4,7 @@
 
 #include "kivo/hardware/input_status_layout.h"
 #include "kivo/hardware/register_tables.h"
+#include "kivo/sim/sim_cables.h"
 #include "kivo/sim/sim_engine.h"
 #include "kivo/sim/sim_inputs.h"
 #include "kivo/video/rp188_timecode.h"
@@ -55,7 +56,8 @@ bool IsTimecodeRegister(uint32_t registerNumber) {
   return TimecodeChannel(registerNumber).has_value();
 }
 
-void TimecodeBeforeRead(const SimCardView& card, uint32_t registerNumber) {
+void TimecodeBeforeRead(const SimMapping& mapping, uint32_t registerNumber) {
+  const SimCardView& card = mapping.view();
   const auto channel = TimecodeChannel(registerNumber);
   if (!channel) return;
   const RegisterBit mode = kRP188ModeBits[*channel];
@@ -64,6 +66,12 @@ void TimecodeBeforeRead(const SimCardView& card, uint32_t registerNumber) {
                                    0xFFu << kRP188SourceShift, kRP188SourceShift);
   if (code >= kRP188SourceGroup) return;
   const uint32_t input = *channel / kRP188SourceGroup * kRP188SourceGroup + code;
+  if (const auto cable = CableSourceOf(mapping, input)) {
+    const SimCardView& from = cable->card->view();
+    for (const uint32_t* regs : {kRP188Bits0_31Regs, kRP188Bits32_63Regs})
+      StoreWord(*card.Register(regs[*channel]), LoadWord(*from.Register(regs[cable->channel])));
+    return;
+  }
   const KIVOVideoFormat format = SimInputSignal(card, input);
   if (format == KIVO_FORMAT_UNKNOWN) return;
   const auto word = ReceivedTimecode(format);

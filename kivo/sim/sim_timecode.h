@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "kivo/sim/sim_image.h"
+#include "kivo/sim/sim_store.h"
 #include "kivo/video/video_types.h"
 
 namespace kivo::sim {
@@ -24,7 +25,9 @@ void ReportSimVPID(const SimCardView& card, uint32_t input, KIVOVideoFormat form
 // True for the channels' RP188 timecode registers (bits 0-31 and 32-63).
 bool IsTimecodeRegister(uint32_t registerNumber);
 // Before a read of timecode register `registerNumber`: brings its channel's timecode registers
-// up to the received timecode when the channel takes timecode from an input with a signal.
-void TimecodeBeforeRead(const SimCardView& card, uint32_t registerNumber);
+// up to the received timecode when the channel takes timecode from an input with a signal. An
+// input with a loopback cable receives the timecode the channel at the cable's other end puts
+// on air (its timecode registers).
+void TimecodeBeforeRead(const SimMapping& mapping, uint32_t registerNumber);
 
 }  // namespace kivo::sim

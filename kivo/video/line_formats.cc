@@ -70,4 +70,15 @@ void DecodedLineToRgb8(const DecodedLine& line, uint8_t* rgb, bool sd) {
   }
 }
 
+bool DecodeFrameToRgb8(KIVOFrameBufferFormat format, const uint8_t* frame, size_t frameBytes,
+                       uint32_t width, uint32_t lines, uint32_t lineBytes, bool sd, uint8_t* rgb) {
+  if (!FormatPacksLines(format)) return false;
+  DecodedLine line;
+  for (uint32_t n = 0; n < lines && size_t{n + 1} * lineBytes <= frameBytes; ++n) {
+    UnpackFrameLine(format, frame + size_t{n} * lineBytes, width, line);
+    DecodedLineToRgb8(line, rgb + size_t{n} * width * 3, sd);
+  }
+  return true;
+}
+
 }  // namespace kivo::video

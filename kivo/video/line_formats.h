@@ -4,6 +4,7 @@
 // The formats written are those whose descriptor (frame_buffer_formats.h) has a packer; the
 // descriptor says how many bytes a line takes and how it is laid out.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "kivo/video/frame_buffer_formats.h"
@@ -30,5 +31,11 @@ bool UnpackFrameLine(KIVOFrameBufferFormat format, const uint8_t* in, uint32_t p
 // The decoded line as 8-bit R, G, B triplets (3 x pixels bytes); YCbCr lines go through the
 // 8-bit matrix (SD when `sd`).
 void DecodedLineToRgb8(const DecodedLine& line, uint8_t* rgb, bool sd);
+
+// A frame of `lines` lines of `lineBytes` bytes (`frameBytes` in all) in `format` as 8-bit RGB
+// triplets, width x lines x 3 bytes at `rgb`; lines the frame is too short for are left as they
+// are. False, writing nothing, for a format UnpackFrameLine does not read.
+bool DecodeFrameToRgb8(KIVOFrameBufferFormat format, const uint8_t* frame, size_t frameBytes,
+                       uint32_t width, uint32_t lines, uint32_t lineBytes, bool sd, uint8_t* rgb);
 
 }  // namespace kivo::video

@@ -34,6 +34,34 @@ std::vector<uint8_t> PatternCanvas::LineBuffer() const {
   return std::vector<uint8_t>(std::max<size_t>(LineBytes(), size_t{6} * kMaxLinePixels), 0);
 }
 
+namespace {
+
+struct ComputedPattern {
+  const char* name;
+  PatternPainter paint;
+};
+constexpr ComputedPattern kComputedPatterns[kNumTestPatterns - kNumTablePatterns] = {
+    {"Black", PaintBlack},          {"Border", PaintBorder},
+    {"Slant Ramp", PaintSlantRamp}, {"Vertical Sweep", PaintVerticalSweep},
+    {"Zone Plate", PaintZonePlate},
+};
+
+}  // namespace
+
+const char* TestPatternName(uint32_t number) {
+  if (number < kNumTablePatterns) return GetTestPatternDefinition(number)->name;
+  return number < kNumTestPatterns ? kComputedPatterns[number - kNumTablePatterns].name : "";
+}
+
+PatternPainter TestPatternPainter(uint32_t number, KIVOFrameBufferFormat format,
+                                  const TestPatternDefinition** table) {
+  *table = GetTestPatternDefinition(number);
+  if (*table) return PaintTablePattern;
+  if (number >= kNumTestPatterns) return nullptr;
+  const PatternPainter paint = kComputedPatterns[number - kNumTablePatterns].paint;
+  return paint == PaintSlantRamp && format == KIVO_FBF_48BIT_RGB ? PaintSlantRamp48 : paint;
+}
+
 int32_t ToneCode(double phase, bool chroma) {
   const double s = std::sin(phase);
   return chroma ? static_cast<int32_t>(s * 448 * 0.65 + 512 + 0.5)

@@ -65,6 +65,15 @@ bool PaintSlantRamp48(PatternCanvas& canvas);
 bool PaintVerticalSweep(PatternCanvas& canvas);
 bool PaintZonePlate(PatternCanvas& canvas);
 
+// The card's test patterns by number: the eight table patterns, then the computed ones.
+inline constexpr uint32_t kNumTestPatterns = kNumTablePatterns + 5;
+// The name of pattern `number` ("" above the last).
+const char* TestPatternName(uint32_t number);
+// The painter of pattern `number` in `format` (the slant ramp has its own for 48-bit RGB), and
+// in *table the stored pattern a table painter paints; null above the last pattern.
+PatternPainter TestPatternPainter(uint32_t number, KIVOFrameBufferFormat format,
+                                  const TestPatternDefinition** table);
+
 // sin(phase) to a 10-bit code: trunc(s x 438 x 0.65 + 502 + 0.5) for luma, with 448 and 512
 // for chroma.
 int32_t ToneCode(double phase, bool chroma);

@@ -56,6 +56,14 @@ if [ -e "$build/gstreamer/libgstkivo.so" ]; then
   holds[gstreamer1.0-kivo]="${plugins_dir#/}/libgstkivo.so"
 fi
 
+python=$(sed -n 's/^KIVO_PYTHON:FILEPATH=//p' "$build/CMakeCache.txt")
+if compgen -G "$build/python/kivo/_kivo*.so" >/dev/null; then
+  suffix=$("$python" -c 'import sysconfig; print(sysconfig.get_config_var("EXT_SUFFIX"))')
+  holds[python3-kivo]="usr/lib/python3/dist-packages/kivo/_kivo$suffix
+    usr/lib/python3/dist-packages/kivo/__init__.py usr/lib/python3/dist-packages/kivo/__init__.pyi
+    usr/lib/python3/dist-packages/kivo/sim.pyi usr/lib/python3/dist-packages/kivo/py.typed"
+fi
+
 for package in "${!holds[@]}"; do
   [ -f "$work/out/${package}_${version}_$arch.deb" ] || fail "cpack made no package $package"
 done
@@ -145,6 +153,8 @@ for package in "${!holds[@]}"; do
     done
   done <"$work/$package.contents"
   [ "$package" = libkivo-dev ] && echo "$lib" >>"$work/linked"  # for the libkivo.so link
+  # The interpreter the module runs in and numpy, which it imports, link nothing.
+  [ "$package" = python3-kivo ] && printf 'python3\npython3-numpy\n' >>"$work/linked"
   sort -u -o "$work/linked" "$work/linked"
   for missing in $(comm -23 "$work/linked" "$work/depends"); do
     fail "$package links $missing but does not depend on it: $(dpkg-deb -f "$deb" Depends)"
@@ -171,6 +181,16 @@ grep -q '^Subcommands:' <<<"$help" || fail "kivoctl --help: $help"
 info=$(KIVO_SIM_DIR=$work/sim "$root/usr/bin/kivoctl" info) || fail "kivoctl info failed"
 grep -q '^Device ID: *0x10538200$' <<<"$info" || fail "kivoctl info: $info"
 "$root/usr/bin/kivod" --help | grep -q -- '--listen' || fail "kivod --help"
+if [ -n "${holds[python3-kivo]+set}" ]; then
+  # A sanitizer build's module needs the sanitizer runtimes loaded first into the interpreter.
+  preload=""
+  [ -z "$flags" ] || preload="$("$cxx" -print-file-name=libasan.so):$("$cxx" -print-file-name=libubsan.so)"
+  got=$(cd "$work" && LD_PRELOAD=$preload ASAN_OPTIONS=detect_leaks=0 KIVO_SIM_DIR=$work/sim \
+    PYTHONPATH=$root/usr/lib/python3/dist-packages "$python" \
+    -c 'import kivo; print(kivo.__version__, kivo.Card(0).open().short_name)') ||
+    fail "the unpacked Python module does not import"
+  [ "$got" = "$version PellinTempest" ] || fail "the unpacked Python module: $got"
+fi
 
 # ---- The service runs the packaged kivod on loopback, restarting it, without root.
 unit=$root/usr/lib/systemd/system/kivod.service

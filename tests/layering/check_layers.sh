@@ -19,6 +19,7 @@ declare -A allowed=(
   [routing]="card device platform hardware video"
   [signals]="routing card device platform hardware video"
   [gstreamer]="signals routing card device platform hardware video"
+  [python]="signals routing card device platform hardware video sim"
 )
 
 # The one accepted link upwards: CKIVOCard keeps vtable slots for its operations on a

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kivo/video/line_formats.h"
+#include "kivo/video/pattern_canvas.h"
 #include "kivo/video/video_names.h"
 #include "tools/kivoctl/kivoctl.h"
 #include "tools/kivoctl/png_file.h"
@@ -19,41 +20,21 @@ using nlohmann::json;
 
 constexpr uint32_t kDmaEngine = 7;
 
-// A pattern by exact name, name in any case, or number.
-uint16_t ParsePattern(CKIVOTestPattern& card, const std::string& text) {
-  const auto& names = card.GetTestPatternNames();
-  for (size_t n = 0; n < names.size(); ++n)
-    if (names[n] == text) return static_cast<uint16_t>(n);
-  for (size_t n = 0; n < names.size(); ++n)
-    if (SameText(names[n], text))
-      return static_cast<uint16_t>(n);
-  if (!text.empty() && std::isdigit(static_cast<unsigned char>(text[0])))
-    return static_cast<uint16_t>(
-        ParseNumber(text, "pattern number", 0, static_cast<int64_t>(names.size()) - 1));
-  std::string list;
-  for (const auto& name : names) list += (list.empty() ? "" : ", ") + ("\"" + name + "\"");
-  throw CommandError("no test pattern '" + text + "'; patterns: " + list);
-}
-
 // Decodes `frame` (lines of `lineBytes` bytes in `format`) into 8-bit RGB.
 std::vector<uint8_t> DecodeFrame(const std::vector<uint8_t>& frame, KIVOFrameBufferFormat format,
                                  uint32_t width, uint32_t lines, uint32_t lineBytes, bool sd) {
   std::vector<uint8_t> rgb(size_t{width} * lines * 3);
-  kivo::video::DecodedLine line;
-  for (uint32_t n = 0; n < lines; ++n) {
-    if (size_t{n + 1} * lineBytes > frame.size()) break;
-    if (!kivo::video::UnpackFrameLine(format, frame.data() + size_t{n} * lineBytes, width, line))
-      throw CommandError("frame-buffer format " +
-                         std::string(GetFrameBufferFormatDisplayName(format)) +
-                         " cannot be decoded");
-    kivo::video::DecodedLineToRgb8(line, rgb.data() + size_t{n} * width * 3, sd);
-  }
+  if (!kivo::video::DecodeFrameToRgb8(format, frame.data(), frame.size(), width, lines, lineBytes,
+                                      sd, rgb.data()))
+    throw CommandError("frame-buffer format " +
+                       std::string(GetFrameBufferFormatDisplayName(format)) + " cannot be decoded");
   return rgb;
 }
 
-bool IsSD(CKIVOTestPattern& card) {
+// Whether channel index `channel` is at an SD standard (its frames decode with the SD matrix).
+bool IsSD(CKIVOTestPattern& card, uint32_t channel = 0) {
   bool sd = false;
-  card.IsSDStandard(sd, 0);
+  card.IsSDStandard(sd, channel);
   return sd;
 }
 
@@ -93,9 +74,9 @@ void RenderToPng(const GlobalOptions& options, CKIVOTestPattern& card, uint16_t 
       DecodeFrame(frame, card.GetTestPatternFrameBufferFormat(), width, lines, lineBytes, sd));
   if (options.json)
     PrintJson(json{{"pattern", card.GetTestPatternNames()[number]},
-                             {"png", request.png},
-                             {"width", width},
-                             {"lines", lines}});
+                   {"png", request.png},
+                   {"width", width},
+                   {"lines", lines}});
   else
     std::printf("Wrote \"%s\" (%u x %u) to %s\n", card.GetTestPatternNames()[number].c_str(), width,
                 lines, request.png.c_str());
@@ -103,7 +84,7 @@ void RenderToPng(const GlobalOptions& options, CKIVOTestPattern& card, uint16_t 
 
 void RunPattern(const GlobalOptions& options, const PatternRequest& request) {
   auto card = OpenCard(options, true);
-  const uint16_t number = ParsePattern(*card, request.pattern);
+  const uint16_t number = ParsePatternName(request.pattern);
   const uint32_t channel = CheckedChannel(request.channel);
   if (request.mask < 0 || request.mask > 7) throw CommandError("mask must be 0-7");
   card->SetTestPatternChannel(channel);
@@ -130,9 +111,9 @@ void RunPattern(const GlobalOptions& options, const PatternRequest& request) {
   const std::string formatName(GetFrameBufferFormatDisplayName(format));
   if (options.json)
     PrintJson(json{{"pattern", card->GetTestPatternNames()[number]},
-                             {"channel", channel + 1},
-                             {"format", formatName},
-                             {"frame", shown}});
+                   {"channel", channel + 1},
+                   {"format", formatName},
+                   {"frame", shown}});
   else
     std::printf("Channel %u shows \"%s\" in %s (frame %u)\n", channel + 1,
                 card->GetTestPatternNames()[number].c_str(), formatName.c_str(), shown);
@@ -159,7 +140,7 @@ void RunFrameSave(const GlobalOptions& options, const std::string& path, int cha
                        ", which cannot be decoded");
   card->SetTestPatternFrameBufferFormat(format);
   uint32_t lines = 0, width = 0, pitch = 0, first = 0;
-  card->GetPatternRaster(lines, width, pitch, first);
+  card->GetChannelRaster(channel, lines, width, pitch, first);
   const uint64_t bytes = uint64_t{lines} * pitch * 4;
   if (bytes == 0) throw CommandError("the channel's format and raster do not make a frame");
   if (bytes > card->GetFrameBufferByteSize())
@@ -173,7 +154,7 @@ void RunFrameSave(const GlobalOptions& options, const std::string& path, int cha
     throw CommandError("no frame " + std::to_string(frame) + " (the card holds " +
                        std::to_string(card->GetNumFrameBuffers()) + ")");
   const std::vector<uint8_t> data = ReadFrame(*card, frame, static_cast<uint32_t>(bytes));
-  WriteRgbPng(path, width, lines, DecodeFrame(data, format, width, lines, pitch * 4, IsSD(*card)));
+  WriteRgbPng(path, width, lines, DecodeFrame(data, format, width, lines, pitch * 4, IsSD(*card, channel)));
   if (options.json)
     PrintJson(json{{"png", path}, {"frame", frame}, {"width", width}, {"lines", lines}});
   else
@@ -182,6 +163,21 @@ void RunFrameSave(const GlobalOptions& options, const std::string& path, int cha
 }
 
 }  // namespace
+
+uint16_t ParsePatternName(const std::string& text) {
+  using kivo::video::kNumTestPatterns;
+  using kivo::video::TestPatternName;
+  for (uint16_t n = 0; n < kNumTestPatterns; ++n)
+    if (text == TestPatternName(n)) return n;
+  for (uint16_t n = 0; n < kNumTestPatterns; ++n)
+    if (SameText(TestPatternName(n), text)) return n;
+  if (!text.empty() && std::isdigit(static_cast<unsigned char>(text[0])))
+    return static_cast<uint16_t>(ParseNumber(text, "pattern number", 0, kNumTestPatterns - 1));
+  std::string list;
+  for (uint16_t n = 0; n < kNumTestPatterns; ++n)
+    list += (list.empty() ? "" : ", ") + ("\"" + std::string(TestPatternName(n)) + "\"");
+  throw CommandError("no test pattern '" + text + "'; patterns: " + list);
+}
 
 void AddPatternCommands(CLI::App& app, GlobalOptions& options) {
   auto request = std::make_shared<PatternRequest>();

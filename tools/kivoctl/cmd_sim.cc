@@ -4,14 +4,18 @@
 #include <cstdio>
 #include <cstring>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "kivo/hardware/device_table.h"
 #include "kivo/sim/sim_audio.h"
+#include "kivo/sim/sim_cables.h"
 #include "kivo/sim/sim_flash.h"
 #include "kivo/sim/sim_inputs.h"
 #include "kivo/sim/sim_store.h"
+#include "kivo/video/pattern_canvas.h"
 #include "kivo/video/video_format_table.h"
 #include "tools/kivoctl/kivoctl.h"
+#include "tools/kivoctl/png_file.h"
 
 namespace kivoctl {
 namespace {
@@ -45,21 +49,6 @@ std::shared_ptr<kivo::sim::SimMapping> BoardImage(const GlobalOptions& options) 
   auto mapping = kivo::sim::MapCard(BoardPath(options), &error);
   if (!mapping) throw CommandError("board " + std::to_string(options.board) + ": " + error);
   return mapping;
-}
-
-// Adds `reg` to a fault list; false when the list is full.
-bool ArmFault(kivo::sim::SimCardHeader& header, uint32_t (&list)[kMaxRegisterFaults],
-              uint32_t reg) {
-  for (uint32_t i = 0; i < kMaxRegisterFaults; ++i)
-    if (LoadWord(list[i]) == reg) return true;
-  for (uint32_t i = 0; i < kMaxRegisterFaults; ++i) {
-    if (LoadWord(list[i]) == kNoRegister) {
-      StoreWord(list[i], reg);
-      StoreWord(header.faultsArmed, LoadWord(header.faultsArmed) + 1);
-      return true;
-    }
-  }
-  return false;
 }
 
 // The signals on the card's inputs, as "sdi1=1080i 50.00" items; inputs without one are left out.
@@ -96,30 +85,161 @@ std::string InputSignalsText(const SimCardView& card) {
   return text.empty() ? "none" : text;
 }
 
-// `sim input SOURCE FORMAT|none [--audio tone|silence|FILE.wav]`: puts a signal on an input of
-// the card, or removes it, and chooses what its embedded audio carries. Either both change or
-// neither does.
-void SetInput(const GlobalOptions& options, const std::string& source, const std::string& value,
-              const std::string& audio) {
-  const auto input = DeviceInputFromName(source);
+struct InputRequest {
+  std::string source, format, picture, pattern, audio;
+};
+
+// `sim input SOURCE FORMAT|none [--picture FILE.png | --pattern NAME] [--audio tone|silence|
+// FILE.wav]`: puts a signal on an input of the card (with the picture and embedded audio it
+// carries), or removes it. Everything is checked (the picture decoded) first; either all
+// changes or nothing does.
+void SetInput(const GlobalOptions& options, const InputRequest& request) {
+  const auto input = DeviceInputFromName(request.source);
   if (!input)
-    throw CommandError("no input '" + source + "' (sdi1-sdi8, hdmi, analog or reference)");
-  const KIVOVideoFormat format = value == "none" ? KIVO_FORMAT_UNKNOWN : ParseVideoFormat(value);
+    throw CommandError("no input '" + request.source + "' (sdi1-sdi8, hdmi, analog or reference)");
+  const KIVOVideoFormat format =
+      request.format == "none" ? KIVO_FORMAT_UNKNOWN : ParseVideoFormat(request.format);
+  if (!request.picture.empty() && !request.pattern.empty())
+    throw CommandError("--picture and --pattern exclude each other");
+  auto kind = kivo::sim::kSimTestSignal;
+  uint32_t pattern = 0;
+  std::optional<kivo::video::RgbImage> image;
+  if (!request.picture.empty()) {
+    image = ReadRgbPng(request.picture, kivo::sim::kMaxInputImageSide);
+    kind = kivo::sim::kSimImage;
+  } else if (!request.pattern.empty()) {
+    pattern = ParsePatternName(request.pattern);
+    kind = kivo::sim::kSimPattern;
+  }
   auto mapping = BoardImage(options);
-  const SimCardView& card = mapping->view();
-  const std::string board = "board " + std::to_string(options.board) + ": ";
   std::string error;
+  const std::string board = "board " + std::to_string(options.board) + ": ";
+  if (kivo::sim::SimCableOf(mapping->view(), *input))
+    throw CommandError(board + request.source + " has a cable plugged in (sim cable " +
+                       request.source + " --remove)");
+  // Audio and format are checked as they are set (each changes nothing when refused); what
+  // was set before a refusal is put back.
+  const SimCardView& card = mapping->view();
   const std::string audioBefore = kivo::sim::SimInputAudioName(card, *input);
-  if (!audio.empty() && !kivo::sim::SetSimInputAudio(card, *input, audio, &error))
+  const KIVOVideoFormat previous = kivo::sim::SimInputSignal(card, *input);
+  if (!request.audio.empty() && !kivo::sim::SetSimInputAudio(card, *input, request.audio, &error))
     throw CommandError(board + error);
-  if (!kivo::sim::SetSimInputSignal(card, *input, format, &error)) {
-    if (!audio.empty()) kivo::sim::SetSimInputAudio(card, *input, audioBefore, nullptr);
+  if (!kivo::sim::SetSimInputSignal(card, *input, format, &error) ||
+      !kivo::sim::SetSimInputPicture(*mapping, *input, kind, pattern, image ? &*image : nullptr,
+                                     &error)) {
+    kivo::sim::SetSimInputSignal(card, *input, previous, nullptr);
+    if (!request.audio.empty()) kivo::sim::SetSimInputAudio(card, *input, audioBefore, nullptr);
     throw CommandError(board + error);
   }
-  std::printf(
-      "board %d: %s %s%s\n", options.board, std::string(DeviceInputName(*input)).c_str(),
-      format ? ("carries " + std::string(GetVideoFormatName(format))).c_str() : "has no signal",
-      audio.empty() ? "" : (", audio: " + kivo::sim::SimInputAudioName(card, *input)).c_str());
+  std::string what = "has no signal";
+  if (format) {
+    what = "carries " + std::string(GetVideoFormatName(format));
+    if (image)
+      what += " with " + request.picture + " (" + std::to_string(image->width) + " x " +
+              std::to_string(image->height) + ")";
+    else if (kind == kivo::sim::kSimPattern)
+      what += " with \"" + std::string(kivo::video::TestPatternName(pattern)) + "\"";
+  }
+  if (!request.audio.empty()) what += ", audio: " + kivo::sim::SimInputAudioName(card, *input);
+  std::printf("%s%s %s\n", board.c_str(), std::string(DeviceInputName(*input)).c_str(),
+              what.c_str());
+}
+
+// The board whose image has file name `name`; -1 when none has.
+int BoardOfFile(const std::vector<std::string>& cards, const std::string& name) {
+  for (size_t board = 0; board < cards.size(); ++board)
+    if (cards[board].size() >= name.size() &&
+        cards[board].compare(cards[board].size() - name.size(), name.size(), name) == 0 &&
+        (cards[board].size() == name.size() ||
+         cards[board][cards[board].size() - name.size() - 1] == '/'))
+      return static_cast<int>(board);
+  return -1;
+}
+
+// The cables into the card's SDI inputs, by input: the board and SDI output at the other end.
+nlohmann::json CablesJson(const SimCardView& card, const std::vector<std::string>& cards) {
+  nlohmann::json cables = nlohmann::json::object();
+  for (uint32_t input = 0; input < kNumDeviceSDIInputs; ++input)
+    if (const auto cable = kivo::sim::SimCableOf(card, input))
+      cables[std::string(DeviceInputName(input))] = {
+          {"board", BoardOfFile(cards, cable->card)},
+          {"output", "sdi" + std::to_string(cable->output + 1)}};
+  return cables;
+}
+
+// "sdi3<-0:sdi2, ..." (input, then board:output of the other end); empty without cables.
+std::string CablesText(const SimCardView& card, const std::vector<std::string>& cards) {
+  std::string text;
+  for (uint32_t input = 0; input < kNumDeviceSDIInputs; ++input)
+    if (const auto cable = kivo::sim::SimCableOf(card, input))
+      text += (text.empty() ? "" : ", ") + std::string(DeviceInputName(input)) + "<-" +
+              std::to_string(BoardOfFile(cards, cable->card)) + ":sdi" +
+              std::to_string(cable->output + 1);
+  return text;
+}
+
+// One end of a cable, "[BOARD:]sdiN": the board (the global --board when not given) and the SDI
+// connector (0-7).
+struct CableEnd {
+  int board;
+  uint32_t connector;
+};
+CableEnd ParseCableEnd(const GlobalOptions& options, const std::string& text) {
+  CableEnd end{options.board, 0};
+  std::string name = text;
+  if (const size_t colon = text.find(':'); colon != std::string::npos) {
+    const std::string board = text.substr(0, colon);
+    if (board.empty() || board.size() > 3 ||
+        board.find_first_not_of("0123456789") != std::string::npos)
+      throw CommandError("'" + text + "' is not [BOARD:]sdiN");
+    end.board = std::stoi(board);
+    name = text.substr(colon + 1);
+  }
+  const auto connector = DeviceInputFromName(name);
+  if (!connector || *connector >= kNumDeviceSDIInputs)
+    throw CommandError("'" + text + "' is not an SDI connector ([BOARD:]sdi1-sdi8)");
+  end.connector = *connector;
+  return end;
+}
+
+std::shared_ptr<kivo::sim::SimMapping> BoardImageOf(const GlobalOptions& options, int board) {
+  GlobalOptions other = options;
+  other.board = board;
+  return BoardImage(other);
+}
+
+// `sim cable SDIOUT SDIIN`: plugs a loopback cable from an SDI output into an SDI input;
+// `sim cable [SDIOUT] SDIIN --remove` unplugs the input's cable.
+void SetCable(const GlobalOptions& options, const std::vector<std::string>& ends, bool remove) {
+  if (ends.size() != 2 && !(remove && ends.size() == 1))
+    throw CommandError(remove ? "give the cable's SDI input (or both its ends)"
+                              : "give the cable's SDI output and SDI input");
+  const CableEnd in = ParseCableEnd(options, ends.back());
+  auto to = BoardImageOf(options, in.board);
+  std::string error;
+  const std::string where = "board " + std::to_string(in.board) + ": ";
+  const std::string input = std::string(DeviceInputName(in.connector));
+  if (remove) {
+    if (ends.size() == 2) {
+      const CableEnd out = ParseCableEnd(options, ends.front());
+      const auto cable = kivo::sim::SimCableOf(to->view(), in.connector);
+      auto from = BoardImageOf(options, out.board);
+      const std::string fromFile = from->path().substr(from->path().rfind('/') + 1);
+      if (cable && (cable->card != fromFile || cable->output != out.connector))
+        throw CommandError(where + input + "'s cable does not come from " + ends.front());
+    }
+    if (!kivo::sim::RemoveSimCable(*to, in.connector, &error)) throw CommandError(where + error);
+    std::printf("%s%s has no cable\n", where.c_str(), input.c_str());
+    return;
+  }
+  const CableEnd out = ParseCableEnd(options, ends.front());
+  auto from = BoardImageOf(options, out.board);
+  if (!kivo::sim::ConnectSimCable(*from, out.connector, *to, in.connector, &error))
+    throw CommandError(where + error);
+  const KIVOVideoFormat format = kivo::sim::SimInputSignal(to->view(), in.connector);
+  std::printf("board %d: SDI output %u -> board %d: %s (%s)\n", out.board, out.connector + 1,
+              in.board, input.c_str(),
+              format ? std::string(GetVideoFormatName(format)).c_str() : "no format on air");
 }
 
 std::string SlotText(const kivo::sim::SimCardHeader& header) {
@@ -163,8 +283,18 @@ void ListSim(const GlobalOptions& options) {
                    {"latencyUs", latency},
                    {"faults", faults},
                    {"inputs", InputSignals(card)},
-                   {"audio", InputAudio(card)}});
-    if (!options.json)
+                   {"audio", InputAudio(card)},
+                   {"cables", CablesJson(card, cards)}});
+    const std::string cables = CablesText(card, cards);
+    if (!options.json && !cables.empty())
+      std::printf(
+          "%zu  0x%08X  %-16s slot=%-5s %s latency=%uus faults=%s  %s\n   inputs: %s\n"
+          "   cables: %s\n",
+          board, id, DeviceIDToName(id, false),
+          SlotText(*card.header).empty() ? "-" : SlotText(*card.header).c_str(),
+          unplugged ? "unplugged" : "plugged", latency, faults.empty() ? " none" : faults.c_str(),
+          cards[board].c_str(), InputSignalsText(card).c_str(), cables.c_str());
+    else if (!options.json)
       std::printf("%zu  0x%08X  %-16s slot=%-5s %s latency=%uus faults=%s  %s\n   inputs: %s\n",
                   board, id, DeviceIDToName(id, false),
                   SlotText(*card.header).empty() ? "-" : SlotText(*card.header).c_str(),
@@ -251,7 +381,7 @@ void AddSimCommands(CLI::App& app, GlobalOptions& options) {
   failRead->callback([&options] {
     const uint32_t reg = ParseRegister(failReadReg);
     auto mapping = BoardImage(options);
-    if (!ArmFault(*mapping->view().header, mapping->view().header->failRead, reg))
+    if (!kivo::sim::ArmRegisterFault(mapping->view(), false, reg))
       throw CommandError("at most 16 read faults at once");
     std::printf("board %d: reads of register %u fail\n", options.board, reg);
   });
@@ -260,18 +390,12 @@ void AddSimCommands(CLI::App& app, GlobalOptions& options) {
   failWrite->callback([&options] {
     const uint32_t reg = ParseRegister(failWriteReg);
     auto mapping = BoardImage(options);
-    if (!ArmFault(*mapping->view().header, mapping->view().header->failWrite, reg))
+    if (!kivo::sim::ArmRegisterFault(mapping->view(), true, reg))
       throw CommandError("at most 16 write faults at once");
     std::printf("board %d: writes of register %u fail\n", options.board, reg);
   });
   fail->add_subcommand("clear", "Clear every register fault")->callback([&options] {
-    auto mapping = BoardImage(options);
-    auto& header = *mapping->view().header;
-    StoreWord(header.faultsArmed, 0);
-    for (uint32_t i = 0; i < kMaxRegisterFaults; ++i) {
-      StoreWord(header.failRead[i], kNoRegister);
-      StoreWord(header.failWrite[i], kNoRegister);
-    }
+    kivo::sim::ClearRegisterFaults(BoardImage(options)->view());
     std::printf("board %d: register faults cleared\n", options.board);
   });
 
@@ -318,14 +442,32 @@ void AddSimCommands(CLI::App& app, GlobalOptions& options) {
 
   auto* input = sim->add_subcommand(
       "input", "Put a signal on an input of the card (SOURCE FORMAT), or remove it (none)");
-  static std::string inputSource, inputFormat, inputAudio;
-  input->add_option("SOURCE", inputSource, "sdi1-sdi8, hdmi, analog or reference")->required();
-  input->add_option("FORMAT", inputFormat, "Video format by name or number, or none")->required();
-  input->add_option("--audio", inputAudio,
+  static InputRequest inputRequest;
+  input->add_option("SOURCE", inputRequest.source, "sdi1-sdi8, hdmi, analog or reference")
+      ->required();
+  input->add_option("FORMAT", inputRequest.format, "Video format by name or number, or none")
+      ->required();
+  input->add_option("--picture", inputRequest.picture,
+                    "PNG picture the input carries (scaled to fit; frame number and block row "
+                    "burnt in)");
+  input->add_option("--pattern", inputRequest.pattern,
+                    "Test pattern the input carries, by name or number (default: the moving "
+                    "test signal)");
+  input->add_option("--audio", inputRequest.audio,
                     "What the embedded audio of an SDI or HDMI input carries: tone (the "
                     "default: channel n at n x 250 Hz, -20 dBFS), silence, or a 48 kHz PCM "
                     "WAV file played in a loop");
-  input->callback([&options] { SetInput(options, inputSource, inputFormat, inputAudio); });
+  input->callback([&options] { SetInput(options, inputRequest); });
+
+  auto* cable = sim->add_subcommand(
+      "cable", "Plug a loopback cable from an SDI output into an SDI input ([BOARD:]sdiN each)");
+  static std::vector<std::string> cableEnds;
+  static bool cableRemove = false;
+  cable->add_option("ENDS", cableEnds, "SDIOUT SDIIN, e.g. sdi2 sdi3 or 0:sdi2 1:sdi1")
+      ->required()
+      ->expected(1, 2);
+  cable->add_flag("--remove", cableRemove, "Unplug the cable of SDIIN");
+  cable->callback([&options] { SetCable(options, cableEnds, cableRemove); });
 }
 
 }  // namespace kivoctl

@@ -23,33 +23,6 @@ using nlohmann::json;
 
 constexpr const char* kNoSignal = "no signal";
 
-// Label and status text of each input, in DeviceInput order.
-struct InputRow {
-  const char* label;
-  void (CKIVOStatus::*text)(std::string&);
-};
-constexpr InputRow kInputRows[kNumDeviceInputs] = {
-    {"SDI In 1", &CKIVOStatus::GetSDIIn1FormatString},
-    {"SDI In 2", &CKIVOStatus::GetSDIIn2FormatString},
-    {"SDI In 3", &CKIVOStatus::GetSDIIn3FormatString},
-    {"SDI In 4", &CKIVOStatus::GetSDIIn4FormatString},
-    {"SDI In 5", &CKIVOStatus::GetSDIIn5FormatString},
-    {"SDI In 6", &CKIVOStatus::GetSDIIn6FormatString},
-    {"SDI In 7", &CKIVOStatus::GetSDIIn7FormatString},
-    {"SDI In 8", &CKIVOStatus::GetSDIIn8FormatString},
-    {"HDMI In", &CKIVOStatus::GetHDMIInFormatString},
-    {"Analog In", &CKIVOStatus::GetAnalogInFormatString},
-    {"Reference", &CKIVOStatus::GetReferenceFormatString},
-};
-
-// The format detected on `input` (DeviceInput).
-KIVOVideoFormat DetectedFormat(CKIVOStatus& card, uint32_t input) {
-  if (input < kNumDeviceSDIInputs) return card.GetSDIInputVideoFormat(input, false);
-  if (input == kDeviceInputHDMI) return card.GetHDMIInputVideoFormat();
-  if (input == kDeviceInputAnalog) return card.GetAnalogInputVideoFormat();
-  return card.GetReferenceVideoFormat();
-}
-
 uint32_t DeviceOf(CKIVOCard& card) { return static_cast<uint32_t>(card.GetDeviceID()); }
 
 }  // namespace
@@ -63,9 +36,8 @@ json ShowStatus(const GlobalOptions& options) {
   json inputs = json::object();
   for (uint32_t input = 0; input < kNumDeviceInputs; ++input) {
     if (!DeviceHasInput(device, input)) continue;
-    const auto query = kInputRows[input].text;
     std::string text;
-    ((*card).*query)(text);
+    InputStatusText(*card, input, text);
     inputs[std::string(DeviceInputName(input))] = text;
   }
   const json status{{"device", deviceText}, {"videoFormat", formatText}, {"inputs", inputs}};
@@ -76,7 +48,7 @@ json ShowStatus(const GlobalOptions& options) {
     const std::string name(DeviceInputName(input));
     if (!inputs.contains(name)) continue;
     const std::string text = inputs[name];
-    std::printf("%-14s%s\n", (std::string(kInputRows[input].label) + ":").c_str(),
+    std::printf("%-14s%s\n", (std::string(InputStatusLabel(input)) + ":").c_str(),
                 text.empty() ? kNoSignal : text.c_str());
   }
   return status;
@@ -103,7 +75,7 @@ json InputFormats(const GlobalOptions& options, CKIVOStatus& card,
   json all = json::object();
   for (uint32_t input = 0; input < kNumDeviceInputs; ++input) {
     if (!DeviceHasInput(device, input)) continue;
-    const KIVOVideoFormat format = DetectedFormat(card, input);
+    const KIVOVideoFormat format = DetectedInputFormat(card, input);
     seen.emplace_back(input, format);
     all[std::string(DeviceInputName(input))] = {{"format", format},
                                                 {"name", GetVideoFormatName(format)}};
@@ -136,7 +108,7 @@ void RunInputs(const GlobalOptions& options, bool watch, double seconds) {
         std::chrono::steady_clock::now() - start >= std::chrono::duration<double>(seconds))
       break;
     for (auto& [input, format] : seen) {
-      const KIVOVideoFormat now = DetectedFormat(*card, input);
+      const KIVOVideoFormat now = DetectedInputFormat(*card, input);
       if (now == format) continue;
       format = now;
       PrintInput(options, input, now);

@@ -66,6 +66,9 @@ std::unique_ptr<CKIVOTestPattern> OpenCard(const GlobalOptions& options, bool sh
 KIVOVideoFormat ParseVideoFormat(const std::string& text);
 KIVOFrameBufferFormat ParseFrameBufferFormat(const std::string& text);
 uint32_t CheckedChannel(int channel);
+// A test pattern by exact name, name in any case, or number (0-12); throws CommandError
+// listing the patterns for anything else.
+uint16_t ParsePatternName(const std::string& text);
 
 // Makes `show` what `command` does when no subcommand follows it ("kivoctl route" shows the
 // route); any subcommand stays optional.
