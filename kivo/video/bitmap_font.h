@@ -1,7 +1,7 @@
 #pragma once
-// A small bitmap font for text burnt into pictures: 5 x 7 glyphs of the digits, the capital
-// letters, the small letters of the video format names and a few punctuation marks, kept as a
-// data table (bitmap_font.cc).
+// A small bitmap font for text burnt into pictures and drawn into plots: 5 x 7 glyphs of the
+// digits, the capital and small letters and a few punctuation marks, kept as a data table
+// (bitmap_font.cc).
 
 #include <cstdint>
 
@@ -13,9 +13,8 @@ inline constexpr uint32_t kGlyphHeight = 7;
 inline constexpr uint32_t kGlyphCellWidth = kGlyphWidth + 1;
 inline constexpr uint32_t kGlyphCellHeight = kGlyphHeight + 1;
 
-// The seven rows of `c`'s glyph, top first; bit 4 of a row is its leftmost pixel. Small letters
-// without a glyph of their own take their capital's; a character the font lacks shows as a
-// hollow box.
+// The seven rows of `c`'s glyph, top first; bit 4 of a row is its leftmost pixel. A character
+// the font lacks shows as a hollow box.
 const uint8_t* GlyphRows(char c);
 
 }  // namespace kivo::video

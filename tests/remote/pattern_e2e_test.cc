@@ -2,7 +2,6 @@
 // through kivod), read back with `frame save` and checked in the PNG picture; rendered straight
 // to a PNG file; and the refusals of bad input.
 
-#include <png.h>
 
 #include <cstdio>
 #include <cstring>
@@ -11,6 +10,7 @@
 
 #include "kivo/video/ycbcr_rgb.h"
 #include "tests/remote/remote_test_support.h"
+#include "tests/support/png_picture.h"
 #include "tests/support/sim_card.h"
 
 namespace {
@@ -19,28 +19,8 @@ using namespace kivo::testing;
 
 constexpr int kFileOctet = 21;
 
-struct Picture {
-  uint32_t width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-  std::array<int, 3> At(uint32_t x, uint32_t y) const {
-    const uint8_t* p = &rgb[(size_t{y} * width + x) * 3];
-    return {p[0], p[1], p[2]};
-  }
-};
-
-// Reads an 8-bit RGB PNG file; an empty picture when it cannot.
-Picture ReadPng(const std::string& path) {
-  Picture picture;
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return picture;
-  image.format = PNG_FORMAT_RGB;
-  picture.rgb.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr)) return {};
-  picture.width = image.width;
-  picture.height = image.height;
-  return picture;
-}
+using kivo::testing::Picture;
+using kivo::testing::ReadPng;
 
 // The 100% bars' levels and a pixel inside each bar on a 1920-pixel line.
 struct Bar {

@@ -40,8 +40,7 @@ class KivoctlCapture : public kivo::testing::SimCardTest {
 TEST_F(KivoctlCapture, RestoresTheModeAndDescribesTheFileForPlayout) {
   ASSERT_EQ(ModeOf(1), KIVOModeDisplay);
   const std::string file = Path("two.raw"), description = Path("two.json");
-  ToolResult r =
-      RunKivoctl("capture " + file + " -c 2 -n 2 --describe " + description);
+  ToolResult r = RunKivoctl("capture " + file + " -c 2 -n 2 --describe " + description);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("channel 2 set to capture (display again afterwards)"), std::string::npos)
       << r.err;
@@ -52,8 +51,8 @@ TEST_F(KivoctlCapture, RestoresTheModeAndDescribesTheFileForPlayout) {
   std::ifstream in(description);
   const auto described = nlohmann::json::parse(in);
   EXPECT_EQ(described["frames"], 2);
-  EXPECT_EQ(described["formatName"], "525 59.94");
-  EXPECT_EQ(described["fbformat"], 1);
+  EXPECT_EQ(described["videoFormat"]["name"], "525 59.94");
+  EXPECT_EQ(described["frameBufferFormat"]["format"], 1);
 
   r = RunKivoctl("playout " + file + " -c 1 --describe " + description);
   ASSERT_EQ(r.status, 0) << r.err;
@@ -62,7 +61,7 @@ TEST_F(KivoctlCapture, RestoresTheModeAndDescribesTheFileForPlayout) {
 
   r = RunKivoctl("--json capture " + file + " -c 2 -n 1 --keep-mode");
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(nlohmann::json::parse(r.out)["fbformatName"], "8BIT_YCBCR");
+  EXPECT_EQ(nlohmann::json::parse(r.out)["frameBufferFormat"]["name"], "8BIT_YCBCR");
   EXPECT_EQ(ModeOf(1), KIVOModeCapture);
 }
 

@@ -59,8 +59,15 @@ TEST_F(KivoctlConvert, SetByNameOrNumberShowsFieldsAndDesign) {
   r = RunKivoctl("convert set 25");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("Conversion mode 23 \"525 59.94 to 525 59.94\""), std::string::npos)
-      << r.out;  // 25 shares its standards with 23
+      << r.out;  // 25 shares its standards with 23, and says so
+  EXPECT_NE(r.err.find("asked for conversion mode 25"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("the card reports mode 23 \"525 59.94 to 525 59.94\" (the card tells "
+                       "modes apart by their input and output standards alone, and mode 23 has "
+                       "the same ones)"),
+            std::string::npos)
+      << r.err;
   EXPECT_EQ(sim.Field(131, 0x8000, 15), 1u);
+  EXPECT_EQ(RunKivoctl("convert set 23").err, "");  // what reads back is what was asked
 }
 
 TEST_F(KivoctlConvert, FrameSyncSetWritesOneSynchroniser) {

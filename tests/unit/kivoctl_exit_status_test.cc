@@ -2,16 +2,18 @@
 // on an output file (which is then not left behind), 2 for bad usage or a refusal before
 // anything was written, and the reason in one line on standard error.
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <tuple>
 
 #include "tests/support/bitfile_builder.h"
 #include "tests/support/kivoctl_run.h"
@@ -94,9 +96,9 @@ TEST_F(KivoctlExitStatus, FailedReadsExitOne) {
 TEST_F(KivoctlExitStatus, OutputThatDoesNotReachItsFileExitsOne) {
   struct stat full {};
   if (stat("/dev/full", &full) != 0 || !S_ISCHR(full.st_mode)) GTEST_SKIP() << "no /dev/full";
-  for (const char* args : {"capture /dev/full -c 2 -n 1", "pattern 0 --png /dev/full",
-                           "route save /dev/full", "lut show --png /dev/full",
-                           "frame save /dev/full"}) {
+  for (const char* args :
+       {"capture /dev/full -c 2 -n 1", "pattern 0 --png /dev/full", "route save /dev/full",
+        "lut show --png /dev/full", "frame save /dev/full"}) {
     SCOPED_TRACE(args);
     const ToolResult r = RunKivoctl(args);
     EXPECT_EQ(r.status, 1);
@@ -149,15 +151,45 @@ TEST_F(KivoctlExitStatus, UnusableCardDirectoryIsNamed) {
   EXPECT_EQ(RunKivoctl("info").err, "kivoctl: cannot open board 0: unplugged\n");
 }
 
+// As another user (root runs the tool as nobody): a card directory it cannot enter, and card
+// images it cannot open, are named with the reason, exit status 2.
+TEST_F(KivoctlExitStatus, AnotherUsersCardsAreNamedWithTheReason) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run kivoctl as another user";
+  ASSERT_EQ(RunKivoctl("list").status, 0);  // board 0, owned by root, mode 0600
+  const char* dir = std::getenv("KIVO_TOOLS_DIR");
+  const std::string asNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups " +
+                               std::string(dir ? dir : ".") + "/kivoctl ";
+  auto run = [&](const std::string& args) {
+    const std::string err = Path("nobody.err");
+    const int status = std::system((asNobody + args + " >/dev/null 2>" + err).c_str());
+    std::ifstream in(err);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(err);
+    return std::make_pair(WIFEXITED(status) ? WEXITSTATUS(status) : -1, text);
+  };
+  // The directory is root's: nobody may not use it, readable or not, and is told why.
+  for (mode_t mode : {0700, 0755}) {
+    ASSERT_EQ(chmod(sim_dir_.path().c_str(), mode), 0);
+    for (const char* args : {"list", "info"}) {
+      auto [status, err] = run(args);
+      EXPECT_EQ(status, 2) << args;
+      EXPECT_NE(err.find("the card directory " + sim_dir_.path() +
+                         " cannot be used: it belongs to user 0, not to you"),
+                std::string::npos)
+          << args << ": " << err;
+    }
+  }
+}
+
 // Commands with a show form show when given alone; register names match in any case.
 TEST_F(KivoctlExitStatus, BareCommandsShowAndNamesMatchInAnyCase) {
   kivo::testing::SimCard sim(0x10538200);  // PellinTempest
   const struct {
     const char* bare;
     const char* full;
-  } pairs[] = {{"format", "format get"},   {"fbformat", "fbformat get"}, {"route", "route show"},
-               {"csc", "csc show"},        {"lut", "lut show"},          {"flash", "flash info"},
-               {"sim", "sim list"},        {"convert", "convert show"}};
+  } pairs[] = {{"format", "format get"}, {"fbformat", "fbformat get"}, {"route", "route show"},
+               {"csc", "csc show"},      {"lut", "lut show"},          {"flash", "flash info"},
+               {"sim", "sim list"},      {"convert", "convert show"}};
   for (const auto& p : pairs) {
     SCOPED_TRACE(p.bare);
     const ToolResult bare = RunKivoctl(p.bare), full = RunKivoctl(p.full);
@@ -178,8 +210,8 @@ TEST_F(KivoctlExitStatus, JsonOfTextsThatAreNotUtf8) {
   kivo::testing::BitfileFields fields;
   fields.part = "7k325t\xE9\xFF\xC1";
   fields.date = "2026/12/\xE9";
-  const std::string path = kivo::testing::WriteFile(
-      Path("latin.bit"), kivo::testing::BuildBitfile(fields).bytes);
+  const std::string path =
+      kivo::testing::WriteFile(Path("latin.bit"), kivo::testing::BuildBitfile(fields).bytes);
   const ToolResult r = RunKivoctl("--json bitfile info " + path);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(OneLine(r.out)) << r.out;
@@ -189,7 +221,7 @@ TEST_F(KivoctlExitStatus, JsonOfTextsThatAreNotUtf8) {
 
 // Under injected latency the program falls behind: the card's own drop count is reported.
 TEST_F(KivoctlExitStatus, PlayoutReportsTheCardsOwnDroppedFrames) {
-  kivo::testing::SimCard sim(0x10538200);  // PellinTempest
+  kivo::testing::SimCard sim(0x10538200);        // PellinTempest
   constexpr size_t kFrameBytes = 720 * 2 * 486;  // "525 59.94" in 8-bit YCbCr
   const std::string file = Path("frames.raw");
   std::ofstream(file, std::ios::binary) << std::string(3 * kFrameBytes, '\x10');

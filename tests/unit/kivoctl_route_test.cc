@@ -61,14 +61,13 @@ TEST_F(KivoctlRoute, SetShowsInTheRegisterAndInBothTextForms) {
   }
   r = Kivoctl("route show --source");
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out,
-            summary +
-            "\n"
-            "//  3 routing entries:\n"
-            "CKIVOCard  device;\n"
-            "device.Connect (KIVO_XptFrameBuffer1Input, KIVO_XptSDIIn3);\n"
-            "device.Connect (KIVO_XptCSC1VidInput, KIVO_XptSDIIn3);\n"
-            "device.Connect (KIVO_XptSDIOut1Input, KIVO_XptFrameBuffer1YUV);\n");
+  EXPECT_EQ(r.out, summary +
+                       "\n"
+                       "//  3 routing entries:\n"
+                       "CKIVOCard  device;\n"
+                       "device.Connect (KIVO_XptFrameBuffer1Input, KIVO_XptSDIIn3);\n"
+                       "device.Connect (KIVO_XptCSC1VidInput, KIVO_XptSDIIn3);\n"
+                       "device.Connect (KIVO_XptSDIOut1Input, KIVO_XptFrameBuffer1YUV);\n");
   r = Kivoctl("--json route show");
   ASSERT_EQ(r.status, 0) << r.err;
   const auto shown = nlohmann::json::parse(r.out);

@@ -14,8 +14,8 @@
 
 namespace {
 
-using kivo::testing::ToolResult;
 using kivo::testing::RunKivoctl;
+using kivo::testing::ToolResult;
 
 class KivoctlStatus : public kivo::testing::SimCardTest {
  protected:
@@ -43,8 +43,15 @@ TEST_F(KivoctlStatus, StatusNamesTheSignalSetOnAnInput) {
   r = RunKivoctl("--json status");
   ASSERT_EQ(r.status, 0) << r.err;
   const auto json = nlohmann::json::parse(r.out);
-  EXPECT_EQ(json["inputs"]["sdi1"], "1080i 59.94");
-  EXPECT_EQ(json["inputs"]["sdi2"], "");
+  EXPECT_EQ(json["inputs"]["sdi1"]["text"], "1080i 59.94");
+  EXPECT_EQ(json["inputs"]["sdi1"]["standardName"], "1080i");
+  EXPECT_EQ(json["inputs"]["sdi1"]["raster"], nlohmann::json({{"width", 1920}, {"lines", 1080}}));
+  EXPECT_EQ(json["inputs"]["sdi2"]["text"], "");
+  EXPECT_EQ(json["inputs"]["sdi2"]["format"], 0);
+  // The same shape as `inputs` gives for the same input.
+  auto fromInputs = nlohmann::json::parse(RunKivoctl("--json inputs").out)["sdi1"];
+  fromInputs["text"] = "1080i 59.94";
+  EXPECT_EQ(json["inputs"]["sdi1"], fromInputs);
   EXPECT_EQ(json["inputs"].size(), 9u);  // eight SDI inputs and the reference
 
   ASSERT_EQ(RunKivoctl("sim input sdi1 none").status, 0);
@@ -146,8 +153,10 @@ TEST_F(KivoctlStatus, WatchInJsonIsOneObjectALine) {
   ASSERT_TRUE(std::getline(lines, line));
   EXPECT_EQ(nlohmann::json::parse(line)["sdi3"]["format"], 0) << line;
   ASSERT_TRUE(std::getline(lines, line)) << r.out;
-  EXPECT_EQ(nlohmann::json::parse(line),
-            nlohmann::json({{"input", "sdi3"}, {"format", 10}, {"name", "1080p 25.00"}}));
+  const auto changed = nlohmann::json::parse(line);
+  EXPECT_EQ(changed["input"], "sdi3") << line;
+  EXPECT_EQ(changed["format"], 10) << line;
+  EXPECT_EQ(changed["name"], "1080p 25.00") << line;
   EXPECT_FALSE(std::getline(lines, line)) << r.out;
 }
 

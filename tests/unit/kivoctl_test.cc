@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "kivo/card/card.h"
 #include "tests/support/kivoctl_run.h"
@@ -120,9 +121,9 @@ TEST_F(KivoctlTool, InfoAllShowsEveryPart) {
   Result r = Kivoctl("info --all");
   ASSERT_EQ(r.status, 0) << r.err;
   size_t at = 0;
-  for (const char* heading : {"Identity\nBoard:", "\nStatus\nDevice:", "\nInputs\nsdi1",
-                              "\nSDI outputs\nSDI Out 1", "\nRoute\n0 routing entries:",
-                              "\nChannels\nChannel 1: display"}) {
+  for (const char* heading :
+       {"Identity\nBoard:", "\nStatus\nDevice:", "\nInputs\nsdi1", "\nSDI outputs\nSDI Out 1",
+        "\nRoute\n0 routing entries:", "\nChannels\nChannel 1: display"}) {
     at = r.out.find(heading, at);
     EXPECT_NE(at, std::string::npos) << heading << " in " << r.out;
   }
@@ -138,6 +139,73 @@ TEST_F(KivoctlTool, InfoAllShowsEveryPart) {
   EXPECT_EQ(all["route"]["connections"].size(), 0u);
   EXPECT_EQ(all["channels"].size(), 8u);
   EXPECT_EQ(nlohmann::json::parse(Kivoctl("--json info").out), all["identity"]);
+}
+
+// With --json every command prints JSON only: one document a line, each one parses.
+TEST_F(KivoctlTool, EveryCommandHonoursJson) {
+  ASSERT_EQ(Kivoctl("list").status, 0);
+  const std::string dir = sim_dir_.path();
+  for (const std::string& args : std::vector<std::string>{"list",
+                                                          "info",
+                                                          "read 9",
+                                                          "write 9 0",
+                                                          "dump 9 10",
+                                                          "regs Board",
+                                                          "formats",
+                                                          "format",
+                                                          "format set 1",
+                                                          "fbformat",
+                                                          "fbformat set 1",
+                                                          "channel",
+                                                          "status",
+                                                          "inputs",
+                                                          "sdi",
+                                                          "route",
+                                                          "route set SDIOut1 FB1",
+                                                          "route clear",
+                                                          "route save " + dir + "/r.json",
+                                                          "route apply " + dir + "/r.json",
+                                                          "crosspoints --inputs",
+                                                          "pattern 0",
+                                                          "pattern 0 --png " + dir + "/p.png",
+                                                          "frame save " + dir + "/f.png",
+                                                          "wait vertical",
+                                                          "lut load identity",
+                                                          "lut",
+                                                          "lut show --png " + dir + "/l.png",
+                                                          "csc",
+                                                          "csc set --mode 1",
+                                                          "timecode",
+                                                          "vpid",
+                                                          "convert modes",
+                                                          "audio",
+                                                          "audio set --system 1 --channels 8",
+                                                          "capture " + dir + "/c.raw -c 2 -n 1",
+                                                          "sim",
+                                                          "sim create",
+                                                          "sim latency 0",
+                                                          "sim fail read 300",
+                                                          "sim fail clear",
+                                                          "sim unplug",
+                                                          "sim plug",
+                                                          "sim input sdi1 1",
+                                                          "sim refuse-messages off",
+                                                          "sim flash-fail clear",
+                                                          "sim set-id PellinTempest",
+                                                          "-b 1 sim remove",
+                                                          "sim reset",
+                                                          "flash"}) {
+    SCOPED_TRACE(args);
+    const Result r = Kivoctl("--json " + args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_FALSE(r.out.empty());
+    size_t start = 0;
+    for (size_t end; (end = r.out.find('\n', start)) != std::string::npos; start = end + 1)
+      EXPECT_FALSE(
+          nlohmann::json::parse(r.out.substr(start, end - start), nullptr, false).is_discarded())
+          << r.out.substr(start, end - start);
+    EXPECT_EQ(start, r.out.size()) << "the last line has no newline: " << r.out;
+  }
 }
 
 TEST_F(KivoctlTool, HelpOnEverySubcommand) {

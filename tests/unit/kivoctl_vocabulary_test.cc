@@ -88,7 +88,9 @@ TEST_F(KivoctlVocabulary, FormatsMarkWhatADeviceSupports) {
   for (const auto& row : all) supported += row["supported"].get<bool>();
   EXPECT_EQ(supported, 30 + 6 + 5 + 5);  // 1-30, 32-37, 64-68, 110-114
   EXPECT_EQ(all[0]["name"], "1080i 50.00");
-  EXPECT_EQ(all[0]["rate"], "25.00");
+  EXPECT_EQ(all[0]["rateName"], "25.00");
+  EXPECT_EQ(all[0]["standardName"], "1080i");
+  EXPECT_EQ(all[0]["raster"]["width"], 1920);
   EXPECT_EQ(all[0]["progressive"], false);
 
   run = Kivoctl("formats");

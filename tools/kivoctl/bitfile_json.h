@@ -6,11 +6,9 @@
 #include <string>
 
 #include "kivo/device/bitfile.h"
+#include "tools/kivoctl/hex_text.h"
 
 namespace kivoctl {
-
-// "0x" and eight hexadecimal digits.
-std::string HexWord(uint32_t value);
 
 // The header of `bitfile` (opened from `path`): design, part, date, time, the lengths and the
 // device the design is for (null when none is known).

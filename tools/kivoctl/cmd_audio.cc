@@ -179,8 +179,7 @@ void RunShow(const GlobalOptions& options, int system) {
     for (uint32_t s = 0; s < count; ++s) systems.push_back(ShowSystem(options, *card, s));
   }
   const json map = OutputSourceMap(options, *card);
-  if (options.json)
-    PrintJson(json{{"systems", systems}, {"outputSourceMap", map}});
+  if (options.json) PrintJson(json{{"systems", systems}, {"outputSourceMap", map}});
 }
 
 struct SetRequest {
@@ -335,8 +334,7 @@ void AddAudioCommands(CLI::App& app, GlobalOptions& options) {
   set->add_option("--system", request.system, "Audio system 1-8")
       ->check(NumberIn("audio system", 1, 8))
       ->required();
-  set->add_option("--channels", request.channels, "6, 8 or 16")
-      ->check(NumberIn("channels", 0, 16));
+  set->add_option("--channels", request.channels, "6, 8 or 16")->check(NumberIn("channels", 0, 16));
   set->add_option("--source", request.source, "embedded, analog or hdmi");
   set->add_option("--input", request.input, "SDI input 1-8 of an embedded source")
       ->check(NumberIn("SDI input", 0, 0xFFFF));

@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "kivo/card/channel/channel_verticals.h"
+#include "kivo/video/format_descriptor.h"
+#include "kivo/video/video_format_table.h"
+#include "kivo/video/video_names.h"
 #include "tools/kivoctl/kivoctl.h"
 #include "tools/kivoctl/mapped_file.h"
 #include "tools/kivoctl/output_file.h"
-#include "kivo/video/video_names.h"
-#include "kivo/video/format_descriptor.h"
-#include "kivo/video/video_format_table.h"
 
 namespace kivoctl {
 namespace {
@@ -74,7 +74,7 @@ class VerticalSubscription {
       : card_(card), channel_(channel), input_(input) {
     if (!SubscribeChannelVertical(card, channel, input))
       throw OperationError("cannot subscribe to the vertical of channel " +
-                         std::to_string(channel + 1));
+                           std::to_string(channel + 1));
   }
   ~VerticalSubscription() { UnsubscribeChannelVertical(card_, channel_, input_); }
 
@@ -96,7 +96,7 @@ void RunWaitVertical(const GlobalOptions& options, int channelNumber, bool input
     if (!WaitOneVertical(*card, channel, input)) {
       if (g_interrupted) break;
       throw OperationError("no vertical on channel " + std::to_string(channelNumber) +
-                         " within a second");
+                           " within a second");
     }
     const double time = SecondsNow();
     uint32_t verticals = 0;
@@ -160,18 +160,19 @@ struct PlayoutRequest {
   uint32_t ring = 8;
 };
 
-// The formats of a capture's description (written by capture --describe): "format" and
-// "fbformat" by number.
+// The formats of a capture's description (written by capture --describe), by number.
 std::pair<std::string, std::string> DescribedFormats(const std::string& path) {
   std::ifstream in(path);
   if (!in) throw CommandError("cannot read " + path);
   const json described = json::parse(in, nullptr, false);
-  if (described.is_discarded() || !described.is_object() ||
-      !described.contains("format") || !described["format"].is_number_unsigned() ||
-      !described.contains("fbformat") || !described["fbformat"].is_number_unsigned())
-    throw CommandError(path + " is not a capture description (no \"format\" and \"fbformat\")");
-  return {std::to_string(described["format"].get<uint64_t>()),
-          std::to_string(described["fbformat"].get<uint64_t>())};
+  auto number = [&](const char* member) -> std::string {
+    if (!described.is_object() || !described.contains(member) || !described[member].is_object() ||
+        !described[member].contains("format") || !described[member]["format"].is_number_unsigned())
+      throw CommandError(path + " is not a capture description (no \"" + member +
+                         "\" with its \"format\")");
+    return std::to_string(described[member]["format"].get<uint64_t>());
+  };
+  return {number("videoFormat"), number("frameBufferFormat")};
 }
 
 void RunPlayout(const GlobalOptions& options, const PlayoutRequest& request) {
@@ -203,14 +204,14 @@ void RunPlayout(const GlobalOptions& options, const PlayoutRequest& request) {
   card->SetVideoFormat(format, false, false, channel);
   if (!card->SetFrameBufferFormat(channel, fbFormat, true))
     throw OperationError("the card refused that frame-buffer format on channel " +
-                       std::to_string(request.channel));
+                         std::to_string(request.channel));
   if (frameBytes > card->GetFrameBufferByteSize())
     throw CommandError("a frame is larger than the card's frame buffer");
   const uint32_t acChannel = kAcOutputChannels[channel];
   if (!card->AutoCirculateInitOutput(channel, request.ring, 8, 0, 1))
     throw OperationError("cannot set up a ring of " + std::to_string(request.ring) +
-                       " frames on channel " + std::to_string(request.channel) +
-                       " (busy, or not enough free frames)");
+                         " frames on channel " + std::to_string(request.channel) +
+                         " (busy, or not enough free frames)");
   std::optional<RingInUse> ring(std::in_place, *card, acChannel);
   VerticalSubscription subscription(*card, channel, false);
   CatchInterrupt();
@@ -231,9 +232,8 @@ void RunPlayout(const GlobalOptions& options, const PlayoutRequest& request) {
         sent = 0;
       }
       // The frame goes to the card straight from the mapped file.
-      AutoCirculateTransferDescription d =
-          DescribeVideoTransfer(acChannel, clip.data() + sent * frameBytes,
-                                static_cast<uint32_t>(frameBytes), 0);
+      AutoCirculateTransferDescription d = DescribeVideoTransfer(
+          acChannel, clip.data() + sent * frameBytes, static_cast<uint32_t>(frameBytes), 0);
       AutoCirculateTransferStatus transferStatus{};
       if (!card->TransferAutoCirculate(&d, &transferStatus)) break;  // ring full
       ++sent;
@@ -265,16 +265,14 @@ struct CaptureRequest {
   bool keepMode = false;
 };
 
-// The channel's video format and frame-buffer format, by number and name.
+// The channel's video format and frame-buffer format.
 json ChannelFormats(CKIVOCard& card, uint32_t channel) {
   KIVOVideoFormat format = KIVO_FORMAT_UNKNOWN;
   KIVOFrameBufferFormat fbFormat = KIVO_FBF_UNKNOWN;
   card.GetVideoFormat(format, channel);
   card.GetFrameBufferFormat(channel, fbFormat);
-  return {{"format", format},
-          {"formatName", GetVideoFormatName(format)},
-          {"fbformat", fbFormat},
-          {"fbformatName", GetFrameBufferFormatShortName(fbFormat)}};
+  return {{"videoFormat", VideoFormatJson(format)},
+          {"frameBufferFormat", FrameBufferFormatJson(fbFormat)}};
 }
 
 void RunCapture(const GlobalOptions& options, const CaptureRequest& request) {
@@ -338,8 +336,8 @@ void RunCapture(const GlobalOptions& options, const CaptureRequest& request) {
     PrintJson(summary);
   } else {
     std::fprintf(stderr, "%s: %u frames of %s in %s\n", request.file.c_str(), captured,
-                formats["formatName"].get<std::string>().c_str(),
-                formats["fbformatName"].get<std::string>().c_str());
+                 formats["videoFormat"]["name"].get<std::string>().c_str(),
+                 formats["frameBufferFormat"]["name"].get<std::string>().c_str());
   }
 }
 
@@ -390,8 +388,9 @@ void AddCirculateCommands(CLI::App& app, GlobalOptions& options) {
   capture->add_option("--ring", cap.ring, "Frames in the ring")
       ->check(NumberIn("--ring", 2, 255))
       ->capture_default_str();
-  capture->add_option("--describe", cap.describe,
-                      "Also write the file's formats and frame count to this JSON file")
+  capture
+      ->add_option("--describe", cap.describe,
+                   "Also write the file's formats and frame count to this JSON file")
       ->check(NonEmpty("--describe"));
   capture->add_flag("--keep-mode", cap.keepMode,
                     "Leave a display channel in capture mode afterwards (default: restore it)");

@@ -11,9 +11,9 @@
 #include "kivo/card/convert/conversion_modes.h"
 #include "kivo/card/convert/converter_designs.h"
 #include "kivo/card/convert/installed_design.h"
-#include "tools/kivoctl/kivoctl.h"
 #include "kivo/video/video_format_table.h"
 #include "kivo/video/video_names.h"
+#include "tools/kivoctl/kivoctl.h"
 
 namespace kivoctl {
 namespace {
@@ -140,15 +140,15 @@ void ShowConverter(const GlobalOptions& options, CKIVOCard& card) {
   const uint32_t loaded = InstalledDesign(card);
   if (options.json) {
     PrintJson(json{{"mode", hasMode ? json(mode) : json(nullptr)},
-                             {"name", hasMode ? GetConversionModeName(mode) : ""},
-                             {"inputStandard", inStd},
-                             {"outputStandard", outStd},
-                             {"inputRate", inRate},
-                             {"outputRate", outRate},
-                             {"fields", fields},
-                             {"downConverter2", downConverter2},
-                             {"designNeeded", needed},
-                             {"designLoaded", loaded}});
+                   {"name", hasMode ? GetConversionModeName(mode) : ""},
+                   {"inputStandard", inStd},
+                   {"outputStandard", outStd},
+                   {"inputRate", inRate},
+                   {"outputRate", outRate},
+                   {"fields", fields},
+                   {"downConverter2", downConverter2},
+                   {"designNeeded", needed},
+                   {"designLoaded", loaded}});
     return;
   }
   if (hasMode)
@@ -177,9 +177,9 @@ void SayWhatReadsBack(CKIVOCard& card, KIVOConversionMode asked) {
   const ConversionModeRow* shown = FindConversionMode(reported);
   std::string why;
   if (shown && shown->inputStandard == wanted.inputStandard &&
-      shown->outputStandard == wanted.outputStandard && shown->bit6 == wanted.bit6 &&
-      shown->bit15 == wanted.bit15)
-    why = "both modes program the same standards and bits, which read back as the lower mode";
+      shown->outputStandard == wanted.outputStandard)
+    why = "the card tells modes apart by their input and output standards alone, and mode " +
+          std::to_string(reported) + " has the same ones";
   else if (wanted.design != 0 && InstalledDesign(card) != wanted.design)
     why = "the mode needs design " + DesignText(wanted.design) + ", the card runs " +
           DesignText(InstalledDesign(card));

@@ -1,7 +1,9 @@
 // Colour conversion subcommands: lut load|show (the built-in curves into a LUT bank, and a bank
 // read back as numbers, JSON or a PNG plot) and csc show|set (matrix coefficients and set-up).
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -11,7 +13,7 @@
 #include "kivo/card/csc/lut_access.h"
 #include "kivo/hardware/device_caps.h"
 #include "tools/kivoctl/kivoctl.h"
-#include "tools/kivoctl/png_file.h"
+#include "tools/kivoctl/lut_plot.h"
 
 namespace kivoctl {
 namespace {
@@ -62,24 +64,25 @@ uint32_t CheckedCSC(CKIVOCard& card, int csc) {
   return static_cast<uint32_t>(csc - 1);
 }
 
-// Draws the three components as curves (red, green, blue) on a white square, input along x,
-// output up y, with the diagonal in grey for reference.
-void WritePlot(const std::string& path, const LUTContents& contents) {
-  constexpr int kSize = 512;
-  std::vector<uint8_t> pixels(kSize * kSize * 3, 255);
-  auto put = [&](int x, int y, std::array<uint8_t, 3> colour) {
-    if (x < 0 || y < 0 || x >= kSize || y >= kSize) return;
-    uint8_t* p = &pixels[(static_cast<size_t>(kSize - 1 - y) * kSize + x) * 3];
-    for (int i = 0; i < 3; ++i) p[i] = colour[i];
-  };
-  for (int i = 0; i < kSize; ++i) put(i, i, {200, 200, 200});
-  constexpr std::array<std::array<uint8_t, 3>, 3> kColours = {
-      {{220, 0, 0}, {0, 160, 0}, {0, 0, 220}}};
-  for (int c = 0; c < 3; ++c)
-    for (uint32_t e = 0; e < kLUTEntries; ++e)
-      put(static_cast<int>(e / 2), contents[c][e] / 2, kColours[c]);
-
-  WriteRgbPng(path, kSize, kSize, pixels);
+// The built-in curve whose table `contents` holds in every component (as DownloadLUT rounds
+// it), "identity" or "bt709 inverse"; "custom" for any other contents.
+std::string CurveOf(CKIVOCard& card, const LUTContents& contents) {
+  for (KIVOLUTCurve curve = 0; curve <= kLUTCurveLast; ++curve)
+    for (uint32_t direction = 0; direction < 2; ++direction) {
+      double table[kLUTEntries];
+      card.GenerateLUTCurve(curve, direction, table);
+      bool same = true;
+      for (uint32_t e = 0; e < kLUTEntries && same; ++e) {
+        const long code = std::clamp(std::lround(table[e]), 0L, long{kLUTEntries - 1});
+        for (const auto& component : contents) same = same && component[e] == code;
+      }
+      if (!same) continue;
+      std::string name = "curve " + std::to_string(curve);
+      for (const CurveName& c : kCurveNames)
+        if (c.curve == curve) name = c.name;
+      return direction ? name + " inverse" : name;
+    }
+  return "custom";
 }
 
 void ShowLUT(const GlobalOptions& options, CKIVOCard& card, uint32_t lut, uint32_t bank,
@@ -87,18 +90,23 @@ void ShowLUT(const GlobalOptions& options, CKIVOCard& card, uint32_t lut, uint32
   LUTContents contents{};
   if (!ReadLUT(card, lut, bank, contents))
     throw OperationError("cannot read LUT " + std::to_string(lut + 1) + " bank " +
-                       std::to_string(bank) + " (the register window is not reachable)");
+                         std::to_string(bank) + " (the register window is not reachable)");
   if (!pngPath.empty()) {
-    WritePlot(pngPath, contents);
-    std::printf("LUT %u bank %u plotted to %s\n", lut + 1, bank, pngPath.c_str());
+    WriteLutPlot(pngPath, contents,
+                 "LUT " + std::to_string(lut + 1) + " bank " + std::to_string(bank) + ": " +
+                     CurveOf(card, contents));
+    if (options.json)
+      PrintJson(json{{"lut", lut + 1}, {"bank", bank}, {"png", pngPath}});
+    else
+      std::printf("LUT %u bank %u plotted to %s\n", lut + 1, bank, pngPath.c_str());
     return;
   }
   if (options.json) {
     PrintJson(json{{"lut", lut + 1},
-                             {"bank", bank},
-                             {"red", contents[0]},
-                             {"green", contents[1]},
-                             {"blue", contents[2]}});
+                   {"bank", bank},
+                   {"red", contents[0]},
+                   {"green", contents[1]},
+                   {"blue", contents[2]}});
     return;
   }
   std::printf("LUT %u bank %u: entry red green blue\n", lut + 1, bank);
@@ -211,8 +219,11 @@ void AddCSCCommands(CLI::App& app, GlobalOptions& options) {
     card->GenerateLUTCurve(wanted, static_cast<uint32_t>(direction), table);
     if (!card->DownloadLUT(table, index, b))
       throw OperationError("cannot load LUT " + std::to_string(lut) + " bank " + std::to_string(b) +
-                         " (the register window is not reachable)");
-    std::printf("LUT %d bank %u: curve %u direction %d loaded\n", lut, b, wanted, direction);
+                           " (the register window is not reachable)");
+    if (options.json)
+      PrintJson(json{{"lut", lut}, {"bank", b}, {"curve", wanted}, {"direction", direction}});
+    else
+      std::printf("LUT %d bank %u: curve %u direction %d loaded\n", lut, b, wanted, direction);
   });
   auto showLut = [&options] {
     const uint32_t b = CheckedBank(bank);

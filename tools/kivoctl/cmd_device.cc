@@ -8,7 +8,7 @@
 #include "kivo/device/bitfile.h"
 #include "kivo/hardware/device_table.h"
 #include "kivo/platform/driver_port.h"
-#include "tools/kivoctl/bitfile_json.h"
+#include "tools/kivoctl/hex_text.h"
 #include "tools/kivoctl/kivoctl.h"
 
 namespace kivoctl {

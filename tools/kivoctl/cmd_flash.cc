@@ -129,8 +129,8 @@ void BitfileInfo(const GlobalOptions& options, const std::string& path) {
   if (device < 0)
     std::printf("Device:               none known for this design\n");
   else
-    std::printf("Device:               %s %s (%s)\n", HexWord(id).c_str(), DeviceIDToName(id, false),
-                DeviceIDToName(id, true));
+    std::printf("Device:               %s %s (%s)\n", HexWord(id).c_str(),
+                DeviceIDToName(id, false), DeviceIDToName(id, true));
 }
 
 struct FlashOptions {

@@ -9,9 +9,9 @@
 #include <optional>
 
 #include "kivo/card/channel/channel_verticals.h"
-#include "tools/kivoctl/kivoctl.h"
 #include "kivo/video/video_format_table.h"
 #include "kivo/video/video_names.h"
+#include "tools/kivoctl/kivoctl.h"
 
 namespace kivoctl {
 namespace {
@@ -81,15 +81,12 @@ void PrintVideoFormat(const GlobalOptions& options, CKIVOCard& card, uint32_t ch
   const KIVORaster raster = GetFrameGeometryRaster(geometry);
   const std::string name = known ? std::string(GetVideoFormatName(format)) : "";
   if (options.json) {
-    PrintJson(json{{"channel", channel + 1},
-                             {"format", known ? json(format) : json(nullptr)},
-                             {"name", name},
-                             {"standard", standard},
-                             {"geometry", geometry},
-                             {"raster", {raster.width, raster.lines}},
-                             {"rate", GetFrameRateName(rate)},
-                             {"frameBytes", card.GetFrameBufferByteSize()},
-                             {"frames", card.GetNumFrameBuffers()}});
+    json shown = VideoFormatJson(known ? format : KIVO_FORMAT_UNKNOWN, standard, geometry, rate);
+    if (!known) shown["format"] = nullptr;
+    shown["channel"] = channel + 1;
+    shown["frameBytes"] = card.GetFrameBufferByteSize();
+    shown["frames"] = card.GetNumFrameBuffers();
+    PrintJson(shown);
     return;
   }
   if (known)
@@ -107,14 +104,14 @@ void PrintFrameBufferFormat(const GlobalOptions& options, CKIVOCard& card, uint3
   KIVOFrameBufferFormat format = KIVO_FBF_UNKNOWN;
   if (!card.GetFrameBufferFormat(channel, format))
     throw OperationError("cannot read the frame-buffer format of channel " +
-                       std::to_string(channel + 1));
+                         std::to_string(channel + 1));
   const std::string display(GetFrameBufferFormatDisplayName(format));
   if (options.json) {
-    PrintJson(json{{"channel", channel + 1},
-                             {"format", format},
-                             {"name", display},
-                             {"frameBytes", card.GetFrameBufferByteSize()},
-                             {"frames", card.GetNumFrameBuffers()}});
+    json shown = FrameBufferFormatJson(format);
+    shown["channel"] = channel + 1;
+    shown["frameBytes"] = card.GetFrameBufferByteSize();
+    shown["frames"] = card.GetNumFrameBuffers();
+    PrintJson(shown);
     return;
   }
   std::printf("Channel %u: frame-buffer format %u \"%s\"; frames: %u of %u bytes\n", channel + 1,
@@ -142,9 +139,12 @@ json ShowChannel(const GlobalOptions& options, CKIVOCard& card, uint32_t channel
            card.IsChannelEnabled(channel, enabled),
        "read the channel");
   const char* modeName = mode == KIVOModeCapture ? "capture" : "display";
-  const json shown{{"channel", channel + 1},         {"mode", modeName},
-                   {"enabled", enabled},             {"outputFrame", output},
-                   {"inputFrame", input},            {"accessFrame", access},
+  const json shown{{"channel", channel + 1},
+                   {"mode", modeName},
+                   {"enabled", enabled},
+                   {"outputFrame", output},
+                   {"inputFrame", input},
+                   {"accessFrame", access},
                    {"frames", card.GetNumFrameBuffers()}};
   if (options.json) return shown;
   std::printf("Channel %u: %s, %s\n", channel + 1, modeName, enabled ? "enabled" : "disabled");

@@ -112,7 +112,7 @@ void RunPattern(const GlobalOptions& options, const PatternRequest& request) {
   if (options.json)
     PrintJson(json{{"pattern", card->GetTestPatternNames()[number]},
                    {"channel", channel + 1},
-                   {"format", formatName},
+                   {"frameBufferFormat", FrameBufferFormatJson(format)},
                    {"frame", shown}});
   else
     std::printf("Channel %u shows \"%s\" in %s (frame %u)\n", channel + 1,
@@ -154,7 +154,8 @@ void RunFrameSave(const GlobalOptions& options, const std::string& path, int cha
     throw CommandError("no frame " + std::to_string(frame) + " (the card holds " +
                        std::to_string(card->GetNumFrameBuffers()) + ")");
   const std::vector<uint8_t> data = ReadFrame(*card, frame, static_cast<uint32_t>(bytes));
-  WriteRgbPng(path, width, lines, DecodeFrame(data, format, width, lines, pitch * 4, IsSD(*card, channel)));
+  WriteRgbPng(path, width, lines,
+              DecodeFrame(data, format, width, lines, pitch * 4, IsSD(*card, channel)));
   if (options.json)
     PrintJson(json{{"png", path}, {"frame", frame}, {"width", width}, {"lines", lines}});
   else

@@ -1,6 +1,7 @@
 // Simulated-card subcommands: create, list, remove, reset, set-id, unplug, plug, fail,
 // refuse-messages, latency, flash-fail, input.
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <nlohmann/json.hpp>
@@ -14,6 +15,7 @@
 #include "kivo/sim/sim_store.h"
 #include "kivo/video/pattern_canvas.h"
 #include "kivo/video/video_format_table.h"
+#include "tools/kivoctl/hex_text.h"
 #include "tools/kivoctl/kivoctl.h"
 #include "tools/kivoctl/png_file.h"
 
@@ -29,6 +31,21 @@ using kivo::sim::StoreWord;
 void RequireLocal(const GlobalOptions& options) {
   if (!options.host.empty())
     throw CommandError("sim commands act on the simulated cards of this computer; drop --host");
+}
+
+// Says what a command did: the sentence, or with --json {"board": N, "result": SENTENCE}.
+[[gnu::format(printf, 2, 3)]] void Say(const GlobalOptions& options, const char* format, ...) {
+  char text[512];
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(text, sizeof text, format, arguments);
+  va_end(arguments);
+  std::string sentence(text);
+  if (!sentence.empty() && sentence.back() == '\n') sentence.pop_back();
+  if (options.json)
+    PrintJson(nlohmann::json{{"board", options.board}, {"result", sentence}});
+  else
+    std::printf("%s\n", sentence.c_str());
 }
 
 // The image path of the board chosen with --board (damaged images keep their board number).
@@ -141,8 +158,8 @@ void SetInput(const GlobalOptions& options, const InputRequest& request) {
       what += " with \"" + std::string(kivo::video::TestPatternName(pattern)) + "\"";
   }
   if (!request.audio.empty()) what += ", audio: " + kivo::sim::SimInputAudioName(card, *input);
-  std::printf("%s%s %s\n", board.c_str(), std::string(DeviceInputName(*input)).c_str(),
-              what.c_str());
+  Say(options, "%s%s %s", board.c_str(), std::string(DeviceInputName(*input)).c_str(),
+      what.c_str());
 }
 
 // The board whose image has file name `name`; -1 when none has.
@@ -229,7 +246,7 @@ void SetCable(const GlobalOptions& options, const std::vector<std::string>& ends
         throw CommandError(where + input + "'s cable does not come from " + ends.front());
     }
     if (!kivo::sim::RemoveSimCable(*to, in.connector, &error)) throw CommandError(where + error);
-    std::printf("%s%s has no cable\n", where.c_str(), input.c_str());
+    Say(options, "%s%s has no cable", where.c_str(), input.c_str());
     return;
   }
   const CableEnd out = ParseCableEnd(options, ends.front());
@@ -237,9 +254,23 @@ void SetCable(const GlobalOptions& options, const std::vector<std::string>& ends
   if (!kivo::sim::ConnectSimCable(*from, out.connector, *to, in.connector, &error))
     throw CommandError(where + error);
   const KIVOVideoFormat format = kivo::sim::SimInputSignal(to->view(), in.connector);
-  std::printf("board %d: SDI output %u -> board %d: %s (%s)\n", out.board, out.connector + 1,
-              in.board, input.c_str(),
-              format ? std::string(GetVideoFormatName(format)).c_str() : "no format on air");
+  Say(options, "board %d: SDI output %u -> board %d: %s (%s)", out.board, out.connector + 1,
+      in.board, input.c_str(),
+      format ? std::string(GetVideoFormatName(format)).c_str() : "no format on air");
+}
+
+// The card `sim create` made: board number, device ID and name, image file.
+void PrintCreated(const GlobalOptions& options, size_t board, uint32_t id,
+                  const std::string& path) {
+  if (options.json)
+    PrintJson(nlohmann::json{{"board", board},
+                             {"deviceId", HexWord(id)},
+                             {"name", DeviceIDToName(id, true)},
+                             {"shortName", DeviceIDToName(id, false)},
+                             {"image", path}});
+  else
+    std::printf("created board %zu: %s %s at %s\n", board, HexWord(id).c_str(),
+                DeviceIDToName(id, true), path.c_str());
 }
 
 std::string SlotText(const kivo::sim::SimCardHeader& header) {
@@ -326,9 +357,7 @@ void AddSimCommands(CLI::App& app, GlobalOptions& options) {
     if (path.empty()) throw CommandError(error);
     const auto cards = kivo::sim::ListCards();
     for (size_t board = 0; board < cards.size(); ++board)
-      if (cards[board] == path)
-        std::printf("created board %zu: 0x%08X %s at %s\n", board, id, DeviceIDToName(id, true),
-                    path.c_str());
+      if (cards[board] == path) PrintCreated(options, board, id, path);
   });
 
   sim->add_subcommand("list", "List the simulated cards and their faults")->callback([&options] {
@@ -339,7 +368,7 @@ void AddSimCommands(CLI::App& app, GlobalOptions& options) {
   sim->add_subcommand("remove", "Remove the simulated card of --board")->callback([&options] {
     std::string error;
     if (!kivo::sim::RemoveCard(BoardPath(options), &error)) throw CommandError(error);
-    std::printf("removed board %d\n", options.board);
+    Say(options, "removed board %d", options.board);
   });
 
   auto* reset = sim->add_subcommand(
@@ -349,7 +378,7 @@ void AddSimCommands(CLI::App& app, GlobalOptions& options) {
     auto mapping = BoardImage(options);
     kivo::sim::ResetCard(mapping->view(),
                          blankReset ? kivo::sim::PowerOn::kBlank : kivo::sim::PowerOn::kBooted);
-    std::printf("board %d reset%s\n", options.board, blankReset ? " blank" : "");
+    Say(options, "board %d reset%s", options.board, blankReset ? " blank" : "");
   });
 
   auto* setId = sim->add_subcommand("set-id", "Change the device ID the card reports");
@@ -361,16 +390,16 @@ void AddSimCommands(CLI::App& app, GlobalOptions& options) {
     auto mapping = BoardImage(options);
     StoreWord(mapping->view().regs->main[50], id);
     StoreWord(mapping->view().header->deviceId, id);
-    std::printf("board %d now reports 0x%08X %s\n", options.board, id, DeviceIDToName(id, true));
+    Say(options, "board %d now reports 0x%08X %s", options.board, id, DeviceIDToName(id, true));
   });
 
   sim->add_subcommand("unplug", "Unplug the card: opens and accesses fail")->callback([&options] {
     StoreWord(BoardImage(options)->view().header->unplugged, 1);
-    std::printf("board %d unplugged\n", options.board);
+    Say(options, "board %d unplugged", options.board);
   });
   sim->add_subcommand("plug", "Plug the card back in")->callback([&options] {
     StoreWord(BoardImage(options)->view().header->unplugged, 0);
-    std::printf("board %d plugged\n", options.board);
+    Say(options, "board %d plugged", options.board);
   });
 
   auto* fail = sim->add_subcommand("fail", "Make reads or writes of a register fail");
@@ -383,7 +412,7 @@ void AddSimCommands(CLI::App& app, GlobalOptions& options) {
     auto mapping = BoardImage(options);
     if (!kivo::sim::ArmRegisterFault(mapping->view(), false, reg))
       throw CommandError("at most 16 read faults at once");
-    std::printf("board %d: reads of register %u fail\n", options.board, reg);
+    Say(options, "board %d: reads of register %u fail", options.board, reg);
   });
   auto* failWrite = fail->add_subcommand("write", "Fail every write of REG");
   failWrite->add_option("REG", failWriteReg, "Register number or name")->required();
@@ -392,11 +421,11 @@ void AddSimCommands(CLI::App& app, GlobalOptions& options) {
     auto mapping = BoardImage(options);
     if (!kivo::sim::ArmRegisterFault(mapping->view(), true, reg))
       throw CommandError("at most 16 write faults at once");
-    std::printf("board %d: writes of register %u fail\n", options.board, reg);
+    Say(options, "board %d: writes of register %u fail", options.board, reg);
   });
   fail->add_subcommand("clear", "Clear every register fault")->callback([&options] {
     kivo::sim::ClearRegisterFaults(BoardImage(options)->view());
-    std::printf("board %d: register faults cleared\n", options.board);
+    Say(options, "board %d: register faults cleared", options.board);
   });
 
   auto* flashFail = sim->add_subcommand(
@@ -408,14 +437,14 @@ void AddSimCommands(CLI::App& app, GlobalOptions& options) {
     auto mapping = BoardImage(options);
     if (flashSector == "clear") {
       kivo::sim::ClearFlashFaults(mapping->view());
-      std::printf("board %d: flash sector faults cleared\n", options.board);
+      Say(options, "board %d: flash sector faults cleared", options.board);
       return;
     }
     const uint32_t sector = ParseU32(flashSector, "sector");
     if (!kivo::sim::SetFlashSectorFault(mapping->view(), sector, true))
       throw CommandError("no flash sector " + flashSector + " (0-" +
                          std::to_string(kivo::sim::kFlashSectorCount - 1) + ")");
-    std::printf("board %d: flash sector %u fails to erase and program\n", options.board, sector);
+    Say(options, "board %d: flash sector %u fails to erase and program", options.board, sector);
   });
 
   auto* refuse = sim->add_subcommand(
@@ -426,8 +455,8 @@ void AddSimCommands(CLI::App& app, GlobalOptions& options) {
       ->check(CLI::IsMember({"on", "off"}));
   refuse->callback([&options] {
     StoreWord(BoardImage(options)->view().header->refuseMessages, refuseState == "on");
-    std::printf("board %d: driver messages %s\n", options.board,
-                refuseState == "on" ? "refused" : "taken");
+    Say(options, "board %d: driver messages %s", options.board,
+        refuseState == "on" ? "refused" : "taken");
   });
 
   auto* latency = sim->add_subcommand("latency", "Add latency to every driver call");
@@ -437,7 +466,7 @@ void AddSimCommands(CLI::App& app, GlobalOptions& options) {
     const uint32_t us = ParseU32(micros, "latency");
     if (us > 1000000) throw CommandError("latency must be at most 1000000 microseconds");
     StoreWord(BoardImage(options)->view().header->latencyUs, us);
-    std::printf("board %d: %u us latency per driver call\n", options.board, us);
+    Say(options, "board %d: %u us latency per driver call", options.board, us);
   });
 
   auto* input = sim->add_subcommand(

@@ -12,9 +12,9 @@
 
 #include "kivo/hardware/device_caps.h"
 #include "kivo/hardware/device_inputs.h"
-#include "tools/kivoctl/kivoctl.h"
 #include "kivo/video/video_format_table.h"
 #include "kivo/video/video_names.h"
+#include "tools/kivoctl/kivoctl.h"
 
 namespace kivoctl {
 namespace {
@@ -38,16 +38,22 @@ json ShowStatus(const GlobalOptions& options) {
     if (!DeviceHasInput(device, input)) continue;
     std::string text;
     InputStatusText(*card, input, text);
-    inputs[std::string(DeviceInputName(input))] = text;
+    json shown = VideoFormatJson(DetectedInputFormat(*card, input));
+    shown["text"] = text;
+    inputs[std::string(DeviceInputName(input))] = shown;
   }
-  const json status{{"device", deviceText}, {"videoFormat", formatText}, {"inputs", inputs}};
+  KIVOVideoFormat format = KIVO_FORMAT_UNKNOWN;
+  card->GetVideoFormat(format, 0);
+  json videoFormat = VideoFormatJson(format);
+  videoFormat["text"] = formatText;
+  const json status{{"device", deviceText}, {"videoFormat", videoFormat}, {"inputs", inputs}};
   if (options.json) return status;
   std::printf("%-14s%s\n", "Device:", deviceText.c_str());
   std::printf("%-14s%s\n", "Video format:", formatText.empty() ? "(none)" : formatText.c_str());
   for (uint32_t input = 0; input < kNumDeviceInputs; ++input) {
     const std::string name(DeviceInputName(input));
     if (!inputs.contains(name)) continue;
-    const std::string text = inputs[name];
+    const std::string text = inputs[name]["text"];
     std::printf("%-14s%s\n", (std::string(InputStatusLabel(input)) + ":").c_str(),
                 text.empty() ? kNoSignal : text.c_str());
   }
@@ -61,7 +67,9 @@ namespace {
 void PrintInput(const GlobalOptions& options, uint32_t input, KIVOVideoFormat format) {
   const std::string_view name = GetVideoFormatName(format);
   if (options.json) {
-    PrintJson(json{{"input", DeviceInputName(input)}, {"format", format}, {"name", name}});
+    json change = VideoFormatJson(format);
+    change["input"] = DeviceInputName(input);
+    PrintJson(change);
     return;
   }
   std::printf("%-10s %3u  %s\n", std::string(DeviceInputName(input)).c_str(),
@@ -77,8 +85,7 @@ json InputFormats(const GlobalOptions& options, CKIVOStatus& card,
     if (!DeviceHasInput(device, input)) continue;
     const KIVOVideoFormat format = DetectedInputFormat(card, input);
     seen.emplace_back(input, format);
-    all[std::string(DeviceInputName(input))] = {{"format", format},
-                                                {"name", GetVideoFormatName(format)}};
+    all[std::string(DeviceInputName(input))] = VideoFormatJson(format);
     if (!options.json) PrintInput(options, input, format);
   }
   return all;
@@ -162,7 +169,8 @@ json RunSdi(const GlobalOptions& options, const SdiRequest& request) {
   if (standard && !card->SetSDIOutputStandard(first, *standard))
     throw OperationError("cannot write the standard of SDI output " + std::to_string(first + 1));
   if (transmit && !card->SetSDIDirection(first, *transmit))
-    throw OperationError("cannot write the direction of SDI connector " + std::to_string(first + 1));
+    throw OperationError("cannot write the direction of SDI connector " +
+                         std::to_string(first + 1));
 
   json all = json::array();
   for (uint32_t output = first; output < last; ++output) {

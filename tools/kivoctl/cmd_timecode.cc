@@ -11,9 +11,9 @@
 #include "kivo/card/interfaces/input_sources.h"
 #include "kivo/hardware/device_caps.h"
 #include "kivo/hardware/device_inputs.h"
-#include "tools/kivoctl/kivoctl.h"
 #include "kivo/video/rp188_timecode.h"
 #include "kivo/video/vpid.h"
+#include "tools/kivoctl/kivoctl.h"
 
 namespace kivoctl {
 namespace {
@@ -210,8 +210,9 @@ void AddTimecodeCommands(CLI::App& app, GlobalOptions& options) {
   static TimecodeRequest timecodeRequest;
   auto* timecode = app.add_subcommand(
       "timecode", "Show each channel's RP188 timecode (user bits, flags) and the LTC inputs");
-  timecode->add_option("--channel", timecodeRequest.channel,
-                       "Only this channel, 1-8 (default: every channel)")
+  timecode
+      ->add_option("--channel", timecodeRequest.channel,
+                   "Only this channel, 1-8 (default: every channel)")
       ->check(NumberIn("channel", 0, 0xFFFF));
   timecode->add_option("--source", timecodeRequest.source,
                        "With --channel: take its timecode from SDI input sdiN (of the channel's "

@@ -8,9 +8,9 @@
 #include "kivo/hardware/device_caps.h"
 #include "kivo/hardware/device_table.h"
 #include "kivo/hardware/register_map.h"
-#include "tools/kivoctl/kivoctl.h"
 #include "kivo/video/video_format_table.h"
 #include "kivo/video/video_names.h"
+#include "tools/kivoctl/kivoctl.h"
 
 namespace kivoctl {
 namespace {
@@ -74,14 +74,9 @@ void ListFormats(const GlobalOptions& options, const std::string& deviceText) {
         std::string(progressive ? "progressive" : "interlaced") + (smpte372 ? " smpte372" : "");
     const bool supported = withDevice && DeviceSupportsVideoFormat(deviceID, format);
     if (options.json) {
-      json row{{"format", v},
-               {"name", name},
-               {"standard", GetStandardName(standard)},
-               {"geometry", geometry},
-               {"raster", RasterText(geometry)},
-               {"rate", rate},
-               {"progressive", progressive},
-               {"smpte372", smpte372}};
+      json row = VideoFormatJson(format);
+      row["progressive"] = progressive;
+      row["smpte372"] = smpte372;
       if (withDevice) row["supported"] = supported;
       all.push_back(row);
     } else {

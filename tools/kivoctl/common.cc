@@ -9,6 +9,8 @@
 #include "kivo/hardware/register_map.h"
 #include "kivo/platform/driver_port.h"
 #include "kivo/sim/sim_store.h"
+#include "kivo/video/video_format_table.h"
+#include "kivo/video/video_names.h"
 #include "tools/kivoctl/kivoctl.h"
 
 namespace kivoctl {
@@ -19,14 +21,14 @@ int64_t ParseNumber(const std::string& text, const std::string& what, int64_t lo
   size_t at = 0;
   const bool negative = !text.empty() && text[0] == '-' && lowest < 0;
   if (negative) ++at;
-  const bool hex = text.size() > at + 2 && text[at] == '0' && (text[at + 1] == 'x' || text[at + 1] == 'X');
+  const bool hex =
+      text.size() > at + 2 && text[at] == '0' && (text[at + 1] == 'x' || text[at + 1] == 'X');
   if (hex) at += 2;
   const std::string digits = text.substr(at);
-  const bool valid =
-      !digits.empty() && std::all_of(digits.begin(), digits.end(), [hex](char c) {
-        return hex ? std::isxdigit(static_cast<unsigned char>(c)) != 0
-                   : std::isdigit(static_cast<unsigned char>(c)) != 0;
-      });
+  const bool valid = !digits.empty() && std::all_of(digits.begin(), digits.end(), [hex](char c) {
+    return hex ? std::isxdigit(static_cast<unsigned char>(c)) != 0
+               : std::isdigit(static_cast<unsigned char>(c)) != 0;
+  });
   if (!valid) {
     // A negative number where none is taken is out of range rather than "not a number".
     if (!text.empty() && text[0] == '-' && lowest >= 0 && text.size() > 1 &&
@@ -37,7 +39,8 @@ int64_t ParseNumber(const std::string& text, const std::string& what, int64_t lo
   errno = 0;
   const unsigned long long magnitude = std::strtoull(digits.c_str(), nullptr, hex ? 16 : 10);
   const bool overflow = errno == ERANGE || magnitude > (negative ? uint64_t{1} << 63 : INT64_MAX);
-  const int64_t value = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
+  const int64_t value =
+      negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
   if (overflow || value < lowest || value > highest)
     throw CommandError(what + " must be " + range + ": '" + text + "'");
   return value;
@@ -110,6 +113,26 @@ uint32_t ParseDevice(const std::string& text) {
   return id;
 }
 
+nlohmann::json VideoFormatJson(KIVOVideoFormat format, KIVOStandard standard,
+                               KIVOFrameGeometry geometry, KIVOFrameRate rate) {
+  const KIVORaster raster = GetFrameGeometryRaster(geometry);
+  return {{"format", format},     {"name", GetVideoFormatName(format)},
+          {"standard", standard}, {"standardName", GetStandardName(standard)},
+          {"geometry", geometry}, {"raster", {{"width", raster.width}, {"lines", raster.lines}}},
+          {"rate", rate},         {"rateName", GetFrameRateName(rate)}};
+}
+
+nlohmann::json VideoFormatJson(KIVOVideoFormat format) {
+  return VideoFormatJson(format, GetStandardForFormat(format), GetFrameGeometryForFormat(format),
+                         GetRegisterFrameRateForFormat(format));
+}
+
+nlohmann::json FrameBufferFormatJson(KIVOFrameBufferFormat format) {
+  return {{"format", format},
+          {"name", GetFrameBufferFormatShortName(format)},
+          {"displayName", GetFrameBufferFormatDisplayName(format)}};
+}
+
 void ShowWhenBare(CLI::App* command, std::function<void()> show) {
   command->require_subcommand(0, 1);
   command->callback([command, show = std::move(show)] {
@@ -157,7 +180,8 @@ std::unique_ptr<CKIVOTestPattern> OpenCard(const GlobalOptions& options, bool sh
     }
     path = devices[board].path;
   }
-  auto card = std::make_unique<CKIVOTestPattern>(board, showErrors, 0, false, options.host.c_str(), 0);
+  auto card =
+      std::make_unique<CKIVOTestPattern>(board, showErrors, 0, false, options.host.c_str(), 0);
   if (!card->IsOpen()) {
     if (options.host.empty())
       throw CommandError("cannot open board " + std::to_string(board) + ": " +

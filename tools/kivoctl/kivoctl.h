@@ -7,7 +7,6 @@
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <stdexcept>
 #include <string>
 
 #include "kivo/signals/test_pattern.h"
@@ -73,6 +72,18 @@ uint16_t ParsePatternName(const std::string& text);
 // Makes `show` what `command` does when no subcommand follows it ("kivoctl route" shows the
 // route); any subcommand stays optional.
 void ShowWhenBare(CLI::App* command, std::function<void()> show);
+
+// The JSON shape of each concept, the same in every command, numbers and names side by side.
+// A video format: {"format": 1, "name": "1080i 50.00" ("" for none), "standard": 0,
+// "standardName": "1080i", "geometry": 1, "raster": {"width": 1920, "lines": 1080}, "rate": 3,
+// "rateName": "25.00"}; from the format's own table, or from what a channel's registers hold.
+// A frame-buffer format: {"format": 1, "name": "8BIT_YCBCR",
+// "displayName": "8 Bit YCbCr - UYVY"}.
+// As a member of a larger document they are "videoFormat" and "frameBufferFormat".
+nlohmann::json VideoFormatJson(KIVOVideoFormat format);
+nlohmann::json VideoFormatJson(KIVOVideoFormat format, KIVOStandard standard,
+                               KIVOFrameGeometry geometry, KIVOFrameRate rate);
+nlohmann::json FrameBufferFormatJson(KIVOFrameBufferFormat format);
 
 // Prints `document` when the global options ask for JSON.
 inline void PrintJsonIf(const GlobalOptions& options, const nlohmann::json& document) {

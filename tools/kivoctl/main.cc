@@ -16,8 +16,7 @@ int main(int argc, char** argv) {
   app.add_option("--host", options.host, "Host of a remote device server")
       ->check(kivoctl::NonEmpty("--host"));
   app.add_flag("--json", options.json, "Machine-readable output");
-  app.set_version_flag("--version",
-                       std::string("kivoctl ") + kivo::platform::GetLibraryVersion(),
+  app.set_version_flag("--version", std::string("kivoctl ") + kivo::platform::GetLibraryVersion(),
                        "Print the version of kivoctl and its library and exit");
 
   kivoctl::AddDeviceCommands(app, options);
