@@ -57,28 +57,37 @@ bool ReadFlag(CKIVOCard& card, CardField field, bool& flag) {
   return ReadFlag(card, field.registerNumber, field.field, flag);
 }
 
+namespace {
+
+// `access` on the register of `channel` in `table`; false without an access for an index above 7.
+template <typename Access>
+bool OnChannel(const uint32_t (&table)[9], uint32_t channel, Access access) {
+  const auto reg = ChannelRegister(table, channel);
+  return reg && access(*reg);
+}
+
+}  // namespace
+
 bool WriteChannelField(CKIVOCard& card, const uint32_t (&table)[9], uint32_t channel,
                        RegisterField field, uint32_t value) {
-  const auto reg = ChannelRegister(table, channel);
-  return reg && WriteField(card, *reg, field, value);
+  return OnChannel(table, channel,
+                   [&](uint32_t reg) { return WriteField(card, reg, field, value); });
 }
 
 bool ReadChannelField(CKIVOCard& card, const uint32_t (&table)[9], uint32_t channel,
                       RegisterField field, uint32_t& value) {
-  const auto reg = ChannelRegister(table, channel);
-  return reg && ReadField(card, *reg, field, value);
+  return OnChannel(table, channel,
+                   [&](uint32_t reg) { return ReadField(card, reg, field, value); });
 }
 
 bool WriteChannelFlag(CKIVOCard& card, const uint32_t (&table)[9], uint32_t channel,
                       RegisterField field, bool flag) {
-  const auto reg = ChannelRegister(table, channel);
-  return reg && WriteFlag(card, *reg, field, flag);
+  return OnChannel(table, channel, [&](uint32_t reg) { return WriteFlag(card, reg, field, flag); });
 }
 
 bool ReadChannelFlag(CKIVOCard& card, const uint32_t (&table)[9], uint32_t channel,
                      RegisterField field, bool& flag) {
-  const auto reg = ChannelRegister(table, channel);
-  return reg && ReadFlag(card, *reg, field, flag);
+  return OnChannel(table, channel, [&](uint32_t reg) { return ReadFlag(card, reg, field, flag); });
 }
 
 bool WriteCheckedChannelField(CKIVOCard& card, const uint32_t (&table)[9], uint32_t channel,

@@ -45,6 +45,16 @@ inline bool FieldHolds(RegisterField field, uint32_t value) {
   return value <= (field.mask >> field.shift);
 }
 
+// Runs `read` (a callable taking a uint32_t&) and, when it succeeds, stores the raw value it
+// read into `value` as a T; `value` is untouched on failure.
+template <typename T, typename Read>
+bool ReadAs(T& value, Read read) {
+  uint32_t raw = 0;
+  if (!read(raw)) return false;
+  value = static_cast<T>(raw);
+  return true;
+}
+
 // One masked write / read. The read leaves `value` untouched on failure.
 bool WriteField(CKIVOCard& card, uint32_t registerNumber, RegisterField field, uint32_t value);
 bool ReadField(CKIVOCard& card, uint32_t registerNumber, RegisterField field, uint32_t& value);

@@ -19,13 +19,10 @@
 #define KIVO_FIELD_SETTER(Setter, Type, field, write) \
   bool CKIVOCard::Setter(Type value) { return write(*this, field, value); }
 
-#define KIVO_FIELD_GETTERS(Getter, Type, field)                           \
-  bool CKIVOCard::Getter(Type* value) { return value && Getter(*value); } \
-  bool CKIVOCard::Getter(Type& value) {                                   \
-    uint32_t raw = 0;                                                     \
-    if (!ReadField(*this, field, raw)) return false;                      \
-    value = static_cast<Type>(raw);                                       \
-    return true;                                                          \
+#define KIVO_FIELD_GETTERS(Getter, Type, field)                                        \
+  bool CKIVOCard::Getter(Type* value) { return value && Getter(*value); }              \
+  bool CKIVOCard::Getter(Type& value) {                                                \
+    return ReadAs(value, [&](uint32_t& raw) { return ReadField(*this, field, raw); }); \
   }
 
 #define KIVO_FIELD_OPS(Name, Type, field, write)   \
@@ -43,32 +40,28 @@
   KIVO_FLAG_SETTER(Set##Name, field) \
   KIVO_FLAG_GETTERS(Get##Name, field)
 
-#define KIVO_INDEXED_FIELD_OPS(Name, Index, Type, reg, field, write) \
-  bool CKIVOCard::Set##Name(Index index, Type value) {               \
-    return write(*this, reg(index), field, value);                   \
-  }                                                                  \
-  bool CKIVOCard::Get##Name(Index index, Type* value) {              \
-    return value && Get##Name(index, *value);                        \
-  }                                                                  \
-  bool CKIVOCard::Get##Name(Index index, Type& value) {              \
-    uint32_t raw = 0;                                                \
-    if (!ReadField(*this, reg(index), field, raw)) return false;     \
-    value = static_cast<Type>(raw);                                  \
-    return true;                                                     \
+#define KIVO_INDEXED_FIELD_OPS(Name, Index, Type, reg, field, write)                               \
+  bool CKIVOCard::Set##Name(Index index, Type value) {                                             \
+    return write(*this, reg(index), field, value);                                                 \
+  }                                                                                                \
+  bool CKIVOCard::Get##Name(Index index, Type* value) {                                            \
+    return value && Get##Name(index, *value);                                                      \
+  }                                                                                                \
+  bool CKIVOCard::Get##Name(Index index, Type& value) {                                            \
+    return ReadAs(value, [&](uint32_t& raw) { return ReadField(*this, reg(index), field, raw); }); \
   }
 
-#define KIVO_CHANNEL_FIELD_OPS(Name, Type, table, field, write)             \
-  bool CKIVOCard::Set##Name(uint32_t channel, Type value) {                 \
-    return write(*this, table, channel, field, value);                      \
-  }                                                                         \
-  bool CKIVOCard::Get##Name(uint32_t channel, Type* value) {                \
-    return value && Get##Name(channel, *value);                             \
-  }                                                                         \
-  bool CKIVOCard::Get##Name(uint32_t channel, Type& value) {                \
-    uint32_t raw = 0;                                                       \
-    if (!ReadChannelField(*this, table, channel, field, raw)) return false; \
-    value = static_cast<Type>(raw);                                         \
-    return true;                                                            \
+#define KIVO_CHANNEL_FIELD_OPS(Name, Type, table, field, write)   \
+  bool CKIVOCard::Set##Name(uint32_t channel, Type value) {       \
+    return write(*this, table, channel, field, value);            \
+  }                                                               \
+  bool CKIVOCard::Get##Name(uint32_t channel, Type* value) {      \
+    return value && Get##Name(channel, *value);                   \
+  }                                                               \
+  bool CKIVOCard::Get##Name(uint32_t channel, Type& value) {      \
+    return ReadAs(value, [&](uint32_t& raw) {                     \
+      return ReadChannelField(*this, table, channel, field, raw); \
+    });                                                           \
   }
 
 #define KIVO_REGISTER_OPS(Name, reg)                                 \

@@ -31,6 +31,7 @@ struct ResponseRule {
   const char* invalidHandleText;
   size_t minBody;  // the body bytes the response's fields occupy
   size_t maxBody;  // the largest body an answer of this type may announce
+  size_t okWord;   // where the answer says whether the card took the operation
 };
 
 // What one exchange's receive waits for and answers: the single exchange waits up to 2 seconds
@@ -71,11 +72,14 @@ ResponseRule RuleOf(uint32_t request) {
           request == kMsgOpenQ ? word::kOpenHandle : word::kHandle,
           message.handleText,
           message.answerBodyBytes,
-          message.answerLimitBytes};
+          message.answerLimitBytes,
+          message.okWord};
 }
 
-// The body bytes the client sends for a request.
+// The body bytes the client sends for a request, and the word of its answer that says whether
+// the card took it.
 size_t RequestBody(uint32_t request) { return FindRemoteMessage(request)->requestBodyBytes; }
+size_t OkWord(uint32_t request) { return FindRemoteMessage(request)->okWord; }
 
 // The multiple read's answer has exactly the size its element count gives.
 ResponseRule MultiRule(uint32_t count) {
@@ -324,7 +328,7 @@ int DecodeOkOnly(PacketBuffer& packet, size_t received, const ResponseRule& rule
   Body body;
   int result = CheckResponse(packet, received, rule, body);
   if (result < 0) return result;
-  if (body.Word(word::kOk) == 0) {
+  if (body.Word(rule.okWord) == 0) {
     if (failedText) std::fputs(failedText, stdout);
     result = failedCode;
   }
@@ -435,7 +439,7 @@ int DecodeReadRegister(PacketBuffer& packet, size_t received, uint32_t* value) {
   Body body;
   const int result = CheckResponse(packet, received, RuleOf(kMsgRead1Q), body);
   if (result < 0) return result;
-  if (body.Word(word::kRegOk) == 0) return kResultReadFailed;
+  if (body.Word(OkWord(kMsgRead1Q)) == 0) return kResultReadFailed;
   if (value) *value = body.Word(word::kRegValue);
   return result;
 }
@@ -455,7 +459,7 @@ int DecodeWriteRegister(PacketBuffer& packet, size_t received, uint32_t number) 
   Body body;
   const int result = CheckResponse(packet, received, RuleOf(kMsgWrite1Q), body);
   if (result < 0) return result;
-  if (body.Word(word::kRegOk) == 0) {
+  if (body.Word(OkWord(kMsgWrite1Q)) == 0) {
     std::printf("Write Register %d failed on remote side.\n", static_cast<int>(number));
     return kResultWriteFailed;
   }
@@ -487,7 +491,7 @@ int DecodeReadRegisters(PacketBuffer& packet, size_t received, uint32_t count,
   if (result != kResultOk && result != kResultInvalidHandle) return result;
   const uint32_t failed = body.Word(word::kMultiFailed);
   if (failedRegisterNumber) *failedRegisterNumber = failed;
-  if (body.Word(word::kMultiOk) != 0) {
+  if (body.Word(OkWord(kMsgReadMQ)) != 0) {
     for (uint32_t i = 0; i < count; ++i) {
       const RegisterInfo answered = GetElement(body, i);
       elements[i].registerNum = answered.registerNum;
@@ -564,7 +568,7 @@ int DecodeTransfer(PacketBuffer& packet, size_t received, uint8_t (&status)[kTra
   Body body;
   const int result = CheckResponse(packet, received, RuleOf(kMsgACXferQ), body);
   if (result < 0) return result;
-  if (body.Word(word::kOk) == 0) return kResultTransferFailed;
+  if (body.Word(OkWord(kMsgACXferQ)) == 0) return kResultTransferFailed;
   GetHostWords(body, word::kXferStatus, status, kTransferStatusBytes / 4);
   return result;
 }
@@ -602,7 +606,7 @@ int DecodeAutoCirculateStatus(PacketBuffer& packet, size_t received,
   Body body;
   const int result = CheckResponse(packet, received, RuleOf(kMsgGetACQ), body);
   if (result < 0) return result;
-  if (body.Word(word::kOk) == 0) {
+  if (body.Word(OkWord(kMsgGetACQ)) == 0) {
     std::fputs("Autocirculate GET failed on remote side.\n", stdout);
     return kResultAutoCirculateStatusFailed;
   }
@@ -648,7 +652,7 @@ int DecodeBitfileInformation(PacketBuffer& packet, size_t received, BitfileInfor
   Body body;
   const int result = CheckResponse(packet, received, RuleOf(kMsgGetBFIQ), body);
   if (result < 0) return result;
-  if (body.Word(word::kOk) == 0) return kResultBitfileFailed;
+  if (body.Word(OkWord(kMsgGetBFIQ)) == 0) return kResultBitfileFailed;
   GetBitfileRecord(body, info);
   return result;
 }
@@ -667,7 +671,7 @@ int DecodeBuildInformation(PacketBuffer& packet, size_t received, BuildInformati
   Body body;
   const int result = CheckResponse(packet, received, RuleOf(kMsgGetBIQ), body);
   if (result < 0) return result;
-  if (body.Word(word::kOk) == 0) return kResultBuildInfoFailed;
+  if (body.Word(OkWord(kMsgGetBIQ)) == 0) return kResultBuildInfoFailed;
   info.value1 = body.Word(word::kBuildValue1);
   info.value2 = body.Word(word::kBuildValue2);
   if (const uint8_t* text = body.Bytes(word::kBuildText * 4, sizeof info.text))

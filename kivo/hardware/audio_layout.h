@@ -47,6 +47,17 @@ inline constexpr uint32_t kAudioRecordRunBit = 0;
 inline constexpr uint32_t kAudioPlayRunBit = 9;
 inline constexpr uint32_t kAudioRecordPauseBit = 11;
 
+// The audio system an SDI output carries, in the output's control register (kSDIOutControlRegs):
+// a 3-bit number whose bits 2, 1 and 0 lie in these register bits, for the first and the
+// second data stream.
+inline constexpr uint32_t kSDIOutputAudioSystemBits[2][3] = {{18, 28, 30}, {19, 29, 31}};
+// The audio system the first data stream of an SDI output with control word `control` carries.
+constexpr uint32_t SDIOutputAudioSystemOfControl(uint32_t control) {
+  uint32_t system = 0;
+  for (uint32_t bit : kSDIOutputAudioSystemBits[0]) system = system << 1 | ((control >> bit) & 1);
+  return system;
+}
+
 constexpr uint32_t AudioBufferSizeCodeOfControl(uint32_t control) {
   return (control & kAudioBufferSizeMask) >> kAudioBufferSizeShift;
 }

@@ -16,6 +16,7 @@
 #include "kivo/hardware/device_caps.h"
 #include "kivo/hardware/register_tables.h"
 #include "kivo/sim/sim_audio_tone.h"
+#include "kivo/sim/sim_cables.h"
 #include "kivo/sim/sim_driver.h"
 #include "kivo/sim/sim_engine.h"
 #include "kivo/sim/sim_inputs.h"
@@ -103,12 +104,62 @@ std::shared_ptr<const WavAudio> CachedWav(const std::string& path) {
   return entry.audio;
 }
 
+// The embedded audio an SDI output carries: the output buffer of the audio system that plays
+// into it, read at its play position. Input sample number k (the monotonic clock's sample
+// count) meets the frame played then; samples from before play was started, or last moved by
+// a control write, are silence.
+struct PlayedSound {
+  std::shared_ptr<SimMapping> card;  // keeps the buffer mapped
+  const uint8_t* buffer = nullptr;   // null: nothing plays into the output
+  uint32_t channels = 0;
+  uint64_t wrapFrames = 1, startFrame = 0;
+  uint64_t anchorSample = 0;  // the sample number at which startFrame played
+
+  uint32_t Word(uint32_t channel, uint64_t sample) const {
+    if (!buffer || channel >= channels || sample < anchorSample) return 0;
+    const uint64_t frame = (startFrame + (sample - anchorSample)) % wrapFrames;
+    uint32_t word;
+    std::memcpy(&word, buffer + (frame * channels + channel) * kAudioBytesPerSample, sizeof word);
+    return word;
+  }
+};
+
+// What SDI output `source.output` of `source.card` carries, by the audio system its control
+// register names.
+PlayedSound SoundOnOutput(const CableSource& source) {
+  PlayedSound sound;
+  const SimCardView& card = source.card->view();
+  const uint32_t deviceId = LoadWord(card.header->deviceId);
+  const uint32_t system =
+      SDIOutputAudioSystemOfControl(LoadWord(*card.Register(kSDIOutControlRegs[source.output])));
+  if (system >= std::min(DeviceCountAudioSystems(deviceId), kSimAudioSystems)) return sound;
+  const SimAudioAnchor& anchor = AudioState(card).play[system];
+  const uint32_t control = LoadWord(anchor.control);
+  const uint32_t sizeCode = AudioBufferSizeCodeOfControl(control);
+  const uint64_t base = AudioBufferAddress(deviceId, system, false);
+  uint8_t* memory = source.card->frameMemory();
+  if (!AudioPlayRunning(control) || !memory ||
+      base + AudioBufferBytes(sizeCode) > source.card->frameMemorySize())
+    return sound;
+  sound.channels = AudioChannelsOfControl(control);
+  const uint64_t frameBytes = uint64_t{sound.channels} * kAudioBytesPerSample;
+  sound.wrapFrames = AudioWrapAddress(sizeCode) / frameBytes;
+  sound.startFrame = LoadWord(anchor.offset) % AudioWrapAddress(sizeCode) / frameBytes;
+  sound.anchorSample = FramesIn(LoadTime(anchor.timeNs));
+  sound.buffer = memory + base;
+  sound.card = source.card;
+  return sound;
+}
+
 // The embedded audio arriving on one input: sample word of a channel at a sample number.
 struct InputSound {
   uint32_t kind = kSimAudioSilence;
   std::shared_ptr<const WavAudio> wav;
+  bool cabled = false;  // the input has a cable: it carries `played`
+  PlayedSound played;
 
   uint32_t Word(uint32_t channel, uint64_t sample) const {
+    if (cabled) return played.Word(channel, sample);
     switch (kind) {
       case kSimAudioTone:
         return ToneWord(channel, sample);
@@ -134,10 +185,18 @@ std::optional<uint32_t> SourceInput(const SimCardView& card, uint32_t system) {
   return low + 2 * high + (system >= 4 ? 4 : 0);
 }
 
-InputSound SoundOf(const SimCardView& card, uint32_t system) {
+InputSound SoundOf(const SimMapping& mapping, uint32_t system) {
   InputSound sound;
+  const SimCardView& card = mapping.view();
   const auto input = SourceInput(card, system);
-  if (!input || SimInputSignal(card, *input) == 0) return sound;  // silence
+  if (!input) return sound;  // silence
+  if (SimCableOf(card, *input)) {
+    sound.cabled = true;
+    const auto source = CableSourceOf(mapping, *input);
+    if (source && source->format != KIVO_FORMAT_UNKNOWN) sound.played = SoundOnOutput(*source);
+    return sound;
+  }
+  if (SimInputSignal(card, *input) == 0) return sound;
   const SimInputAudio& audio = AudioState(card).inputs[*input];
   sound.kind = LoadWord(audio.kind);
   if (sound.kind == kSimAudioWav)
@@ -174,7 +233,7 @@ void FillSystemLocked(const SimMapping& mapping, uint32_t system, uint64_t nowNs
   uint8_t* memory = mapping.frameMemory();
   if (from >= total || !memory || base + AudioBufferBytes(sizeCode) > mapping.frameMemorySize())
     return;
-  const InputSound sound = SoundOf(card, system);
+  const InputSound sound = SoundOf(mapping, system);
   const uint64_t start = LoadWord(anchor.offset) % AudioWrapAddress(sizeCode) / frameBytes;
   uint32_t frame[16];
   for (uint64_t j = from; j < total; ++j) {
@@ -243,11 +302,12 @@ void AudioAfterWrite(SimHandle& handle, uint32_t registerNumber) {
   const uint64_t now = MonotonicNs();
   const uint32_t control = LoadWord(*card.Register(registerNumber));
 
-  // Record: what was recorded under the old word is written first; the input's sample clock
-  // goes on where it was unless the system starts (or resumes) recording now.
+  // What every system of the card recorded under the old word is written first (a cable may
+  // carry this system's play side); the input's sample clock goes on where it was unless the
+  // system starts (or resumes) recording now.
   SimAudioAnchor& record = state.systems[system];
   SimAudioFill& fill = state.fill[system];
-  FillSystemLocked(*handle.mapping, system, now);
+  FillAllLocked(*handle.mapping, now);
   const uint32_t was = LoadWord(record.control);
   const bool wasAdvancing = AudioRecordRunning(was) && !AudioRecordPaused(was);
   const uint64_t since = LoadTime(record.timeNs);

@@ -15,9 +15,19 @@
 // with the input's sample clock. A recording system whose source is such an input (embedded
 // audio of an SDI input, or the HDMI input) writes those samples into its input buffer
 // (audio_layout.h: AudioBufferAddress) frame by frame at the offsets its input last address
-// walks through; any other source, or an input without a signal, records silence. Nobody runs
-// this in the background: the buffers are brought up to "now" (at most one buffer's worth) when
-// a position register is read and before every transfer from card memory to the host.
+// walks through; any other source, or an input without a signal, records silence.
+//
+// Cables. An SDI input with a loopback cable (sim_cables.h) carries, in place of its own audio,
+// what the far SDI output carries: the output buffer of the audio system the output's control
+// register names (audio_layout.h: SDIOutputAudioSystemOfControl), frame by frame at its play
+// position, with that system's channel count (the channels above it silent); silence while that
+// system does not play. The input's own choice stays and is carried again once the cable is
+// unplugged and a signal put on the input.
+//
+// Nobody runs this in the background: the buffers are brought up to "now" (at most one buffer's
+// worth) when a position register is read, when a control register is written (before the
+// anchors move) and before every transfer between card memory and the host (so a program that
+// writes an output buffer overwrites only what a cable into the same card already carried).
 
 #include <cstdint>
 #include <string>

@@ -49,6 +49,7 @@ std::optional<CableSource> CableSourceOf(const SimMapping& mapping, uint32_t inp
   CableSource source;
   source.card = MapCard(dir + cable->card);
   if (!source.card) return std::nullopt;
+  source.output = cable->output;
   const CaptureSource routed = RoutedSource(source.card->view(), kSDIOutputInputs[cable->output]);
   source.routed = routed.kind == CaptureSource::kFrameBuffer;
   source.channel = source.routed ? routed.index : cable->output;

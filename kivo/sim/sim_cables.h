@@ -5,8 +5,8 @@
 // input's receiver when the cable is plugged in, and brought up to date before the card's
 // registers are read and at every capture),
 // the frame on air on the channel routed to the output, and that channel's timecode.
-// Audio through a cable follows CableSourceOf: an input's embedded audio comes from the audio
-// system whose output the source channel carries.
+// Its embedded audio is what the audio system the output's control register names plays
+// (sim_audio.h).
 
 #include <cstdint>
 #include <memory>
@@ -35,11 +35,12 @@ struct SimCable {
 };
 std::optional<SimCable> SimCableOf(const SimCardView& card, uint32_t input);
 
-// What arrives through the cable into `input` of `mapping`: the card at the other end, the
-// channel routed to its SDI output (the output's own number when no channel is), and the
-// format it carries. Nothing without a cable or when the other card is gone.
+// What arrives through the cable into `input` of `mapping`: the card at the other end, its SDI
+// output, the channel routed to that output (the output's own number when no channel is), and
+// the format it carries. Nothing without a cable or when the other card is gone.
 struct CableSource {
   std::shared_ptr<SimMapping> card;
+  uint32_t output = 0;
   uint32_t channel = 0;
   bool routed = false;  // a frame buffer feeds the output (else the output shows black)
   KIVOVideoFormat format = KIVO_FORMAT_UNKNOWN;

@@ -50,8 +50,9 @@ bool ServeTransfer(const SimHandle& handle, const DmaTransferRecord& record, uin
     return false;
   const bool topDown = TakeTopDownMode(handle.card());
   if (!HostRangeFitsLocks(host, record.byteCount)) return false;
-  // What the audio systems have recorded so far is in card memory before it is read.
-  if (direction == DmaDirection::kToHost) FillAudioInputs(*handle.mapping);
+  // What the audio systems have recorded so far is in card memory before it is read, and taken
+  // from the output buffers before they are written.
+  FillAudioInputs(*handle.mapping);
   void* buffer = reinterpret_cast<void*>(host);
   if (topDown)
     return record.frame == 0 &&
@@ -141,7 +142,7 @@ bool HandleSegmentedDma(SimHandle& handle, platform::IoctlBuffer& io) {
   if (!FrameRange(*handle.mapping, record.frame, record.frameOffset, cardSpan, base) ||
       !HostRangeFitsLocks(host, hostSpan) || (record.byteCount && !host))
     return false;
-  if (direction == DmaDirection::kToHost) FillAudioInputs(*handle.mapping);
+  FillAudioInputs(*handle.mapping);
   for (uint64_t i = 0; i <= last; ++i) {
     void* segment = reinterpret_cast<void*>(host + i * record.hostPitch);
     CopyCardMemory(*handle.mapping, base + i * record.cardPitch, segment, record.byteCount,

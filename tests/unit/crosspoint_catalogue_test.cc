@@ -121,7 +121,9 @@ TEST(CrosspointCatalogue, SelectFieldsAgreeWithTheSelectRegisterList) {
   }
   EXPECT_EQ(withField, 129);
   for (const auto& [field, inputs] : owners) {
-    if (inputs.size() > 1) EXPECT_TRUE(sharedPairs.count(inputs)) << *inputs.begin();
+    if (inputs.size() > 1) {
+      EXPECT_TRUE(sharedPairs.count(inputs)) << *inputs.begin();
+    }
   }
 }
 

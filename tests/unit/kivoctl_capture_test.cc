@@ -63,6 +63,16 @@ TEST_F(KivoctlCapture, RestoresTheModeAndDescribesTheFileForPlayout) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(nlohmann::json::parse(r.out)["frameBufferFormat"]["name"], "8BIT_YCBCR");
   EXPECT_EQ(ModeOf(1), KIVOModeCapture);
+
+  // Playout switches the capture channel to display, says so, and switches it back.
+  r = RunKivoctl("playout " + file + " -c 2 --describe " + description);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("channel 2 set to display (capture again afterwards)"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(ModeOf(1), KIVOModeCapture);
+  ASSERT_EQ(RunKivoctl("playout " + file + " -c 2 --keep-mode --describe " + description).status,
+            0);
+  EXPECT_EQ(ModeOf(1), KIVOModeDisplay);
 }
 
 }  // namespace

@@ -150,6 +150,38 @@ class RingInUse {
   uint32_t acChannel_;
 };
 
+// Puts a channel in the mode its ring needs (display to play, capture to record), saying so on
+// standard error when that changes the channel; Restore() puts the earlier mode back, unless
+// the user asked to keep the new one.
+class ChannelModeForRing {
+ public:
+  ChannelModeForRing(CKIVOCard& card, uint32_t channel, KIVOMode mode, bool keep)
+      : card_(card), channel_(channel) {
+    const std::string number = std::to_string(channel + 1);
+    if (!card.GetMode(channel, previous_))
+      throw OperationError("cannot read the mode of channel " + number);
+    if (!card.SetMode(channel, mode, true))
+      throw OperationError("cannot set channel " + number + " to " + Name(mode));
+    restore_ = previous_ != mode && !keep;
+    if (previous_ != mode)
+      std::fprintf(stderr, "channel %s set to %s%s\n", number.c_str(), Name(mode),
+                   restore_ ? (std::string(" (") + Name(previous_) + " again afterwards)").c_str()
+                            : "");
+  }
+  void Restore() {
+    if (restore_ && !card_.SetMode(channel_, previous_, true))
+      throw OperationError("cannot set channel " + std::to_string(channel_ + 1) + " back to " +
+                           Name(previous_));
+  }
+
+ private:
+  static const char* Name(KIVOMode mode) { return mode == KIVOModeCapture ? "capture" : "display"; }
+  CKIVOCard& card_;
+  uint32_t channel_;
+  KIVOMode previous_ = KIVOModeDisplay;
+  bool restore_ = false;
+};
+
 struct PlayoutRequest {
   std::string file;
   int channel = 1;
@@ -158,6 +190,7 @@ struct PlayoutRequest {
   std::string describe;  // a capture's description, for the formats not given
   bool loop = false;
   uint32_t ring = 8;
+  bool keepMode = false;
 };
 
 // The formats of a capture's description (written by capture --describe), by number.
@@ -200,7 +233,7 @@ void RunPlayout(const GlobalOptions& options, const PlayoutRequest& request) {
 
   auto card = OpenCard(options);
   RequireChannel(*card, channel);
-  card->SetMode(channel, KIVOModeDisplay, true);
+  ChannelModeForRing mode(*card, channel, KIVOModeDisplay, request.keepMode);
   card->SetVideoFormat(format, false, false, channel);
   if (!card->SetFrameBufferFormat(channel, fbFormat, true))
     throw OperationError("the card refused that frame-buffer format on channel " +
@@ -254,6 +287,7 @@ void RunPlayout(const GlobalOptions& options, const PlayoutRequest& request) {
   ring.reset();
   PlayoutProgress(sentInAll, frames, playing, true);
   if (g_interrupted) std::fprintf(stderr, "stopped\n");
+  mode.Restore();
 }
 
 struct CaptureRequest {
@@ -281,16 +315,8 @@ void RunCapture(const GlobalOptions& options, const CaptureRequest& request) {
   RequireRing(request.ring);
   auto card = OpenCard(options);
   RequireChannel(*card, channel);
-  KIVOMode previousMode = KIVOModeCapture;
-  if (!card->GetMode(channel, previousMode))
-    throw OperationError("cannot read the mode of channel " + std::to_string(request.channel));
   OutputFile out(request.file);
-  if (!card->SetMode(channel, KIVOModeCapture, true))
-    throw OperationError("cannot set channel " + std::to_string(request.channel) + " to capture");
-  const bool restore = previousMode != KIVOModeCapture && !request.keepMode;
-  if (previousMode != KIVOModeCapture)
-    std::fprintf(stderr, "channel %d set to capture%s\n", request.channel,
-                 restore ? " (display again afterwards)" : "");
+  ChannelModeForRing mode(*card, channel, KIVOModeCapture, request.keepMode);
   const uint32_t acChannel = kAcInputChannels[channel];
   if (!card->AutoCirculateInitInput(channel, request.ring, 8, 0, 1))
     throw OperationError("cannot set up a ring of " + std::to_string(request.ring) +
@@ -322,9 +348,7 @@ void RunCapture(const GlobalOptions& options, const CaptureRequest& request) {
   Progress("captured", captured, status.framesDropped, true);
   if (g_interrupted) std::fprintf(stderr, "stopped\n");
   const json formats = ChannelFormats(*card, channel);
-  if (restore && !card->SetMode(channel, previousMode, true))
-    throw OperationError("cannot set channel " + std::to_string(request.channel) +
-                         " back to display");
+  mode.Restore();
   json summary{{"file", request.file}, {"frames", captured}, {"dropped", status.framesDropped}};
   summary.update(formats);
   if (!request.describe.empty()) {
@@ -374,6 +398,8 @@ void AddCirculateCommands(CLI::App& app, GlobalOptions& options) {
   playout->add_option("--ring", play.ring, "Frames in the ring")
       ->check(NumberIn("--ring", 2, 255))
       ->capture_default_str();
+  playout->add_flag("--keep-mode", play.keepMode,
+                    "Leave a capture channel in display mode afterwards (default: restore it)");
   playout->callback([&options] { RunPlayout(options, play); });
 
   static CaptureRequest cap;

@@ -60,7 +60,7 @@ void DrawLegend(PlotCanvas& canvas) {
 // share their output, one of them is drawn, in turns of kDash columns.
 void DrawCurves(PlotCanvas& canvas, const LUTContents& contents) {
   int previous[3] = {};
-  for (int code = 0; code < kLUTEntries; ++code) {
+  for (int code = 0; code < static_cast<int>(kLUTEntries); ++code) {
     const int x = X(code);
     for (int c = 0; c < 3; ++c) {
       const int y = Y(contents[c][code] > kMaxCode ? kMaxCode : contents[c][code]);

@@ -3,6 +3,7 @@
 // 190). Values that do not fit their bits are refused rather than cut.
 
 #include "kivo/card/card_fields.h"
+#include "kivo/hardware/audio_layout.h"
 #include "kivo/hardware/device_caps.h"
 #include "kivo/hardware/register_map.h"
 #include "kivo/hardware/register_tables.h"
@@ -10,8 +11,12 @@
 namespace {
 
 // System bits 2, 1 and 0 of the first and the second data stream.
-constexpr ScatteredBits kDataStream1Bits{3, {18, 28, 30}};
-constexpr ScatteredBits kDataStream2Bits{3, {19, 29, 31}};
+constexpr ScatteredBits DataStreamBits(uint32_t stream) {
+  const auto& bits = kSDIOutputAudioSystemBits[stream];
+  return {3, {bits[0], bits[1], bits[2]}};
+}
+constexpr ScatteredBits kDataStream1Bits = DataStreamBits(0);
+constexpr ScatteredBits kDataStream2Bits = DataStreamBits(1);
 // Output 4 (SDI output 5) is reachable on devices that have this widget whatever their count.
 constexpr uint32_t kOutput4Widget = 60;
 

@@ -9,12 +9,10 @@
 
 namespace {
 
-constexpr RegisterField kModeField{0x1, 0};
-constexpr RegisterField kBit17{0x20000, 17};
+constexpr RegisterField kModeField = BitField(0);
+constexpr RegisterField kDisableBit = BitField(7);
 constexpr RegisterField kBits25And26{0x6000000, 25};
-constexpr RegisterField kDisableBit{0x80, 7};
 constexpr RegisterField kGlobalBits20And21{0x300000, 20};
-constexpr RegisterField kExtendedBit2{0x4, 2};
 
 constexpr uint32_t kVirtualRegisterKeepDesign = 10270;
 constexpr uint32_t kVerticalWaitMilliseconds = 50;
@@ -44,7 +42,7 @@ bool CKIVOCard::GetMode(uint32_t channel, KIVOMode& mode) {
 }
 
 bool CKIVOCard::SetChannelControlBits17And25(uint32_t channel, uint32_t value) {
-  return WriteChannelField(*this, kChannelControlRegs, channel, kBit17, value & 1) &&
+  return WriteChannelField(*this, kChannelControlRegs, channel, BitField(17), value & 1) &&
          WriteChannelField(*this, kChannelControlRegs, channel, kBits25And26, (value >> 1) & 3);
 }
 bool CKIVOCard::GetChannelControlBits17And25(uint32_t channel, uint32_t* value) {
@@ -53,7 +51,7 @@ bool CKIVOCard::GetChannelControlBits17And25(uint32_t channel, uint32_t* value) 
 bool CKIVOCard::GetChannelControlBits17And25(uint32_t channel, uint32_t& value) {
   value = 5;
   uint32_t low = 0, high = 0;
-  if (!ReadChannelField(*this, kChannelControlRegs, channel, kBit17, low) ||
+  if (!ReadChannelField(*this, kChannelControlRegs, channel, BitField(17), low) ||
       !ReadChannelField(*this, kChannelControlRegs, channel, kBits25And26, high))
     return false;
   value = low + 2 * high;
@@ -86,14 +84,14 @@ bool CKIVOCard::FlipFrameBuffers(uint32_t channel) {
 
 bool CKIVOCard::SetControlExtendedBit2(uint32_t selector, bool flag) {
   return WriteFlag(*this, selector == 1 ? kRegCh2ControlExtended : kRegCh1ControlExtended,
-                   kExtendedBit2, flag);
+                   BitField(2), flag);
 }
 bool CKIVOCard::GetControlExtendedBit2(uint32_t selector, bool* flag) {
   return flag && GetControlExtendedBit2(selector, *flag);
 }
 bool CKIVOCard::GetControlExtendedBit2(uint32_t selector, bool& flag) {
   return ReadFlag(*this, selector == 1 ? kRegCh2ControlExtended : kRegCh1ControlExtended,
-                  kExtendedBit2, flag);
+                  BitField(2), flag);
 }
 
 bool CKIVOCard::SetGlobalControlBits20And21(uint32_t value, uint32_t channel) {

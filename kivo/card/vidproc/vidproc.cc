@@ -18,62 +18,66 @@ std::optional<uint32_t> MixerControlRegister(int32_t deviceID, uint16_t index) {
   return kVidProcControlRegs[index];
 }
 
+// Writes `value` into `field` of processor `index`'s control register; false without an access
+// when the device has fewer processors.
+bool WriteMixerField(CKIVOCard& card, int32_t deviceID, uint16_t index, VidProcField field,
+                     uint32_t value) {
+  const auto reg = MixerControlRegister(deviceID, index);
+  return reg && card.WriteRegister(*reg, value, field.mask, field.shift);
+}
+
+// Reads that field into `out`, which keeps its value when the read is refused or fails.
+template <typename T>
+bool ReadMixerField(CKIVOCard& card, int32_t deviceID, uint16_t index, VidProcField field, T& out) {
+  const auto reg = MixerControlRegister(deviceID, index);
+  return reg && ReadVidProcField(card, *reg, field, out);
+}
+
 }  // namespace
 
 // ---- Control register fields by processor index ------------------------------------------------
 
 bool CKIVOCard::SetMixerControlBit13(uint16_t index, bool flag) {
-  const auto reg = MixerControlRegister(_boardID, index);
-  return reg &&
-         WriteRegister(*reg, flag ? 1 : 0, kVidProcBit13Field.mask, kVidProcBit13Field.shift);
+  return WriteMixerField(*this, _boardID, index, kVidProcBit13Field, flag ? 1 : 0);
 }
 bool CKIVOCard::GetMixerControlBit13(uint16_t index, bool* flag) {
   return flag && GetMixerControlBit13(index, *flag);
 }
 bool CKIVOCard::GetMixerControlBit13(uint16_t index, bool& flag) {
-  const auto reg = MixerControlRegister(_boardID, index);
-  return reg && ReadVidProcField(*this, *reg, kVidProcBit13Field, flag);
+  return ReadMixerField(*this, _boardID, index, kVidProcBit13Field, flag);
 }
 
 bool CKIVOCard::SetMixerForegroundControl(uint16_t index, VidProcLayerControl control) {
-  const auto reg = MixerControlRegister(_boardID, index);
-  return reg &&
-         WriteRegister(*reg, control, kVidProcForegroundField.mask, kVidProcForegroundField.shift);
+  return WriteMixerField(*this, _boardID, index, kVidProcForegroundField, control);
 }
 bool CKIVOCard::GetMixerForegroundControl(uint16_t index, VidProcLayerControl* control) {
   return control && GetMixerForegroundControl(index, *control);
 }
 bool CKIVOCard::GetMixerForegroundControl(uint16_t index, VidProcLayerControl& control) {
   control = static_cast<VidProcLayerControl>(3);
-  const auto reg = MixerControlRegister(_boardID, index);
-  return reg && ReadVidProcField(*this, *reg, kVidProcForegroundField, control);
+  return ReadMixerField(*this, _boardID, index, kVidProcForegroundField, control);
 }
 
 bool CKIVOCard::SetMixerBackgroundControl(uint16_t index, VidProcLayerControl control) {
-  const auto reg = MixerControlRegister(_boardID, index);
-  return reg &&
-         WriteRegister(*reg, control, kVidProcBackgroundField.mask, kVidProcBackgroundField.shift);
+  return WriteMixerField(*this, _boardID, index, kVidProcBackgroundField, control);
 }
 bool CKIVOCard::GetMixerBackgroundControl(uint16_t index, VidProcLayerControl* control) {
   return control && GetMixerBackgroundControl(index, *control);
 }
 bool CKIVOCard::GetMixerBackgroundControl(uint16_t index, VidProcLayerControl& control) {
   control = static_cast<VidProcLayerControl>(3);
-  const auto reg = MixerControlRegister(_boardID, index);
-  return reg && ReadVidProcField(*this, *reg, kVidProcBackgroundField, control);
+  return ReadMixerField(*this, _boardID, index, kVidProcBackgroundField, control);
 }
 
 bool CKIVOCard::SetMixerMode(uint16_t index, VidProcMode mode) {
-  const auto reg = MixerControlRegister(_boardID, index);
-  return reg && WriteRegister(*reg, mode, kVidProcModeField.mask, kVidProcModeField.shift);
+  return WriteMixerField(*this, _boardID, index, kVidProcModeField, mode);
 }
 bool CKIVOCard::GetMixerMode(uint16_t index, VidProcMode* mode) {
   return mode && GetMixerMode(index, *mode);
 }
 bool CKIVOCard::GetMixerMode(uint16_t index, VidProcMode& mode) {
   mode = static_cast<VidProcMode>(4);
-  const auto reg = MixerControlRegister(_boardID, index);
-  return reg && ReadVidProcField(*this, *reg, kVidProcModeField, mode);
+  return ReadMixerField(*this, _boardID, index, kVidProcModeField, mode);
 }
 
 bool CKIVOCard::GetMixerBit27Clear(uint16_t index, bool* flag) {
