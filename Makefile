@@ -2,7 +2,7 @@
 APP  ?= procdesk
 ARGS ?=
 
-.PHONY: deps run test bench realtime fuzz package build-release build-asan clean
+.PHONY: deps run test soak bench realtime fuzz package build-release build-asan clean
 
 deps:
 	@scripts/install-deps.sh
@@ -22,6 +22,12 @@ run: build-release
 # The whole suite (unit, integration, GUI) with AddressSanitizer and UndefinedBehaviorSanitizer.
 test: build-asan
 	ctest --preset asan
+
+# kivod for a few minutes (SOAK_SECONDS, default 180) under 64 clients, faults and killed
+# programs; outside `make test`.
+SOAK_SECONDS ?= 180
+soak: build-asan
+	KIVO_TOOLS_DIR=build/asan/tools SOAK_SECONDS=$(SOAK_SECONDS) build/asan/tests/soak/kivod_soak
 
 bench: build-release
 	@scripts/run-bench.sh build/release

@@ -27,7 +27,7 @@ struct FlashBenchSetup {
     dir = mkdtemp(tmpl);
     setenv("KIVO_SIM_DIR", dir.c_str(), 1);
     std::string error;
-    kivo::sim::CreateCard(kMaravGale, "", &error);
+    kivo::sim::CreateCard(kMaravGale, "", &error, kivo::sim::PowerOn::kBlank);
     kivo::testing::BitfileFields fields;
     fields.design = "MGale_top";
     auto file = kivo::testing::BuildBitfile(fields);

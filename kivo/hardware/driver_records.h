@@ -132,6 +132,14 @@ static_assert(sizeof(P2PDmaRecord) == 80);
 // from its start: the frame number is 0 and the byte offset is the card address.
 constexpr uint32_t kVirtualRegisterTopDownDma = 10340;
 
+// Configuration flash sessions. A flash operation runs as a session of one open of the card: it
+// begins with the open's first write of the progress total (10368) or of a progress state other
+// than finished (10370), and ends when that open writes the finished state, is closed, or its
+// process ends. While it runs, writes of the flash registers 58-60 and of the progress
+// registers from any other open fail, and this virtual register reads the process ID of the
+// session's holder (0 for the holder itself and when no session runs).
+constexpr uint32_t kVirtualRegisterFlashSessionHolder = 10375;
+
 // Kind 11: subscribe/unsubscribe an event, or query an interrupt count (word 28 = 12).
 struct EventRecord {
   DriverRecordHeader header;

@@ -15,6 +15,7 @@ namespace kivo::platform {
 struct DeviceInfo {
   std::string path;        // what Open() takes
   std::string instanceId;  // instance-ID text; a "DBnn" in it names the card's slot
+  std::string problem;     // why the device cannot be opened (a damaged card); empty when it can
 };
 
 using DeviceHandle = int;

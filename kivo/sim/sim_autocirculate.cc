@@ -72,6 +72,15 @@ uint64_t PictureBytes(const SimCardView& card, uint32_t channel, const FrameLayo
 
 uint32_t RingLength(const SimCirculator& c) { return c.lastFrame - c.firstFrame + 1; }
 
+// A ring's state as only Init and the engine leave it: a known state, at most kMaxRingFrames
+// frames, its indexes inside the ring. The image may hold anything else (it is a file).
+bool RingIntact(const SimCirculator& c) {
+  const bool known = c.state <= kAcStopping;
+  return c.state == kAcIdle || (known && c.firstFrame <= c.lastFrame &&
+                                RingLength(c) <= kMaxRingFrames && c.readIndex < RingLength(c) &&
+                                c.bufferLevel < RingLength(c));
+}
+
 bool IsRunningState(uint32_t state) {
   return state == kAcStarting || state == kAcRunning || state == kAcPaused || state == kAcStopping;
 }
@@ -166,11 +175,24 @@ struct FrameVertical {
 // The first vertical at or after `k` that starts a frame.
 uint64_t FrameVerticalFrom(uint64_t k, bool interlaced) { return interlaced ? (k + 1) & ~1ull : k; }
 
+// Aborts ring `c` when its owner has gone; true when the ring is (now) idle.
+bool ReleaseIfOwnerGone(SimCirculator& c) {
+  if (c.state != kAcIdle && OwnerGone(c.owner)) c.state = kAcIdle;
+  return c.state == kAcIdle;
+}
+
 }  // namespace
 
 void AdvanceCirculators(const SimMapping& mapping, uint64_t nowNs) {
   const SimCardView& card = mapping.view();
   SimEngineState& engine = EngineOf(card);
+  // A ring the image holds damaged is aborted, as a card aborts a ring it cannot run.
+  for (SimCirculator& c : engine.circulators)
+    if (!RingIntact(c)) c.state = kAcIdle;
+  if (nowNs - engine.ownersCheckedNs >= kOwnerCheckNs) {
+    engine.ownersCheckedNs = nowNs;
+    for (SimCirculator& c : engine.circulators) ReleaseIfOwnerGone(c);
+  }
   std::vector<FrameVertical> due;
   for (uint32_t ac = 0; ac < kSimAcChannels; ++ac) {
     SimCirculator& c = engine.circulators[ac];
@@ -188,8 +210,8 @@ void AdvanceCirculators(const SimMapping& mapping, uint64_t nowNs) {
       from += (frames - kMaxReplayedFrames) * step;
     }
     const SimChannelClock& clock = engine.clocks[place.channel];
-    for (uint64_t k = from; k <= now.vertical; k += step)
-      due.push_back({VerticalTime(clock, k), k, ac, place.input});
+    for (uint64_t i = 0, n = std::min(frames, kMaxReplayedFrames); i < n; ++i)
+      due.push_back({VerticalTime(clock, from + i * step), from + i * step, ac, place.input});
     c.lastVertical = now.vertical;
   }
   // In time order; at the same instant the outputs go first, so an input captures the frame
@@ -204,10 +226,11 @@ namespace {
 
 // ---- Commands -------------------------------------------------------------------------------
 
-bool Init(const SimCardView& card, uint32_t acChannel, uint32_t first, uint32_t last,
-          uint32_t audioSystem, const uint8_t (&flags)[8]) {
+// Sets up the ring of `acChannel` for `owner`; refused while another live owner's ring runs.
+bool Init(const SimCardView& card, const SimOwner& owner, uint32_t acChannel, uint32_t first,
+          uint32_t last, uint32_t audioSystem, const uint8_t (&flags)[8]) {
   SimCirculator& c = EngineOf(card).circulators[acChannel];
-  if (c.state != kAcIdle) return false;
+  if (!ReleaseIfOwnerGone(c)) return false;
   if (first > last || last >= LayoutOf(card).frameCount || last - first >= kMaxRingFrames)
     return false;
   const uint32_t generation = c.generation + 1;  // a plan made before this set-up is void
@@ -219,6 +242,7 @@ bool Init(const SimCardView& card, uint32_t acChannel, uint32_t first, uint32_t 
   c.activeFrame = first;
   c.readIndex = last - first;  // the first frame produced goes into ring index 0
   c.audioSystem = audioSystem;
+  c.owner = owner;
   std::memcpy(c.flags, flags, sizeof c.flags);
   return true;
 }
@@ -239,13 +263,14 @@ bool Start(const SimCardView& card, uint32_t acChannel, uint32_t channel, uint64
   return true;
 }
 
-bool Control(const SimCardView& card, const AutoCirculateControlRecord& r, uint64_t nowNs) {
+bool Control(const SimCardView& card, const SimOwner& by, const AutoCirculateControlRecord& r,
+             uint64_t nowNs) {
   AcChannelPlace place{};
   if (!AcChannelPlaceOf(r.channel, place)) return false;
   SimCirculator& c = EngineOf(card).circulators[r.channel];
   switch (r.command) {
     case kAcInit:
-      return Init(card, r.channel, r.value1, r.value2, r.value3, r.flags);
+      return Init(card, by, r.channel, r.value1, r.value2, r.value3, r.flags);
     case kAcStart:
       return Start(card, r.channel, place.channel, nowNs, 0);
     case kAcStartAt:
@@ -433,7 +458,7 @@ Record* RecordOf(platform::IoctlBuffer& io, uint32_t kind, uint32_t size = sizeo
 bool HandleAutoCirculateControl(SimHandle& handle, platform::IoctlBuffer& io) {
   auto* r = RecordOf<AutoCirculateControlRecord>(io, kRecordAutoCirculateControl);
   if (!r || !Locked(handle, [&](const SimCardView& card, const SimMapping&, uint64_t now) {
-        return Control(card, *r, now);
+        return Control(card, OwnerOf(handle), *r, now);
       }))
     return false;
   io.bytesReturned = io.size;
@@ -445,7 +470,7 @@ bool HandleAutoCirculateInitMulti(SimHandle& handle, platform::IoctlBuffer& io) 
   AcChannelPlace place{};
   if (!r || r->command != kAcInit || !AcChannelPlaceOf(r->channel, place)) return false;
   if (!Locked(handle, [&](const SimCardView& card, const SimMapping&, uint64_t) {
-        return Init(card, r->channel, r->value1, r->value2, r->value3, r->flags);
+        return Init(card, OwnerOf(handle), r->channel, r->value1, r->value2, r->value3, r->flags);
       }))
     return false;
   io.bytesReturned = io.size;
@@ -502,6 +527,12 @@ bool HandleAutoCirculateTransfer(SimHandle& handle, platform::IoctlBuffer& io) {
   std::memcpy(io.output, &status, sizeof status);
   io.bytesReturned = sizeof status;
   return true;
+}
+
+void ReleaseRingsOf(SimHandle& handle) {
+  EngineLock lock(*handle.mapping);
+  for (SimCirculator& c : EngineOf(handle.card()).circulators)
+    if (c.state != kAcIdle && IsOwner(c.owner, handle)) c.state = kAcIdle;
 }
 
 bool HandleAutoCirculateTask(SimHandle&, platform::IoctlBuffer&) {

@@ -10,6 +10,7 @@
 #include "kivo/hardware/driver_records.h"
 #include "kivo/hardware/driver_types.h"
 #include "kivo/platform/sleep.h"
+#include "kivo/sim/sim_boot.h"
 #include "kivo/sim/sim_driver.h"
 #include "kivo/sim/sim_inputs.h"
 
@@ -42,6 +43,12 @@ uint32_t SimDesignLoads(const SimCardView& card) { return LoadWord(StateOf(card)
 void ResetSimDesign(const SimCardView& card) {
   StoreWord(card.header->loadedDesign, 0);
   StoreWord(StateOf(card).loads, 0);
+  StoreWord(StateOf(card).installed, 0);
+}
+
+void BootSimDesign(const SimCardView& card, uint32_t design) {
+  StoreWord(card.header->loadedDesign, design);
+  StoreWord(StateOf(card).installed, 1);
 }
 
 bool HandleBitfileInfo(SimHandle& handle, platform::IoctlBuffer& io) {
@@ -54,6 +61,13 @@ bool HandleBitfileInfo(SimHandle& handle, platform::IoctlBuffer& io) {
   const std::string name = DeviceDesignName(LoadWord(card.header->deviceId));
   std::memcpy(info.designNameStr, name.data(),
               std::min(name.size(), sizeof info.designNameStr - 1));
+  // A card that booted has its installed bitfile loaded: its part, date and time.
+  if (LoadWord(StateOf(card).installed)) {
+    info.bitfileLength = static_cast<uint32_t>(InstalledBitfile(card.header->deviceId).size());
+    std::strncpy(info.dateStr, kInstalledDate, sizeof info.dateStr - 1);
+    std::strncpy(info.timeStr, kInstalledTime, sizeof info.timeStr - 1);
+    std::strncpy(info.partNameStr, kInstalledPart, sizeof info.partNameStr - 1);
+  }
   std::memcpy(record->info, &info, sizeof info);
   io.bytesReturned = sizeof(BitfileInfoRequest);
   return true;

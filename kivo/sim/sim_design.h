@@ -19,7 +19,8 @@ inline constexpr uint32_t kDesignLoadMilliseconds = 20;
 
 // Kept at kConverterStateOffset.
 struct SimDesignState {
-  uint32_t loads;  // designs loaded since the card was created or reset
+  uint32_t loads;      // designs loaded since the card was created or reset
+  uint32_t installed;  // non-zero: power-up loaded the installed bitfile (sim_boot.h)
 };
 static_assert(sizeof(SimDesignState) <= kConverterStateSize);
 
@@ -29,9 +30,12 @@ void LoadSimDesign(const SimCardView& card, uint32_t design);
 uint32_t SimDesignLoads(const SimCardView& card);
 // Forgets the loaded design and the load count.
 void ResetSimDesign(const SimCardView& card);
+// Loads the installed bitfile's design, as power-up does: `design` is its type code.
+void BootSimDesign(const SimCardView& card, uint32_t design);
 
 // Bitfile information records: the loaded design's number as type code, the device's design
-// name, structure size 1028, the main FPGA.
+// name, structure size 1028, the main FPGA; after power-up also the installed bitfile's
+// length, date, time and part.
 bool HandleBitfileInfo(SimHandle& handle, platform::IoctlBuffer& io);
 
 }  // namespace kivo::sim

@@ -22,9 +22,11 @@ bool DirectionOf(uint32_t recordDirection, DmaDirection& direction) {
   return true;
 }
 
+// The range lies in frame memory, and the image still holds all of it (one cut short since it
+// was mapped fails the transfer instead of faulting).
 bool InFrameMemory(const SimMapping& card, uint64_t address, uint64_t bytes) {
   const uint64_t size = card.frameMemorySize();
-  return card.frameMemory() && address <= size && bytes <= size - address;
+  return card.frameMemory() && address <= size && bytes <= size - address && card.Intact();
 }
 
 // Takes the one-transfer top-down mode: true when register 10340 held 1 (it now holds 0).
@@ -35,9 +37,11 @@ bool TakeTopDownMode(const SimCardView& card) {
 }
 
 // Engine 0: direction 1 locks the buffer, direction 2 with 0 bytes unlocks it.
-bool ServeLock(const DmaTransferRecord& record, uintptr_t host) {
-  if (record.header.direction == kDirectionGet) return LockBuffer(host, record.byteCount);
-  return record.header.direction == kDirectionSet && record.byteCount == 0 && UnlockBuffer(host);
+bool ServeLock(const SimHandle& handle, const DmaTransferRecord& record, uintptr_t host) {
+  if (record.header.direction == kDirectionGet)
+    return LockBuffer(handle.serial, host, record.byteCount);
+  return record.header.direction == kDirectionSet && record.byteCount == 0 &&
+         UnlockBuffer(handle.serial, host);
 }
 
 bool ServeTransfer(const SimHandle& handle, const DmaTransferRecord& record, uintptr_t host) {
@@ -116,7 +120,7 @@ bool HandleDmaTransfer(SimHandle& handle, platform::IoctlBuffer& io) {
   const auto& record = *static_cast<const DmaTransferRecord*>(io.data);
   const uintptr_t host = io.hostAddress;
   if (static_cast<uint32_t>(host) != record.hostBuffer) return false;
-  const bool ok = record.engine == kDmaLockEngine ? ServeLock(record, host)
+  const bool ok = record.engine == kDmaLockEngine ? ServeLock(handle, record, host)
                                                   : ServeTransfer(handle, record, host);
   if (ok) io.bytesReturned = sizeof record;
   return ok;

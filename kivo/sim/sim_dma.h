@@ -5,8 +5,8 @@
 //
 // What the driver serves (records of hardware/driver_records.h):
 // - Engine 0 only locks: direction 1 locks `byteCount` bytes at the buffer, direction 2 with 0
-//   bytes unlocks it. Locks are counted (two locks need two unlocks) and belong to the process,
-//   since a host address means nothing in another one.
+//   bytes unlocks it. Locks are counted (two locks need two unlocks) and belong to the open that
+//   took them (a host address means nothing in another process); closing it drops them.
 // - Engines 1-4 and 7 move data, direction 1 card to host, 2 host to card. A transfer stays
 //   inside one frame, whose size follows the card's registers (FrameBytes). A host range that
 //   starts inside a locked buffer must end inside it.
@@ -60,12 +60,15 @@ bool CopyFrame(const SimMapping& card, uint64_t frame, uint64_t offset, void* ho
 bool CopyBetweenCards(const SimMapping& from, uint64_t fromAddress, const SimMapping& to,
                       uint64_t toAddress, uint64_t bytes);
 
-// Host buffer locks of this process. LockBuffer counts one more lock of `bytes` bytes at
-// `address` (a buffer locked again keeps the larger size); false for a null address or 0 bytes.
-// UnlockBuffer takes one lock away; false when the buffer is not locked.
-bool LockBuffer(uintptr_t address, uint64_t bytes);
-bool UnlockBuffer(uintptr_t address);
-// How many locks are held on the buffer at `address`.
+// Host buffer locks of this process, held by an open of a card (its serial number). LockBuffer
+// counts one more lock of `bytes` bytes at `address` (a buffer locked again keeps the larger
+// size); false for a null address or 0 bytes. UnlockBuffer takes one of the open's locks away;
+// false when the open holds none on the buffer. UnlockBuffersOf drops every lock of an open
+// (it was closed).
+bool LockBuffer(uint32_t open, uintptr_t address, uint64_t bytes);
+bool UnlockBuffer(uint32_t open, uintptr_t address);
+void UnlockBuffersOf(uint32_t open);
+// How many locks all opens hold on the buffer at `address`.
 uint32_t LockCount(uintptr_t address);
 // False when [address, address + bytes) starts inside a locked buffer and runs past its end.
 bool HostRangeFitsLocks(uintptr_t address, uint64_t bytes);

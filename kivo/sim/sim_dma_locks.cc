@@ -1,4 +1,5 @@
-// Host buffer locks of the simulated driver: counted per buffer, kept for the process.
+// Host buffer locks of the simulated driver: counted per buffer and per open of the card, kept
+// until unlocked or until that open is closed.
 
 #include <map>
 #include <mutex>
@@ -10,7 +11,7 @@ namespace {
 
 struct Lock {
   uint64_t bytes;
-  uint32_t count;
+  std::map<uint32_t, uint32_t> countByOpen;  // open serial -> locks it holds
 };
 
 struct LockTable {
@@ -25,30 +26,45 @@ LockTable& Locks() {
 
 }  // namespace
 
-bool LockBuffer(uintptr_t address, uint64_t bytes) {
+bool LockBuffer(uint32_t open, uintptr_t address, uint64_t bytes) {
   if (address == 0 || bytes == 0) return false;
   LockTable& table = Locks();
   std::lock_guard guard(table.mutex);
   Lock& lock = table.byAddress[address];
   if (bytes > lock.bytes) lock.bytes = bytes;
-  ++lock.count;
+  ++lock.countByOpen[open];
   return true;
 }
 
-bool UnlockBuffer(uintptr_t address) {
+bool UnlockBuffer(uint32_t open, uintptr_t address) {
   LockTable& table = Locks();
   std::lock_guard guard(table.mutex);
   auto it = table.byAddress.find(address);
   if (it == table.byAddress.end()) return false;
-  if (--it->second.count == 0) table.byAddress.erase(it);
+  auto held = it->second.countByOpen.find(open);
+  if (held == it->second.countByOpen.end()) return false;
+  if (--held->second == 0) it->second.countByOpen.erase(held);
+  if (it->second.countByOpen.empty()) table.byAddress.erase(it);
   return true;
+}
+
+void UnlockBuffersOf(uint32_t open) {
+  LockTable& table = Locks();
+  std::lock_guard guard(table.mutex);
+  for (auto it = table.byAddress.begin(); it != table.byAddress.end();) {
+    it->second.countByOpen.erase(open);
+    it = it->second.countByOpen.empty() ? table.byAddress.erase(it) : std::next(it);
+  }
 }
 
 uint32_t LockCount(uintptr_t address) {
   LockTable& table = Locks();
   std::lock_guard guard(table.mutex);
   auto it = table.byAddress.find(address);
-  return it == table.byAddress.end() ? 0 : it->second.count;
+  uint32_t count = 0;
+  if (it != table.byAddress.end())
+    for (const auto& [open, held] : it->second.countByOpen) count += held;
+  return count;
 }
 
 bool HostRangeFitsLocks(uintptr_t address, uint64_t bytes) {

@@ -29,6 +29,10 @@
 //   counts a dropped frame. An input ring captures into the next free frame whatever its
 //   crosspoint routes to it (another frame-buffer channel's output frame); when the program
 //   has not taken the captured frames out and the ring is full, the frame is dropped.
+// - A ring belongs to the open that set it up (sim_owner.h). Closing that open, or the end of
+//   its process, aborts the ring, so a program killed while it circulates leaves the channel
+//   free: rings of ended processes are found when a ring is set up on the channel and, at most
+//   every kOwnerCheckNs, whenever the engine catches up. Any open may stop or abort any ring.
 // - The ring keeps one frame out of use by the program: the one on air (output) or the one the
 //   program read last (input). Transfers fill (output) or drain (input) the ring one frame at a
 //   time and fail when it is full (output) or empty (input).
@@ -43,12 +47,15 @@
 
 #include "kivo/sim/sim_driver.h"
 #include "kivo/sim/sim_image.h"
+#include "kivo/sim/sim_owner.h"
 
 namespace kivo::sim {
 
 inline constexpr uint32_t kSimChannels = 8;
 inline constexpr uint32_t kSimAcChannels = 18;
 inline constexpr uint32_t kMaxRingFrames = 256;
+// How often catching up looks for rings whose owner has gone.
+inline constexpr uint64_t kOwnerCheckNs = 50'000'000;
 // The status registers that carry the channels' field-ID bits.
 inline constexpr uint32_t kFieldIdRegister = 21;
 inline constexpr uint32_t kFieldIdRegister2 = 265;
@@ -85,6 +92,7 @@ struct SimCirculator {
   uint64_t startVertical;  // first vertical the ring may run at
   uint64_t lastVertical;   // last vertical processed
   uint64_t startTimeNs;
+  SimOwner owner;  // the open that set the ring up
   SimFrameStampEntry stamps[kMaxRingFrames];
 };
 
@@ -93,6 +101,7 @@ struct SimEngineState {
   uint64_t enabledAtVertical[41];  // the vertical at which each type was last enabled
   SimCirculator circulators[kSimAcChannels];
   SimChannelClock auxClock;  // the auxiliary vertical's, at channel 1's frame rate
+  uint64_t ownersCheckedNs;  // when catching up last looked for rings of gone owners
 };
 // The engine keeps to the first three quarters of its region; DMA keeps to the last quarter.
 inline constexpr size_t kEngineStateBytes = kEngineStateSize / 4 * 3;
@@ -140,7 +149,10 @@ void CatchUp(const SimMapping& mapping);
 void CatchUpLocked(const SimMapping& mapping, uint64_t nowNs);
 
 // Replays every circulator's verticals up to now (lock held; frames move through the DMA copy).
+// First aborts, at most every kOwnerCheckNs, the rings whose owner has gone.
 void AdvanceCirculators(const SimMapping& mapping, uint64_t nowNs);
+// Aborts the rings set up through `handle` (it is being closed; takes the lock).
+void ReleaseRingsOf(SimHandle& handle);
 
 // The interrupt count of a type now (lock held).
 uint32_t InterruptCountLocked(const SimCardView& card, uint32_t type, uint64_t nowNs);

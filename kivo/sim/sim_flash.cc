@@ -16,6 +16,7 @@
 #include <string>
 
 #include "kivo/sim/sim_driver.h"
+#include "kivo/sim/sim_owner.h"
 
 namespace kivo::sim {
 namespace {
@@ -33,6 +34,7 @@ constexpr uint32_t kStatusProtection = 0x1C;
 constexpr uint32_t kStatusWritable = 0x9C;  // bits a write-status command sets
 constexpr uint32_t kRegisterBusy = 0x100;
 constexpr uint32_t kPageBytes = 256;
+constexpr uint32_t kProgressTotalRegister = 10368;
 constexpr uint32_t kProgressStateRegister = 10370;
 constexpr uint32_t kProgressFinished = 5;
 
@@ -54,16 +56,19 @@ void SetBusyFor(SimFlashState& s, uint32_t us) {
 
 bool IsBusy(const SimFlashState& s) { return NowNs() < BusyUntil(s); }
 
-// Serialises the commands of every process on the card.
+// Serialises the commands of every process on the card. The lock word holds the process ID of
+// its holder, so that a process that died inside a command does not stop the card.
 class CommandLock {
  public:
   explicit CommandLock(SimFlashState& s) : word_(s.lock) {
     std::atomic_ref<uint32_t> lock(word_);
-    for (int spins = 0;; ++spins) {
-      uint32_t expected = 0;
-      if (lock.compare_exchange_weak(expected, 1, std::memory_order_acquire)) return;
-      // A process that died inside a command must not stop the card for good.
-      if (spins > 1000000) return;
+    const uint32_t self = static_cast<uint32_t>(getpid());
+    for (uint32_t spins = 1;; ++spins) {
+      uint32_t holder = 0;
+      if (lock.compare_exchange_weak(holder, self, std::memory_order_acquire)) return;
+      if (holder != 0 && spins % 1024 == 0 && ProcessGone(holder) &&
+          lock.compare_exchange_strong(holder, self, std::memory_order_acquire))
+        return;
       sched_yield();
     }
   }
@@ -89,19 +94,17 @@ struct CachedArray {
 FlashArray MapFlashArray(SimHandle& handle) {
   static std::mutex mutex;
   static std::map<const SimCardHeader*, CachedArray> arrays;
-  const SimCardHeader& header = *handle.card().header;
+  const SimMapping& mapping = *handle.mapping;
+  // An image cut short since it was mapped has no flash any more (a touch would fault).
+  if (!mapping.Intact()) return {};
+  const SimCardHeader& header = *mapping.view().header;
   std::lock_guard lock(mutex);
   if (auto it = arrays.find(&header); it != arrays.end()) return it->second.array;
   FlashArray array;
-  if (header.flashSize != 0 && header.flashSize <= kFlashChipBytes) {
-    const std::string self = "/proc/self/fd/" + std::to_string(handle.fd);
-    const int fd = open(self.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd >= 0) {
-      void* base = mmap(nullptr, header.flashSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd,
-                        static_cast<off_t>(header.flashOffset));
-      close(fd);
-      if (base != MAP_FAILED) array = {static_cast<uint8_t*>(base), header.flashSize};
-    }
+  if (mapping.flashBytes() != 0) {
+    void* base = mmap(nullptr, mapping.flashBytes(), PROT_READ | PROT_WRITE, MAP_SHARED,
+                      mapping.fd(), static_cast<off_t>(mapping.flashOffset()));
+    if (base != MAP_FAILED) array = {static_cast<uint8_t*>(base), mapping.flashBytes()};
   }
   arrays[&header] = {handle.mapping, array};
   return array;
@@ -216,11 +219,41 @@ struct Flash {
   }
 };
 
+// The session that runs, with its holder gone treated as none (call with the command lock).
+bool SessionHeldByOther(SimFlashState& state, const SimHandle& handle) {
+  if (OwnerGone(state.session)) state.session = SimOwner{};
+  return state.session.pid != 0 && !IsOwner(state.session, handle);
+}
+
 }  // namespace
 
+bool FlashSessionAllowsWrite(SimHandle& handle, uint32_t number, uint32_t value) {
+  SimFlashState& state = FlashState(handle.card());
+  CommandLock lock(state);
+  if (SessionHeldByOther(state, handle)) return false;
+  const bool holder = state.session.pid != 0;
+  if (number == kProgressStateRegister && value == kProgressFinished)
+    state.session = SimOwner{};
+  else if (!holder && (number == kProgressTotalRegister || number == kProgressStateRegister))
+    state.session = OwnerOf(handle);
+  return true;
+}
+
+void ReleaseFlashSessionOf(SimHandle& handle) {
+  SimFlashState& state = FlashState(handle.card());
+  CommandLock lock(state);
+  if (IsOwner(state.session, handle)) state.session = SimOwner{};
+}
+
 void FlashBeforeRead(SimHandle& handle, uint32_t number) {
-  if (number != 58) return;
   const SimCardView& card = handle.card();
+  if (number == kVirtualRegisterFlashSessionHolder) {
+    SimFlashState& state = FlashState(card);
+    CommandLock lock(state);
+    StoreWord(*card.Register(number), SessionHeldByOther(state, handle) ? state.session.pid : 0);
+    return;
+  }
+  if (number != 58) return;
   const SimFlashState& state = FlashState(card);
   const uint32_t status = LoadWord(state.status) & 0xFF & ~kStatusBusy;
   StoreWord(card.regs->main[58], IsBusy(state) ? status | kStatusBusy | kRegisterBusy : status);
@@ -255,6 +288,7 @@ void ResetFlash(const SimCardView& card) {
   StoreWord(state.sectorEraseUs, kDefaultSectorEraseUs);
   StoreWord(state.pageProgramUs, kDefaultPageProgramUs);
   StoreWord(state.statusWriteUs, kDefaultStatusWriteUs);
+  state.session = SimOwner{};
   ClearFlashFaults(card);
   StoreWord(*card.Register(kProgressStateRegister), kProgressFinished);
 }

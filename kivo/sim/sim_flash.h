@@ -20,7 +20,9 @@
 
 #include <cstdint>
 
+#include "kivo/hardware/driver_records.h"
 #include "kivo/sim/sim_image.h"
+#include "kivo/sim/sim_owner.h"
 
 namespace kivo::sim {
 
@@ -38,7 +40,7 @@ inline constexpr uint32_t kDefaultPageProgramUs = 10;
 inline constexpr uint32_t kDefaultStatusWriteUs = 100;
 
 struct SimFlashState {
-  uint32_t lock;    // non-zero while a process runs a flash command
+  uint32_t lock;    // process ID of the process that runs a flash command, 0 when none
   uint32_t status;  // flash status register (bits 1-7; bit 0 is computed)
   uint32_t bank;    // address bank selected with command 23
   uint32_t queued;  // words written to the queue since the last command that took it
@@ -50,6 +52,7 @@ struct SimFlashState {
   uint32_t statusWriteUs;
   // Sectors that fail to erase or program (fault injection), one bit per sector.
   uint32_t failingSectors[kFlashSectorCount / 32];
+  SimOwner session;  // the open that runs a flash session (driver_records.h), changed under lock
 };
 static_assert(sizeof(SimFlashState) <= kFlashStateSize);
 
@@ -57,17 +60,31 @@ inline SimFlashState& FlashState(const SimCardView& card) {
   return *card.StateAt<SimFlashState>(kFlashStateOffset);
 }
 
-// True for the registers the flash controller serves.
-inline bool IsFlashRegister(uint32_t number) { return number >= 58 && number <= 61; }
+// True for the registers the flash controller serves, and for the session holder register.
+inline bool IsFlashRegister(uint32_t number) {
+  return (number >= 58 && number <= 61) || number == kVirtualRegisterFlashSessionHolder;
+}
+// True for the registers a flash session guards: 58-60 and the progress registers.
+inline bool IsFlashSessionRegister(uint32_t number) {
+  return (number >= 58 && number <= 60) || (number >= 10368 && number <= 10370);
+}
 
-// Brings register `number` up to date before it is read (status of 58).
+// Whether `handle` may write `value` (the register's whole new value) to a register the flash
+// session guards: false while another open's session runs. The write that begins a session
+// claims it for `handle`, the finished state from the holder ends it (rules in
+// driver_records.h).
+bool FlashSessionAllowsWrite(SimHandle& handle, uint32_t number, uint32_t value);
+// Ends the session `handle` holds (it is being closed).
+void ReleaseFlashSessionOf(SimHandle& handle);
+
+// Brings register `number` up to date before it is read (status of 58, the session holder).
 void FlashBeforeRead(SimHandle& handle, uint32_t number);
 // Acts on a write to register `number` whose new value is already stored: runs the command
 // written to 58, queues the word written to 60.
 void FlashAfterWrite(SimHandle& handle, uint32_t number);
 
 // Power-on state of the controller: nothing queued, not busy, write enable off, default busy
-// times, no failing sectors; the progress state register reads "finished". Keeps the array and
+// times, no failing sectors, no session; the progress state register reads "finished". Keeps the array and
 // the protection bits (they are non-volatile).
 void ResetFlash(const SimCardView& card);
 

@@ -148,14 +148,18 @@ inline void StoreWord(uint32_t& word, uint32_t value) {
   std::atomic_ref<uint32_t>(word).store(value, std::memory_order_release);
 }
 
+// The word `old` becomes when `value` is written to it under `mask` and `shift`.
+inline uint32_t MaskedValue(uint32_t old, uint32_t value, uint32_t mask, uint32_t shift) {
+  return (old & ~mask) | ((shift < 32 ? value << shift : 0) & mask);
+}
+
 // (word & ~mask) | ((value << shift) & mask), applied in one compare-and-swap loop so that
 // concurrent writers of other fields of the same word never lose each other's bits.
 inline void MaskedStore(uint32_t& word, uint32_t value, uint32_t mask, uint32_t shift) {
-  const uint32_t bits = (shift < 32 ? value << shift : 0) & mask;
   std::atomic_ref<uint32_t> ref(word);
   uint32_t old = ref.load(std::memory_order_relaxed);
-  while (!ref.compare_exchange_weak(old, (old & ~mask) | bits, std::memory_order_acq_rel,
-                                    std::memory_order_relaxed)) {
+  while (!ref.compare_exchange_weak(old, MaskedValue(old, value, mask, shift),
+                                    std::memory_order_acq_rel, std::memory_order_relaxed)) {
   }
 }
 

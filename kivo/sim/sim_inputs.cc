@@ -1,5 +1,9 @@
 #include "kivo/sim/sim_inputs.h"
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -221,15 +225,18 @@ bool SetSimInputPicture(const SimMapping& mapping, uint32_t input, SimPictureKin
     if (image->width > kMaxInputImageSide || image->height > kMaxInputImageSide)
       return Refuse(error, "the picture is larger than " + std::to_string(kMaxInputImageSide) +
                                " pixels on a side");
-    // Written whole under a temporary name, then renamed: a reader sees the old or the new.
-    const std::string path = SimInputImagePath(mapping.path(), input), temporary = path + ".new";
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    // Written whole under a fresh temporary name (created new, never through a link), then
+    // renamed: a reader sees the old or the new.
+    const std::string path = SimInputImagePath(mapping.path(), input);
+    std::string temporary = path + ".new-XXXXXX";
+    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) return Refuse(error, "cannot write " + path);
     const uint32_t header[3] = {kImageMagic, image->width, image->height};
-    out.write(reinterpret_cast<const char*>(header), sizeof header);
-    out.write(reinterpret_cast<const char*>(image->rgb.data()),
-              static_cast<std::streamsize>(image->rgb.size()));
-    out.close();
-    if (!out || std::rename(temporary.c_str(), path.c_str()) != 0) {
+    const bool written =
+        write(fd, header, sizeof header) == static_cast<ssize_t>(sizeof header) &&
+        write(fd, image->rgb.data(), image->rgb.size()) ==
+            static_cast<ssize_t>(image->rgb.size());
+    if (close(fd) != 0 || !written || std::rename(temporary.c_str(), path.c_str()) != 0) {
       std::remove(temporary.c_str());
       return Refuse(error, "cannot write " + path);
     }

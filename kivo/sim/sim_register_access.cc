@@ -50,6 +50,11 @@ bool HandleRegisterAccess(SimHandle& handle, platform::IoctlBuffer& io) {
       break;
     case kDirectionSet:
       if (FaultArmed(*card.header, card.header->failWrite, record->registerNumber)) return false;
+      if (IsFlashSessionRegister(record->registerNumber) &&
+          !FlashSessionAllowsWrite(handle, record->registerNumber,
+                                   MaskedValue(LoadWord(*word), record->value, record->mask,
+                                               record->shift)))
+        return false;
       MaskedStore(*word, record->value, record->mask, record->shift);
       if (record->registerNumber == kVirtualRegisterLoadDesign)
         LoadSimDesign(card, LoadWord(*word));

@@ -69,6 +69,74 @@ bool MakeDirectory(const std::string& dir) {
   return true;
 }
 
+// Why `st` (of a directory entry, not followed) may not be used as the card directory; empty
+// when it may.
+std::string DirectoryProblem(const struct stat& st) {
+  if (S_ISLNK(st.st_mode)) return "it is a symbolic link";
+  if (!S_ISDIR(st.st_mode)) return "it is not a directory";
+  if (st.st_uid != geteuid())
+    return "it belongs to user " + std::to_string(st.st_uid) + ", not to you";
+  if (st.st_mode & (S_IWGRP | S_IWOTH)) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", st.st_mode & 07777);
+    return std::string("other users can write to it (mode ") + mode + ")";
+  }
+  return "";
+}
+
+// The size a card image must have for everything its header places in it, or 0 when the
+// header's layout is impossible (the reason in *why).
+uint64_t NeededImageBytes(const SimCardHeader& h, std::string* why) {
+  constexpr uint64_t kPage = 4096, kMaxRegion = uint64_t{1} << 36;
+  if (h.frameMemoryOffset < kFrameMemoryOffset || h.frameMemoryOffset % kPage ||
+      h.frameMemorySize > kMaxRegion) {
+    *why = "its frame memory lies outside the image's layout";
+    return 0;
+  }
+  uint64_t needed = std::max<uint64_t>(kFrameMemoryOffset, h.frameMemoryOffset + h.frameMemorySize);
+  if (h.flashSize != 0) {
+    if (h.flashSize != kFlashChipBytes || h.flashOffset % kPage ||
+        h.flashOffset < h.frameMemoryOffset + h.frameMemorySize || h.flashOffset > kMaxRegion) {
+      *why = "its configuration flash lies outside the image's layout";
+      return 0;
+    }
+    needed = std::max(needed, h.flashOffset + h.flashSize);
+  }
+  return needed;
+}
+
+// Why a directory entry whose status (not followed) is `st` cannot be a card image of the
+// user's; empty when it may be.
+std::string FileProblem(const struct stat& st) {
+  if (S_ISLNK(st.st_mode)) return "a symbolic link, not a card image";
+  if (!S_ISREG(st.st_mode)) return "not a regular file";
+  if (st.st_uid != geteuid())
+    return "it belongs to user " + std::to_string(st.st_uid) + ", not to you";
+  return "";
+}
+
+// Why the image open at `fd` (whose status is `st`) cannot be used, empty when it can; reads
+// its header into `header`.
+std::string ImageProblem(int fd, const struct stat& st, SimCardHeader& header,
+                         uint64_t& neededBytes) {
+  if (std::string problem = FileProblem(st); !problem.empty()) return problem;
+  if (static_cast<uint64_t>(st.st_size) < kControlMapSize ||
+      pread(fd, &header, sizeof header, 0) != static_cast<ssize_t>(sizeof header))
+    return "not a card image (" + std::to_string(st.st_size) + " bytes)";
+  if (header.magic != kSimMagic) return "not a card image";
+  if (header.layoutVersion != kSimLayoutVersion)
+    return "a card image of layout version " + std::to_string(header.layoutVersion) +
+           ", this driver reads version " + std::to_string(kSimLayoutVersion) +
+           " (remove the card and create it again)";
+  std::string why;
+  neededBytes = NeededImageBytes(header, &why);
+  if (neededBytes == 0) return "damaged card image: " + why;
+  if (static_cast<uint64_t>(st.st_size) < neededBytes)
+    return "damaged card image: it is " + std::to_string(st.st_size) +
+           " bytes long, its layout needs " + std::to_string(neededBytes);
+  return "";
+}
+
 // A serial number text of eight characters, stored in registers 54 and 55.
 void SeedSerialNumber(const SimCardView& card, uint32_t boardSequence) {
   char text[9];
@@ -98,6 +166,12 @@ std::string CardDirectory() {
 SimMapping::~SimMapping() {
   if (base_) munmap(base_, kControlMapSize);
   if (frameBase_) munmap(frameBase_, frameSize_);
+  if (fd_ >= 0) close(fd_);
+}
+
+bool SimMapping::Intact() const {
+  struct stat st {};
+  return fstat(fd_, &st) == 0 && static_cast<uint64_t>(st.st_size) >= neededBytes_;
 }
 
 uint8_t* SimMapping::frameMemory() const {
@@ -114,65 +188,97 @@ uint64_t SimMapping::frameMemorySize() const {
 // mapped. The range must lie inside the file (a touch past its end would fault), and the file
 // must still be the image this mapping was made of.
 void SimMapping::MapFrameMemory() const {
-  const uint64_t offset = view_.header->frameMemoryOffset, size = view_.header->frameMemorySize;
-  if (size == 0 || offset % 4096 != 0) return;
-  const int fd = open(path_.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return;
-  struct stat st {};
-  if (fstat(fd, &st) == 0 && st.st_dev == device_ && st.st_ino == inode_ &&
-      offset + size <= static_cast<uint64_t>(st.st_size)) {
-    void* frames =
-        mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, static_cast<off_t>(offset));
-    if (frames != MAP_FAILED) {
-      frameBase_ = static_cast<uint8_t*>(frames);
-      frameSize_ = size;
-    }
+  const uint64_t offset = frameOffset_, size = frameBytes_;
+  if (size == 0 || !Intact()) return;
+  void* frames =
+      mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, static_cast<off_t>(offset));
+  if (frames != MAP_FAILED) {
+    frameBase_ = static_cast<uint8_t*>(frames);
+    frameSize_ = size;
   }
-  close(fd);
 }
 
 std::shared_ptr<SimMapping> MapCard(const std::string& path, std::string* error) {
   auto fail = [&](const std::string& why) -> std::shared_ptr<SimMapping> {
-    if (error) *error = why;
+    if (error) *error = path + ": " + why;
     return nullptr;
   };
   struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return fail("no card image at " + path);
+  if (lstat(path.c_str(), &st) != 0) return fail("no card image there");
+  if (std::string problem = FileProblem(st); !problem.empty()) return fail(problem);
 
   auto& cache = Cache();
   std::lock_guard lock(cache.mutex);
+  // A mapping made before serves again while its file is the same, still whole and its header
+  // unchanged; otherwise the image is checked afresh.
   if (auto it = cache.byPath.find(path); it != cache.byPath.end()) {
     const auto& mapping = it->second;
-    if (mapping->device_ == st.st_dev && mapping->inode_ == st.st_ino) return mapping;
+    const SimCardHeader& h = *mapping->view_.header;
+    if (mapping->device_ == st.st_dev && mapping->inode_ == st.st_ino && S_ISREG(st.st_mode) &&
+        static_cast<uint64_t>(st.st_size) >= mapping->neededBytes_ &&
+        LoadWord(h.magic) == kSimMagic && LoadWord(h.layoutVersion) == kSimLayoutVersion &&
+        h.frameMemoryOffset == mapping->frameOffset_ &&
+        h.frameMemorySize == mapping->frameBytes_ && h.flashOffset == mapping->flashOffset_ &&
+        h.flashSize == mapping->flashBytes_)
+      return mapping;
   }
 
-  int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return fail("cannot open " + path + ": " + std::strerror(errno));
-  if (fstat(fd, &st) != 0 || static_cast<size_t>(st.st_size) < kControlMapSize) {
+  // Never through a symbolic link: the image must be the user's own regular file.
+  const int fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return fail(std::strerror(errno));
+  SimCardHeader header{};
+  uint64_t neededBytes = 0;
+  const std::string problem =
+      fstat(fd, &st) != 0 ? std::strerror(errno) : ImageProblem(fd, st, header, neededBytes);
+  if (!problem.empty()) {
     close(fd);
-    return fail(path + " is not a card image");
+    return fail(problem);
   }
   void* base = mmap(nullptr, kControlMapSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  close(fd);
-  if (base == MAP_FAILED) return fail("cannot map " + path + ": " + std::strerror(errno));
+  if (base == MAP_FAILED) {
+    close(fd);
+    return fail(std::string("cannot map it: ") + std::strerror(errno));
+  }
 
   std::shared_ptr<SimMapping> mapping(new SimMapping());
   mapping->path_ = path;
   mapping->base_ = base;
+  mapping->fd_ = fd;
   mapping->device_ = st.st_dev;
   mapping->inode_ = st.st_ino;
+  mapping->neededBytes_ = neededBytes;
+  // Where the frame memory lies is taken from the header as it was checked.
+  mapping->frameOffset_ = header.frameMemoryOffset;
+  mapping->frameBytes_ = header.frameMemorySize;
+  mapping->flashOffset_ = header.flashOffset;
+  mapping->flashBytes_ = header.flashSize;
   mapping->view_.header = static_cast<SimCardHeader*>(base);
   mapping->view_.regs =
       reinterpret_cast<SimRegisterFile*>(static_cast<char*>(base) + kRegisterFileOffset);
-  if (mapping->view_.header->magic != kSimMagic ||
-      mapping->view_.header->layoutVersion != kSimLayoutVersion)
-    return fail(path + " is not a card image of this version");
   cache.byPath[path] = mapping;
   return mapping;
 }
 
+std::string CardDirectoryProblem(bool create) {
+  const std::string dir = CardDirectory();
+  struct stat st {};
+  if (lstat(dir.c_str(), &st) != 0) {
+    if (errno != ENOENT || !create) return "";
+    if (!MakeDirectory(dir) || lstat(dir.c_str(), &st) != 0)
+      return "cannot create the card directory " + dir + ": " + std::strerror(errno);
+  }
+  const std::string why = DirectoryProblem(st);
+  if (why.empty()) return "";
+  return "the card directory " + dir + " cannot be used: " + why +
+         " (set KIVO_SIM_DIR to a directory of your own that only you can write)";
+}
+
 std::vector<std::string> ListCards(std::string* error) {
   const std::string dir = CardDirectory();
+  if (std::string problem = CardDirectoryProblem(true); !problem.empty()) {
+    if (error) *error = problem;
+    return {};
+  }
   std::vector<std::string> cards = ScanCards(dir);
   if (!cards.empty()) return cards;
 
@@ -180,15 +286,16 @@ std::vector<std::string> ListCards(std::string* error) {
   const char* wanted = std::getenv("KIVO_SIM_DEVICE");
   if (!DeviceIDFromText(wanted && *wanted ? wanted : kDefaultModel, &model))
     DeviceIDFromText(kDefaultModel, &model);
-  std::string why;
-  if (CreateCard(model, "", &why).empty() && error) *error = why;
+  std::string failure;
+  if (CreateCard(model, "", &failure, PowerOnOfNewCards()).empty() && error) *error = failure;
   return ScanCards(dir);
 }
 
-std::string CreateCard(uint32_t deviceId, const std::string& slot, std::string* error) {
+std::string CreateCard(uint32_t deviceId, const std::string& slot, std::string* error,
+                       PowerOn powerOn) {
   const std::string dir = CardDirectory();
-  if (!MakeDirectory(dir)) {
-    *error = "cannot create the card directory " + dir + ": " + std::strerror(errno);
+  if (std::string problem = CardDirectoryProblem(true); !problem.empty()) {
+    *error = problem;
     return "";
   }
   if (slot.size() >= sizeof(SimCardHeader::slot)) {
@@ -206,8 +313,9 @@ std::string CreateCard(uint32_t deviceId, const std::string& slot, std::string* 
     char name[32];
     std::snprintf(name, sizeof name, "%s%04u%s", kCardPrefix, sequence, kCardSuffix);
     const std::string path = dir + "/" + name;
-    const std::string temp = path + ".new";
-    int fd = open(temp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // A temporary name of its own, created new (never an existing file or link).
+    std::string temp = path + ".new-XXXXXX";
+    const int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
       *error = "cannot create " + temp + ": " + std::strerror(errno);
       return "";
@@ -232,6 +340,13 @@ std::string CreateCard(uint32_t deviceId, const std::string& slot, std::string* 
     for (uint32_t i = 0; i < kMaxRegisterFaults; ++i)
       header.failRead[i] = header.failWrite[i] = kNoRegister;
     bool written = pwrite(fd, &header, sizeof header, 0) == static_cast<ssize_t>(sizeof header);
+    // A booted card's flash holds its installed bitfile (the array stores bytes complemented).
+    if (written && powerOn == PowerOn::kBooted) {
+      std::vector<uint8_t> bitfile = InstalledBitfile(deviceId);
+      for (uint8_t& byte : bitfile) byte = static_cast<uint8_t>(~byte);
+      written = pwrite(fd, bitfile.data(), bitfile.size(), static_cast<off_t>(flashOffset)) ==
+                static_cast<ssize_t>(bitfile.size());
+    }
     close(fd);
     // Publish the image complete under its final name; never replace an existing card.
     if (!written || link(temp.c_str(), path.c_str()) != 0) {
@@ -244,7 +359,7 @@ std::string CreateCard(uint32_t deviceId, const std::string& slot, std::string* 
     unlink(temp.c_str());
     auto mapping = MapCard(path, error);
     if (!mapping) return "";
-    ResetCard(mapping->view());
+    ResetCard(mapping->view(), powerOn);
     SeedSerialNumber(mapping->view(), sequence + 1);
     return path;
   }
@@ -285,7 +400,7 @@ void ClearRegisterFaults(const SimCardView& card) {
   }
 }
 
-void ResetCard(const SimCardView& card) {
+void ResetCard(const SimCardView& card, PowerOn powerOn) {
   uint32_t serialLow = LoadWord(card.regs->main[54]);
   uint32_t serialHigh = LoadWord(card.regs->main[55]);
   auto clear = [](uint32_t* words, size_t count) {
@@ -317,6 +432,7 @@ void ResetCard(const SimCardView& card) {
   ResetSimAudio(card);
   ResetFlash(card);
   ResetSimDesign(card);
+  if (powerOn == PowerOn::kBooted) BootRegisters(card);
 }
 
 std::string InstanceIdFor(const std::string& path, const SimCardHeader& header) {

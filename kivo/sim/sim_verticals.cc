@@ -77,9 +77,13 @@ constexpr uint32_t kInputVerticalTypes[8] = {2, 3, 24, 25, 29, 30, 31, 32};
 constexpr uint32_t kAuxVerticalType = 16;
 
 // Brings a clock up to `timing`: when the rate changed, the last vertical under the old rate
-// becomes the new epoch. Answers the vertical at `nowNs` and its neighbours.
+// becomes the new epoch. Answers the vertical at `nowNs` and its neighbours. A clock that is
+// unset, or one no engine leaves (the image may hold anything), starts afresh; an epoch lies
+// in the past but for the moments between another process reading the clock and this one
+// taking the lock.
 VerticalNow AdvanceClock(SimChannelClock& clock, const ChannelTiming& timing, uint64_t nowNs) {
-  if (clock.verticalsPerSecondDen == 0) {
+  if (clock.verticalsPerSecondDen == 0 || clock.verticalsPerSecondNum == 0 ||
+      clock.epochNs > nowNs + 1'000'000'000) {
     clock = {0, 0, timing.num, timing.den};
   } else if (clock.verticalsPerSecondNum != timing.num ||
              clock.verticalsPerSecondDen != timing.den) {

@@ -84,19 +84,21 @@ void AddSim(py::module_& sim) {
   sim.def("directory", &kivo::sim::CardDirectory, "The directory the card images live in.");
   sim.def(
       "create",
-      [](py::object device, const std::string& slot) {
+      [](py::object device, const std::string& slot, bool blank) {
         const uint32_t id = DeviceArg(device);
         std::string error;
-        const std::string path = kivo::sim::CreateCard(id, slot, &error);
+        const std::string path = kivo::sim::CreateCard(
+            id, slot, &error, blank ? kivo::sim::PowerOn::kBlank : kivo::sim::PowerOn::kBooted);
         if (path.empty()) throw Error(error);
         const auto cards = kivo::sim::ListCards();
         for (size_t board = 0; board < cards.size(); ++board)
           if (cards[board] == path) return board;
         throw Error("the new card " + path + " is not listed");
       },
-      py::arg("device") = "PellinTempest", py::arg("slot") = "",
+      py::arg("device") = "PellinTempest", py::arg("slot") = "", py::arg("blank") = false,
       "Creates a simulated card of model `device` (a short name or a device ID) with an\n"
-      "optional slot text ('DB01'); returns its board number.");
+      "optional slot text ('DB01'), booted as a real card or, with `blank`, with every\n"
+      "register 0; returns its board number.");
   sim.def(
       "list",
       [] {
@@ -116,8 +118,14 @@ void AddSim(py::module_& sim) {
       },
       py::arg("board"), "Removes the board's card image.");
   sim.def(
-      "reset", [](Int board) { kivo::sim::ResetCard(BoardImage(board)->view()); }, py::arg("board"),
-      "Returns every register of the board to power-on and clears its faults and input signals.");
+      "reset",
+      [](Int board, bool blank) {
+        kivo::sim::ResetCard(BoardImage(board)->view(),
+                             blank ? kivo::sim::PowerOn::kBlank : kivo::sim::PowerOn::kBooted);
+      },
+      py::arg("board"), py::arg("blank") = false,
+      "Returns every register of the board to power-on (booted, or with `blank` all 0) and\n"
+      "clears its faults and input signals.");
   sim.def(
       "set_device_id",
       [](Int board, py::object device) {

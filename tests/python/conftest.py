@@ -23,10 +23,11 @@ FILE_OCTET = 42
 
 @pytest.fixture(autouse=True)
 def sim_dir(tmp_path, monkeypatch):
-    """Every test gets its own simulated cards."""
+    """Every test gets its own simulated cards; those enumeration creates are blank."""
     path = tmp_path / "cards"
     path.mkdir()
     monkeypatch.setenv("KIVO_SIM_DIR", str(path))
+    monkeypatch.setenv("KIVO_SIM_BLANK", "1")
     return path
 
 

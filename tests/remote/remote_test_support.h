@@ -102,6 +102,7 @@ class Kivod {
 
   const std::string& address() const { return address_; }
   const char* host() const { return address_.c_str(); }
+  pid_t pid() const { return pid_; }
   std::string Log() const { return ReadFile(logPath_); }
   bool Running() {
     if (pid_ <= 0) return false;

@@ -1,6 +1,7 @@
 #pragma once
 // Runs the built kivoctl (from $KIVO_TOOLS_DIR) with a shell-quoted argument string and
-// collects its exit status, standard output and standard error apart.
+// collects its exit status, standard output and standard error apart; or starts it as a child
+// process.
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace kivo::testing {
 
@@ -39,6 +41,25 @@ inline ToolResult RunKivoctl(const std::string& args) {
   }
   std::remove(errPath);
   return result;
+}
+
+// Starts kivoctl with `args` as a child process whose standard output (and, when `quiet`, its
+// standard error) is discarded; answers its process ID, for the caller to wait for or kill.
+inline pid_t StartKivoctl(const std::vector<std::string>& args, bool quiet = false) {
+  const char* dir = std::getenv("KIVO_TOOLS_DIR");
+  const std::string tool = std::string(dir ? dir : ".") + "/kivoctl";
+  const pid_t child = fork();
+  if (child == 0) {
+    std::vector<char*> argv{const_cast<char*>(tool.c_str())};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    if (!std::freopen("/dev/null", "w", stdout) ||
+        (quiet && !std::freopen("/dev/null", "w", stderr)))
+      _exit(126);
+    execv(tool.c_str(), argv.data());
+    _exit(127);
+  }
+  return child;
 }
 
 }  // namespace kivo::testing

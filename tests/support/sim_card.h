@@ -16,10 +16,11 @@ namespace kivo::testing {
 
 class SimCard {
  public:
-  // Creates board 0 as `deviceId` in the current card directory.
-  explicit SimCard(uint32_t deviceId) {
+  // Creates board 0 as `deviceId` in the current card directory, blank (every register 0, no
+  // design, an erased flash) unless `powerOn` asks for a booted card.
+  explicit SimCard(uint32_t deviceId, sim::PowerOn powerOn = sim::PowerOn::kBlank) {
     std::string error;
-    path_ = sim::CreateCard(deviceId, "", &error);
+    path_ = sim::CreateCard(deviceId, "", &error, powerOn);
     EXPECT_FALSE(path_.empty()) << error;
     mapping_ = sim::MapCard(path_, &error);
     EXPECT_NE(mapping_, nullptr) << error;

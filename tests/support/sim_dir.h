@@ -1,6 +1,9 @@
 #pragma once
 // A private simulated-card directory for one test: created empty, exported as
-// KIVO_SIM_DIR for the duration of the test, removed with everything in it afterwards.
+// KIVO_SIM_DIR for the duration of the test, removed with everything in it afterwards. Cards
+// that enumeration creates in it are blank (KIVO_SIM_BLANK=1: every register 0, no design, an
+// erased flash), as most tests expect; a test of the booted card unsets KIVO_SIM_BLANK or makes
+// its card with PowerOn::kBooted.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -18,9 +21,11 @@ class SimDir {
     EXPECT_NE(made, nullptr);
     path_ = made ? made : "";
     setenv("KIVO_SIM_DIR", path_.c_str(), 1);
+    setenv("KIVO_SIM_BLANK", "1", 1);
   }
   ~SimDir() {
     unsetenv("KIVO_SIM_DIR");
+    unsetenv("KIVO_SIM_BLANK");
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
   }

@@ -37,7 +37,7 @@ class DeviceOpen : public SimCardTest {
   }
   std::string AddCard(uint32_t id, const std::string& slot = "") {
     std::string error;
-    std::string path = kivo::sim::CreateCard(id, slot, &error);
+    std::string path = kivo::sim::CreateCard(id, slot, &error, kivo::sim::PowerOn::kBlank);
     EXPECT_FALSE(path.empty()) << error;
     return path;
   }

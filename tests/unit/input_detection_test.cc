@@ -182,7 +182,7 @@ TEST_F(InputDetection, ResetRemovesEverySignal) {
   ASSERT_TRUE(SetSimInputSignal(sim.view(), 0, KIVO_FORMAT_1080i_5000, nullptr));
   ASSERT_TRUE(SetSimInputSignal(sim.view(), kDeviceInputHDMI, KIVO_FORMAT_720p_5994, nullptr));
   ASSERT_TRUE(SetSimInputSignal(sim.view(), kDeviceInputAnalog, KIVO_FORMAT_525_5994, nullptr));
-  kivo::sim::ResetCard(sim.view());
+  kivo::sim::ResetCard(sim.view(), kivo::sim::PowerOn::kBlank);
   CKIVOCard card;
   for (uint32_t input = 0; input < kNumDeviceInputs; ++input)
     EXPECT_EQ(kivo::sim::SimInputSignal(sim.view(), input), KIVO_FORMAT_UNKNOWN);

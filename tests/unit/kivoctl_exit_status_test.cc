@@ -137,7 +137,7 @@ TEST_F(KivoctlExitStatus, UnusableCardDirectoryIsNamed) {
     EXPECT_TRUE(OneLine(r.err)) << r.err;
     EXPECT_NE(r.err.find("the card directory " + plain + " cannot be used"), std::string::npos)
         << r.err;
-    EXPECT_NE(r.err.find("Not a directory"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("it is not a directory"), std::string::npos) << r.err;
   }
   setenv("KIVO_SIM_DIR", sim_dir_.path().c_str(), 1);
 
@@ -167,20 +167,18 @@ TEST_F(KivoctlExitStatus, AnotherUsersCardsAreNamedWithTheReason) {
     std::filesystem::remove(err);
     return std::make_pair(WIFEXITED(status) ? WEXITSTATUS(status) : -1, text);
   };
-  // The directory is root's, mode 0700: nobody cannot look into it.
-  auto [status, err] = run("list");
-  EXPECT_EQ(status, 2);
-  EXPECT_NE(err.find("the card directory " + sim_dir_.path() + " cannot be used"),
-            std::string::npos)
-      << err;
-  EXPECT_NE(err.find("Permission denied"), std::string::npos) << err;
-  // Readable but the image is not: the image and the reason are named.
-  ASSERT_EQ(chmod(sim_dir_.path().c_str(), 0755), 0);
-  std::tie(status, err) = run("info");
-  EXPECT_EQ(status, 2);
-  EXPECT_NE(err.find("cannot open " + sim_dir_.path() + "/card-0000.kivo: Permission denied"),
-            std::string::npos)
-      << err;
+  // The directory is root's: nobody may not use it, readable or not, and is told why.
+  for (mode_t mode : {0700, 0755}) {
+    ASSERT_EQ(chmod(sim_dir_.path().c_str(), mode), 0);
+    for (const char* args : {"list", "info"}) {
+      auto [status, err] = run(args);
+      EXPECT_EQ(status, 2) << args;
+      EXPECT_NE(err.find("the card directory " + sim_dir_.path() +
+                         " cannot be used: it belongs to user 0, not to you"),
+                std::string::npos)
+          << args << ": " << err;
+    }
+  }
 }
 
 // Commands with a show form show when given alone; register names match in any case.

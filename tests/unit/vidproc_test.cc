@@ -97,7 +97,7 @@ TEST_F(VidProcRegisters, WholeRegisterAccessorsReachTheirOwnRegister) {
     uint32_t kept = 77;
     EXPECT_FALSE((card.*w.getRef)(kept));
     EXPECT_EQ(kept, 77u);
-    kivo::sim::ResetCard(mapping_->view());
+    kivo::sim::ResetCard(mapping_->view(), kivo::sim::PowerOn::kBlank);
   }
 }
 
@@ -106,7 +106,7 @@ TEST_F(VidProcRegisters, WholeRegisterSettersTouchNoOtherRegister) {
   for (const WholeRegister& w : kWholeRegisters) {
     if (!w.set) continue;
     SCOPED_TRACE(w.name);
-    kivo::sim::ResetCard(mapping_->view());
+    kivo::sim::ResetCard(mapping_->view(), kivo::sim::PowerOn::kBlank);
     std::vector<uint32_t> before(512);
     for (uint32_t r = 0; r < 512; ++r) before[r] = Reg(r);
     ASSERT_TRUE((card.*w.set)(before[w.reg] ^ 0xFFFFFFFF));
@@ -262,7 +262,7 @@ TEST_F(VidProcRegisters, ShortcutsReachOnlyTheirProcessor) {
   for (int n = 0; n < 4; ++n) {
     const Shortcuts& s = kShortcuts[n];
     SCOPED_TRACE("processor " + std::to_string(n + 1));
-    kivo::sim::ResetCard(mapping_->view());
+    kivo::sim::ResetCard(mapping_->view(), kivo::sim::PowerOn::kBlank);
     SetReg(s.control, 0x08803800);  // background unshaped, bit 27 and bits 11-13 set
     std::vector<uint32_t> before(512);
     for (uint32_t r = 0; r < 512; ++r) before[r] = Reg(r);

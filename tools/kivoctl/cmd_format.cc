@@ -122,6 +122,7 @@ struct ChannelRequest {
   std::string mode;
   std::string outputFrame, inputFrame, accessFrame;
   bool flip = false;
+  bool stop = false;
 };
 
 void Need(bool ok, const char* what) {
@@ -172,6 +173,11 @@ void RunChannel(const GlobalOptions& options, uint32_t channel, const ChannelReq
   if (inputFrame) Need(card->SetInputFrame(channel, *inputFrame), "set the input frame");
   if (accessFrame) Need(card->SetPCIAccessFrame(channel, *accessFrame), "set the access frame");
   if (request.flip) Need(card->FlipFrameBuffers(channel), "flip the frame buffers");
+  // Abort both rings, whichever program set them up (one may have forgotten its ring).
+  if (request.stop)
+    Need(card->AutoCirculateAbort(kivo::kAcOutputChannels[channel]) &&
+             card->AutoCirculateAbort(kivo::kAcInputChannels[channel]),
+         "stop the channel's rings");
   PrintJsonIf(options, ShowChannel(options, *card, channel));
 }
 
@@ -252,6 +258,8 @@ void AddFormatCommands(CLI::App& app, GlobalOptions& options) {
   ch->add_option("--input-frame", request.inputFrame, "Frame the channel records into");
   ch->add_option("--access-frame", request.accessFrame, "Frame the host may reach");
   ch->add_flag("--flip", request.flip, "Put the access frame on air and take the output frame");
+  ch->add_flag("--stop", request.stop,
+               "Abort the channel's playout and capture rings, also another program's");
   ch->callback([&options] { RunChannel(options, CheckedChannel(channel), request); });
 }
 

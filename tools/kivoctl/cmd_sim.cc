@@ -33,7 +33,6 @@ void RequireLocal(const GlobalOptions& options) {
     throw CommandError("sim commands act on the simulated cards of this computer; drop --host");
 }
 
-// The mapped image of the board chosen with --board.
 // Says what a command did: the sentence, or with --json {"board": N, "result": SENTENCE}.
 [[gnu::format(printf, 2, 3)]] void Say(const GlobalOptions& options, const char* format, ...) {
   char text[512];
@@ -49,15 +48,23 @@ void RequireLocal(const GlobalOptions& options) {
     std::printf("%s\n", sentence.c_str());
 }
 
-std::shared_ptr<kivo::sim::SimMapping> BoardImage(const GlobalOptions& options) {
+// The image path of the board chosen with --board (damaged images keep their board number).
+std::string BoardPath(const GlobalOptions& options) {
   RequireLocal(options);
-  const auto cards = kivo::sim::ListCards();
+  std::string error;
+  const auto cards = kivo::sim::ListCards(&error);
+  if (!error.empty()) throw CommandError(error);
   if (options.board >= static_cast<int>(cards.size()))
     throw CommandError("no simulated board " + std::to_string(options.board) + " (" +
                        std::to_string(cards.size()) + " present)");
+  return cards[options.board];
+}
+
+// The mapped image of the board chosen with --board; a damaged one is refused with its reason.
+std::shared_ptr<kivo::sim::SimMapping> BoardImage(const GlobalOptions& options) {
   std::string error;
-  auto mapping = kivo::sim::MapCard(cards[options.board], &error);
-  if (!mapping) throw CommandError(error);
+  auto mapping = kivo::sim::MapCard(BoardPath(options), &error);
+  if (!mapping) throw CommandError("board " + std::to_string(options.board) + ": " + error);
   return mapping;
 }
 
@@ -273,10 +280,16 @@ std::string SlotText(const kivo::sim::SimCardHeader& header) {
 void ListSim(const GlobalOptions& options) {
   RequireLocal(options);
   nlohmann::json all = nlohmann::json::array();
-  const auto cards = kivo::sim::ListCards();
+  std::string error;
+  const auto cards = kivo::sim::ListCards(&error);
+  if (!error.empty()) throw CommandError(error);
   for (size_t board = 0; board < cards.size(); ++board) {
-    auto mapping = kivo::sim::MapCard(cards[board]);
-    if (!mapping) continue;
+    auto mapping = kivo::sim::MapCard(cards[board], &error);
+    if (!mapping) {
+      all.push_back({{"board", board}, {"path", cards[board]}, {"damaged", error}});
+      if (!options.json) std::printf("%zu  damaged: %s\n", board, error.c_str());
+      continue;
+    }
     const SimCardView& card = mapping->view();
     const uint32_t id = LoadWord(card.regs->main[50]);
     const bool unplugged = LoadWord(card.header->unplugged) != 0;
@@ -332,11 +345,15 @@ void AddSimCommands(CLI::App& app, GlobalOptions& options) {
   static std::string device = "PellinTempest", slot;
   create->add_option("--device", device, "Model: short name or device ID")->capture_default_str();
   create->add_option("--slot", slot, "Slot text of the instance ID, DB01 to DB11");
+  static bool blankCreate = false, blankReset = false;
+  create->add_flag("--blank", blankCreate,
+                   "Every register 0, no design loaded, an erased flash (default: booted)");
   create->callback([&options] {
     RequireLocal(options);
     const uint32_t id = ParseDevice(device);
     std::string error;
-    const std::string path = kivo::sim::CreateCard(id, slot, &error);
+    const std::string path = kivo::sim::CreateCard(
+        id, slot, &error, blankCreate ? kivo::sim::PowerOn::kBlank : kivo::sim::PowerOn::kBooted);
     if (path.empty()) throw CommandError(error);
     const auto cards = kivo::sim::ListCards();
     for (size_t board = 0; board < cards.size(); ++board)
@@ -349,19 +366,20 @@ void AddSimCommands(CLI::App& app, GlobalOptions& options) {
   ShowWhenBare(sim, [&options] { ListSim(options); });
 
   sim->add_subcommand("remove", "Remove the simulated card of --board")->callback([&options] {
-    auto mapping = BoardImage(options);
     std::string error;
-    if (!kivo::sim::RemoveCard(mapping->path(), &error)) throw CommandError(error);
+    if (!kivo::sim::RemoveCard(BoardPath(options), &error)) throw CommandError(error);
     Say(options, "removed board %d", options.board);
   });
 
-  sim->add_subcommand("reset",
-                      "Return every register to power-on, clear all faults and input signals")
-      ->callback([&options] {
-        auto mapping = BoardImage(options);
-        kivo::sim::ResetCard(mapping->view());
-        Say(options, "board %d reset", options.board);
-      });
+  auto* reset = sim->add_subcommand(
+      "reset", "Return every register to power-on, clear all faults and input signals");
+  reset->add_flag("--blank", blankReset, "Every register 0 and no design loaded (the flash stays)");
+  reset->callback([&options] {
+    auto mapping = BoardImage(options);
+    kivo::sim::ResetCard(mapping->view(),
+                         blankReset ? kivo::sim::PowerOn::kBlank : kivo::sim::PowerOn::kBooted);
+    Say(options, "board %d reset%s", options.board, blankReset ? " blank" : "");
+  });
 
   auto* setId = sim->add_subcommand("set-id", "Change the device ID the card reports");
   static std::string newId;

@@ -146,8 +146,9 @@ std::string LocalCardProblems() {
   std::string error;
   const std::vector<std::string> images = kivo::sim::ListCards(&error);
   if (images.empty())
-    return "the card directory " + kivo::sim::CardDirectory() +
-           " cannot be used: " + (error.empty() ? "it holds no card image" : error);
+    return error.empty() ? "the card directory " + kivo::sim::CardDirectory() +
+                               " cannot be used: it holds no card image"
+                         : error;
   std::string problems;
   for (const std::string& image : images)
     if (!kivo::sim::MapCard(image, &error)) problems += (problems.empty() ? "" : "; ") + error;
@@ -168,6 +169,9 @@ std::unique_ptr<CKIVOTestPattern> OpenCard(const GlobalOptions& options, bool sh
   std::string path;
   if (options.host.empty()) {
     const auto devices = kivo::platform::GetDriverPort().Enumerate();
+    if (devices.empty())
+      if (std::string problem = kivo::sim::CardDirectoryProblem(false); !problem.empty())
+        throw CommandError(problem);
     if (board >= devices.size()) {
       const std::string problems = LocalCardProblems();
       throw CommandError("no board " + std::to_string(board) + " (" +

@@ -22,7 +22,6 @@ constexpr uint32_t kWordsPerSector = 0x10000 / 4;
 // Block-protection values of the flash status register: while verifying, and at rest.
 constexpr uint32_t kStatusProtectWhileVerifying = 0x1C;
 constexpr uint32_t kStatusProtectAtRest = 0x9C;
-constexpr uint32_t kCommandSelectBank = 23;
 constexpr auto kFlashReadyTimeout = std::chrono::seconds(10);
 
 // A bitfile read whole: its bytes followed by at least 512 bytes of 0xFF, so that the last
@@ -88,10 +87,7 @@ bool CKIVOCard::ProgramFlash(const char* path, bool ignoreDesign) {
                         std::to_string(layout.Capacity()) + "-byte flash layout of this device");
   const uint32_t total = static_cast<uint32_t>(layout.Capacity()) + pages * kPageBytes + words * 4;
 
-  if (layout.selectBank &&
-      !(WriteRegister(59, 0, 0xFFFFFFFF, 0) && session.Command(kCommandSelectBank)))
-    return session.Fail(_flashError.empty() ? "selecting the flash address bank failed"
-                                            : _flashError);
+  if (layout.selectBank && !session.SelectBank(0)) return false;
   bool ok = session.Begin(total, KIVOFlashErasing) &&
             session.Erase(layout.groups, FlashLayout::kFlashGroupBytes) &&
             session.SetState(KIVOFlashProgramming) && session.Program(image.bytes.data(), pages) &&

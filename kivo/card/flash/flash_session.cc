@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "kivo/hardware/device_caps.h"
+#include "kivo/hardware/driver_records.h"
 
 namespace kivo {
 namespace {
@@ -23,6 +24,7 @@ constexpr uint32_t kCommandProgramPage = 2;
 constexpr uint32_t kCommandWriteEnable = 6;
 constexpr uint32_t kCommandRead = 11;
 constexpr uint32_t kCommandEraseSector = 216;
+constexpr uint32_t kCommandSelectBank = 23;
 
 constexpr uint32_t kSectorBytes = 0x10000;
 constexpr uint32_t kPageBytes = 256;
@@ -59,7 +61,16 @@ bool FlashSession::Fail(const std::string& text) {
 
 bool FlashSession::Write(uint32_t reg, uint32_t value) {
   if (card_.WriteRegister(reg, value, 0xFFFFFFFF, 0)) return true;
+  // The driver refuses the flash to everyone but the open whose session runs.
+  uint32_t holder = 0;
+  if (card_.ReadRegister(kVirtualRegisterFlashSessionHolder, &holder, 0xFFFFFFFF, 0) && holder)
+    return Fail("the flash is in use: process " + std::to_string(holder) +
+                " is running a flash operation on this card");
   return Fail("writing register " + std::to_string(reg) + " failed");
+}
+
+bool FlashSession::SelectBank(uint32_t bank) {
+  return Write(kRegFlashAddress, bank) && Command(kCommandSelectBank);
 }
 
 void FlashSession::Notify(uint32_t state) {

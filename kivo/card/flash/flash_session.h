@@ -2,7 +2,9 @@
 // One run of a configuration-flash operation on a card: the flash command protocol through
 // registers 58-61, the progress registers 10368-10370 and the failure text. The card's flash
 // operations are built from these steps; every step answers false on the first failed register
-// access and leaves its reason in the card's flash error.
+// access and leaves its reason in the card's flash error. The driver runs one flash session at
+// a time per card (hardware/driver_records.h): a write refused because another process holds
+// it fails with that process's ID.
 
 #include <cstdint>
 #include <optional>
@@ -42,6 +44,8 @@ class FlashSession {
   // Ends the run that went `ok` so far: writes `protection` to the status register when given,
   // then Finish. Answers whether all of it succeeded; the first failure's text is kept.
   bool End(bool ok, std::optional<uint32_t> protection);
+  // Selects address bank `bank` (register 59, command 23).
+  bool SelectBank(uint32_t bank);
   // Write enable, `value` to register 60, write status.
   bool WriteStatus(uint32_t value);
   // Unprotects the flash, then erases `groups` groups of four sectors from address 0, adding
