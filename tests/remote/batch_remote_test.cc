@@ -71,7 +71,7 @@ TEST_F(BatchThroughKivod, RouteAppliedAsOneBatchLandsEveryField) {
 TEST_F(BatchThroughKivod, FailingRegistersAreNamedAndTheRestWritten) {
   for (const bool refuseMessages : {false, true}) {
     SCOPED_TRACE(refuseMessages ? "driver refuses messages" : "driver takes the message");
-    sim::ResetCard(mapping_->view());
+    sim::ResetCard(mapping_->view(), sim::PowerOn::kBlank);
     FailWrite(137);
     FailWrite(139);
     if (refuseMessages) RefuseMessages();
