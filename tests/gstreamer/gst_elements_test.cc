@@ -2,7 +2,7 @@
 // (gst_probe.py) on the simulated card: what gst-inspect-1.0 lists, 60 frames played out, a
 // capture of the routed channel that equals the played frames, the same through kivod, a server
 // too old to move frames, the output route, UHD pictures, a source that follows its input's
-// signal, the latency answers, and the refusals on the bus.
+// signal, the latency answers, a pipeline killed with SIGKILL, and the refusals on the bus.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "kivo/hardware/autocirculate_records.h"
 #include "kivo/video/input_picture.h"
 #include "kivo/video/rp188_timecode.h"
 #include "tests/remote/remote_test_support.h"
@@ -491,6 +492,43 @@ TEST_F(GstElements, SourceCapturesTheInputsMovingPictureFrameByFrame) {
     skipped += numbers[i] - numbers[i - 1] - 1;
   }
   EXPECT_LE(skipped, 2u);
+}
+
+// A pipeline killed with SIGKILL holds its channel's ring no longer than it lives: the next
+// pipeline on the channel sets up its ring and runs, for the sink and for the source alike.
+TEST_F(GstElements, APipelineKilledWithSigkillLeavesItsChannelFree) {
+  SimInput("sdi2", "1080i 59.94");
+  struct Case {
+    std::string name, endless, next;
+    uint32_t acChannel;
+  };
+  const Case cases[] = {
+      {"sink", "videotestsrc is-live=true ! " + kHdCaps + " ! kivosink channel=1 name=doomed",
+       "videotestsrc num-buffers=10 ! " + kHdCaps + " ! kivosink channel=1",
+       kivo::kAcOutputChannels[0]},
+      {"source", "kivosrc channel=2 input=sdi2 name=doomed ! fakesink",
+       "kivosrc channel=2 input=sdi2 num-buffers=5 ! fakesink", kivo::kAcInputChannels[1]},
+  };
+  CKIVOCard card(0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Background doomed = LaunchInBackground(c.endless, "doomed-" + c.name);
+    // Its ring runs (at most 20 s), then the process is killed where it stands.
+    kivo::AutoCirculateStatusRecord status{};
+    for (int i = 0; i < 400 && status.state != kivo::kAcRunning && !doomed.Done(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      card.AutoCirculateGetStatus(c.acChannel, status);
+    }
+    ASSERT_EQ(status.state, kivo::kAcRunning) << ReadFile(doomed.out);
+    const std::string pattern = "'^gst-launch-1.0 .*name=doomed'";
+    ASSERT_EQ(std::system(("pkill -KILL -f " + pattern).c_str()), 0);
+    for (int i = 0; i < 200 && std::system(("pgrep -f " + pattern + " >/dev/null").c_str()) == 0;
+         ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const CommandResult next = Launch(c.next);
+    EXPECT_EQ(next.status, 0) << next.out;
+    EXPECT_EQ(next.out.find("busy"), std::string::npos) << next.out;
+  }
 }
 
 // Timecode meta through playout, a cable and capture: frames stamped from 10:00:00:00 play out
