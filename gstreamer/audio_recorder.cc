@@ -2,16 +2,10 @@
 
 #include "gstreamer/audio_recorder.h"
 
+#include "gstreamer/audio_buffers.h"
 #include "kivo/card/audio/audio_types.h"
-#include "kivo/hardware/audio_layout.h"
-#include "kivo/hardware/device_caps.h"
 
 namespace kivo::gst {
-namespace {
-
-constexpr uint32_t kAudioDmaEngine = 1;
-
-}  // namespace
 
 AudioRecorder::AudioRecorder(uint32_t board, const std::string& host, uint32_t system)
     : card_(static_cast<uint16_t>(board), false, 0, host.empty() ? nullptr : host.c_str()),
@@ -19,19 +13,8 @@ AudioRecorder::AudioRecorder(uint32_t board, const std::string& host, uint32_t s
 
 std::unique_ptr<AudioRecorder> AudioRecorder::Open(uint32_t board, const std::string& host,
                                                    uint32_t system, std::string& error) {
-  const std::string where = "board " + std::to_string(board) + (host.empty() ? "" : " on " + host);
   std::unique_ptr<AudioRecorder> recorder(new AudioRecorder(board, host, system));
-  if (!recorder->card_.IsOpen()) {
-    error = "cannot open " + where;
-    return nullptr;
-  }
-  const uint32_t systems =
-      DeviceCountAudioSystems(static_cast<uint32_t>(recorder->card_.GetDeviceID()));
-  if (system < 1 || system > systems) {
-    error = where + " has no audio system " + std::to_string(system) + " (it has " +
-            std::to_string(systems) + ")";
-    return nullptr;
-  }
+  if (!CheckAudioSystem(recorder->card_, board, host, system, error)) return nullptr;
   return recorder;
 }
 
@@ -83,16 +66,7 @@ bool AudioRecorder::Copy(uint32_t from, uint32_t to, std::vector<uint32_t>& word
   if (to <= from) return true;
   const size_t at = words.size();
   words.resize(at + (to - from) / 4);
-  const auto id = static_cast<uint32_t>(card_.GetDeviceID());
-  if (DeviceSupportsTopDownDMA(id))
-    return card_.DmaReadTopDown(kAudioDmaEngine, AudioBufferTopDownIndex(system_, true),
-                                words.data() + at, from, to - from, true);
-  // Without top-down transfers the buffer is reached as a part of the frame it lies in.
-  const uint64_t address = AudioBufferAddress(id, system_, true) + from;
-  const uint32_t frameBytes = card_.GetFrameBufferByteSize();
-  return card_.DmaRead(kAudioDmaEngine, static_cast<uint32_t>(address / frameBytes),
-                       words.data() + at, static_cast<uint32_t>(address % frameBytes), to - from,
-                       true);
+  return TransferAudio(card_, system_, true, false, words.data() + at, from, to - from);
 }
 
 void AudioRecorder::Stop() {

@@ -13,6 +13,7 @@
 #include "gstreamer/card_properties.h"
 #include "gstreamer/element_errors.h"
 #include "gstreamer/flushing_hooks.h"
+#include "gstreamer/kivo_caps.h"
 
 using namespace kivo::gst;
 
@@ -47,14 +48,6 @@ G_DEFINE_TYPE(KivoAudioSrc, kivo_audio_src, GST_TYPE_PUSH_SRC)
 namespace {
 
 AudioSrcState& StateOf(GstBaseSrc* src) { return *KIVO_AUDIO_SRC(src)->state; }
-
-GstCaps* TemplateCaps() {
-  return gst_caps_from_string(
-      "audio/x-raw, format=S32LE, layout=interleaved, rate=48000, channels=16, "
-      "channel-mask=(bitmask)0; audio/x-raw, format=S32LE, layout=interleaved, rate=48000, "
-      "channels=8, channel-mask=(bitmask)0; audio/x-raw, format=S32LE, layout=interleaved, "
-      "rate=48000, channels=2");
-}
 
 GstStateChangeReturn ChangeState(GstElement* element, GstStateChange transition) {
   AudioSrcState& s = StateOf(GST_BASE_SRC(element));
@@ -183,10 +176,7 @@ static void kivo_audio_src_class_init(KivoAudioSrcClass* klass) {
   gst_element_class_set_static_metadata(element, "kivo card audio source", "Source/Audio/Hardware",
                                         "Records the audio of an input of a kivo card",
                                         "kivo developers <kivo@localhost>");
-  GstCaps* caps = TemplateCaps();
-  gst_element_class_add_pad_template(
-      element, gst_pad_template_new("src", GST_PAD_SRC, GST_PAD_ALWAYS, caps));
-  gst_caps_unref(caps);
+  AddAudioTemplatePad(element, "src", GST_PAD_SRC);
 
   GstBaseSrcClass* base = GST_BASE_SRC_CLASS(klass);
   base->set_caps = SetCaps;

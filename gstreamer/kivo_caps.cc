@@ -206,6 +206,21 @@ void AddTemplatePad(GstElementClass* klass, const char* name, GstPadDirection di
   gst_caps_unref(caps);
 }
 
+GstCaps* AudioCaps() {
+  return gst_caps_from_string(
+      "audio/x-raw, format=S32LE, layout=interleaved, rate=48000, channels=16, "
+      "channel-mask=(bitmask)0; audio/x-raw, format=S32LE, layout=interleaved, rate=48000, "
+      "channels=8, channel-mask=(bitmask)0; audio/x-raw, format=S32LE, layout=interleaved, "
+      "rate=48000, channels=2");
+}
+
+void AddAudioTemplatePad(GstElementClass* klass, const char* name, GstPadDirection direction) {
+  GstCaps* caps = AudioCaps();
+  gst_element_class_add_pad_template(klass,
+                                     gst_pad_template_new(name, direction, GST_PAD_ALWAYS, caps));
+  gst_caps_unref(caps);
+}
+
 CardRaster CardRasterOf(KIVOVideoFormat format, KIVOFrameBufferFormat fbFormat) {
   const KIVOFormatDescriptor d = GetPictureDescriptor(format, fbFormat);
   if (d.numLines <= 0 || d.linePitch <= 0) return {};

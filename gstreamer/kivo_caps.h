@@ -57,6 +57,11 @@ GstCaps* DeviceCaps(uint32_t deviceId, std::optional<KIVOVideoFormat> first = st
 GstCaps* TemplateCaps();
 // Adds the always-present pad `name` with the template caps to an element class.
 void AddTemplatePad(GstElementClass* klass, const char* name, GstPadDirection direction);
+// What an audio system carries: 16, 8 or 2 channels of S32LE at 48 kHz, interleaved (the
+// audio elements' pads and devices). Caller owns the caps.
+GstCaps* AudioCaps();
+// Adds the always-present pad `name` with the audio caps to an element class.
+void AddAudioTemplatePad(GstElementClass* klass, const char* name, GstPadDirection direction);
 
 // Bytes of one line of `fbFormat` on the card in the whole picture of `format` (0 when that
 // combination has no raster), and the number of lines.

@@ -2,7 +2,8 @@
 // (gst_probe.py) on the simulated card: what gst-inspect-1.0 lists, 60 frames played out, a
 // capture of the routed channel that equals the played frames, the same through kivod, a server
 // too old to move frames, the output route, UHD pictures, a source that follows its input's
-// signal, the latency answers, a pipeline killed with SIGKILL, and the refusals on the bus.
+// signal, the latency answers, a pipeline killed with SIGKILL, the refusals on the bus, and
+// audio recorded from an input and played through a cable back into it.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -220,6 +222,10 @@ TEST_F(GstElements, InspectListsPadsAndProperties) {
        "SRC template: 'src'",
        {"format: S32LE", "rate: 48000", "channels: 16", "channels: 8", "channels: 2"},
        {"board", "host", "channel", "input"}},
+      {"kivoaudiosink",
+       "SINK template: 'sink'",
+       {"format: S32LE", "rate: 48000", "channels: 16", "channels: 8", "channels: 2"},
+       {"board", "host", "channel", "output", "buffer-time"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.element);
@@ -553,6 +559,37 @@ TEST_F(GstElements, TimecodeMetaTravelsThroughACable) {
   EXPECT_LT(sent, 10 * 3600 * 25 + 100) << sent;
 }
 
+// The frequency of the tone in channel `channel` (1-based) of interleaved S32LE `bytes` of
+// `channels` channels: from the median period between rising zero crossings (so that a break
+// in the tone, or silence before it starts, does not move it); 0 with fewer than ten periods.
+double ToneFrequency(const std::string& bytes, int channels, int channel) {
+  const size_t frames = bytes.size() / 4 / channels;
+  std::vector<int32_t> x(frames);
+  for (size_t i = 0; i < frames; ++i)
+    std::memcpy(&x[i], bytes.data() + (i * channels + channel - 1) * 4, 4);
+  std::vector<size_t> periods;
+  size_t last = 0;
+  for (size_t i = 1; i < frames; ++i)
+    if (x[i - 1] < 0 && x[i] >= 0) {
+      if (last) periods.push_back(i - last);
+      last = i;
+    }
+  if (periods.size() <= 10) return 0;
+  std::nth_element(periods.begin(), periods.begin() + periods.size() / 2, periods.end());
+  return 48000.0 / double(periods[periods.size() / 2]);
+}
+
+// The largest magnitude of the samples of channel `channel` (1-based).
+int64_t Peak(const std::string& bytes, int channels, int channel) {
+  int64_t peak = 0;
+  for (size_t at = (channel - 1) * 4; at + 4 <= bytes.size(); at += 4 * channels) {
+    int32_t v;
+    std::memcpy(&v, bytes.data() + at, 4);
+    peak = std::max(peak, std::abs(int64_t{v}));
+  }
+  return peak;
+}
+
 // kivoaudiosrc records the line-up tone an SDI input carries (channel n at n x 250 Hz) in 2 or
 // 16 channels of S32LE at 48 kHz.
 TEST_F(GstElements, AudioSourceRecordsTheInputsToneAtItsFrequencies) {
@@ -566,25 +603,68 @@ TEST_F(GstElements, AudioSourceRecordsTheInputsToneAtItsFrequencies) {
     const std::string bytes = ReadFile(File("audio.raw"));
     const size_t frames = bytes.size() / 4 / channels;
     ASSERT_EQ(frames, 50u * 480);
-    for (int channel : {1, 2, channels}) {
-      std::vector<int32_t> x(frames);
-      for (size_t i = 0; i < frames; ++i)
-        std::memcpy(&x[i], bytes.data() + (i * channels + channel - 1) * 4, 4);
-      // The median period between rising zero crossings (the tone breaks once a second).
-      std::vector<size_t> periods;
-      size_t last = 0;
-      for (size_t i = 1; i < frames; ++i)
-        if (x[i - 1] < 0 && x[i] >= 0) {
-          if (last) periods.push_back(i - last);
-          last = i;
-        }
-      ASSERT_GT(periods.size(), 10u) << channel;
-      std::nth_element(periods.begin(), periods.begin() + periods.size() / 2, periods.end());
-      EXPECT_NEAR(48000.0 / double(periods[periods.size() / 2]), 250.0 * channel,
+    for (int channel : {1, 2, channels})
+      EXPECT_NEAR(ToneFrequency(bytes, channels, channel), 250.0 * channel,
                   250.0 * channel * 0.03)
           << channel;
-    }
   }
+}
+
+// kivoaudiosink plays 2, 8 or 16 channels through audio system 3 out of SDI output 2; a cable
+// carries them into SDI input 3, where kivoaudiosrc (system 1, 16 channels) records the played
+// tone at its frequency in the played channels and silence above them. The sink reports the
+// ring and the card's 40 ms margin as its latency.
+TEST_F(GstElements, AudioSinkPlaysThroughACableIntoTheSource) {
+  ASSERT_EQ(RunCommand(Kivoctl("sim create 2>&1")).status, 0);
+  ASSERT_EQ(RunCommand(Kivoctl("sim cable sdi2 sdi3 2>&1")).status, 0);
+  struct Case {
+    int channels, frequency;
+  };
+  for (const Case c : {Case{2, 1000}, Case{8, 1500}, Case{16, 750}}) {
+    SCOPED_TRACE(c.channels);
+    const Background play = LaunchInBackground(
+        "audiotestsrc freq=" + std::to_string(c.frequency) +
+            " num-buffers=80 ! audio/x-raw,format=S32LE,rate=48000,channels=" +
+            std::to_string(c.channels) + " ! kivoaudiosink channel=3 output=sdi2",
+        "play" + std::to_string(c.channels));
+    {
+      CKIVOCard card(0);
+      uint32_t system = 0, played = 0;
+      for (int i = 0; i < 1000 && !play.Done() &&
+                      (!card.ReadAudioOutputLastAddress(played, 2) || played == 0);
+           ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      ASSERT_NE(played, 0u) << ReadFile(play.out);
+      ASSERT_TRUE(card.GetSDIOutputAudioSystem(1, system));
+      EXPECT_EQ(system, 2u);
+    }
+    const CommandResult r = Launch(
+        "kivoaudiosrc channel=1 input=sdi3 num-buffers=50 ! audio/x-raw,channels=16 ! filesink "
+        "location=" +
+        File("recorded.raw"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(play.Wait(), 0) << ReadFile(play.out);
+    const std::string bytes = ReadFile(File("recorded.raw"));
+    ASSERT_EQ(bytes.size(), 50u * 480 * 16 * 4);
+    for (int channel : {1, c.channels})
+      EXPECT_NEAR(ToneFrequency(bytes, 16, channel), c.frequency, c.frequency * 0.02) << channel;
+    for (int channel = c.channels + 1; channel <= 16; ++channel)
+      EXPECT_EQ(Peak(bytes, 16, channel), 0) << channel;
+  }
+  if (!HavePythonGStreamer()) return;
+  // A ring of four 10 ms segments and the card's margin.
+  const CommandResult r = Probe(
+      "latency 'audiotestsrc is-live=true samplesperbuffer=480 num-buffers=50 ! "
+      "audio/x-raw,format=S32LE,rate=48000,channels=8 ! kivoaudiosink buffer-time=40000 "
+      "latency-time=10000'");
+  ASSERT_EQ(r.status, 0) << r.out;
+  double min = 0;
+  const size_t at = r.out.find("\"min\": ");
+  ASSERT_NE(at, std::string::npos) << r.out;
+  ASSERT_EQ(std::sscanf(r.out.c_str() + at, "\"min\": %lf", &min), 1);
+  EXPECT_GE(min, 80e6) << r.out;
+  EXPECT_LT(min, 100e6) << r.out;
+  EXPECT_NE(r.out.find("\"errors\": []"), std::string::npos) << r.out;
 }
 
 // gst-device-monitor-1.0 lists a source and a sink for every channel of the local boards and,
