@@ -421,6 +421,9 @@ TEST_F(GstElements, RefusalsAreClearBusErrors) {
       {"videotestsrc num-buffers=1 ! kivosink output=sdi9",
        "output \"sdi9\" is not a connector that transmits: use one of sdi1"},
       {"kivosrc input=sdi9 ! fakesink", "input \"sdi9\" is not a connector that receives"},
+      {"audiotestsrc num-buffers=1 ! kivoaudiosink output=hdmi",
+       "output \"hdmi\" carries no embedded audio: use sdi1-sdi8"},
+      {"audiotestsrc num-buffers=1 ! kivoaudiosink board=7", "cannot open board 7"},
       // No device lays out I420: the pad refuses it before the pipeline runs.
       {"videotestsrc num-buffers=1 ! "
        "video/x-raw,format=I420,width=1920,height=1080,framerate=30000/1001 ! kivosink",
