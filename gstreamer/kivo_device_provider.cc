@@ -1,4 +1,5 @@
-// kivodeviceprovider: one source and one sink device per channel of every card found.
+// kivodeviceprovider: one source and one sink device per channel and per audio system of every
+// card found.
 
 #include "gstreamer/kivo_device_provider.h"
 
@@ -8,6 +9,7 @@
 #include "gstreamer/kivo_caps.h"
 #include "kivo/card/card.h"
 #include "kivo/card/channel/channel_verticals.h"
+#include "kivo/hardware/device_caps.h"
 #include "kivo/hardware/device_table.h"
 #include "kivo/platform/driver_port.h"
 
@@ -17,7 +19,7 @@ struct _KivoDevice {
   GstDevice parent;
   guint board, channel;
   gchar* host;
-  gboolean source;
+  const char* element;  // the factory name of the element it makes
 };
 
 G_DEFINE_TYPE(KivoDevice, kivo_device, GST_TYPE_DEVICE)
@@ -33,9 +35,25 @@ namespace {
 // A remote host is asked board by board until one does not open.
 constexpr int kRemoteBoards = 16;
 
+// What a device is: a channel capturing or playing video, or an audio system recording or
+// playing sound.
+struct DeviceKind {
+  const char* element;
+  const char* deviceClass;
+  const char* what;  // "channel" or "audio system"
+  const char* role;
+  bool audio;
+};
+constexpr DeviceKind kDeviceKinds[] = {
+    {"kivosrc", "Video/Source", "channel", "capture", false},
+    {"kivosink", "Video/Sink", "channel", "playout", false},
+    {"kivoaudiosrc", "Audio/Source", "audio system", "record", true},
+    {"kivoaudiosink", "Audio/Sink", "audio system", "play", true},
+};
+
 GstElement* CreateElement(GstDevice* device, const gchar* name) {
   KivoDevice* d = KIVO_DEVICE(device);
-  GstElement* element = gst_element_factory_make(d->source ? "kivosrc" : "kivosink", name);
+  GstElement* element = gst_element_factory_make(d->element, name);
   if (element)
     g_object_set(element, "board", d->board, "host", d->host, "channel", d->channel, nullptr);
   return element;
@@ -47,30 +65,29 @@ void FinalizeDevice(GObject* object) {
 }
 
 GstDevice* NewDevice(CKIVOCard& card, guint board, const std::string& host, guint channel,
-                     bool source) {
+                     const DeviceKind& kind) {
   const auto id = static_cast<uint32_t>(card.GetDeviceID());
   const std::string name = std::string(DeviceIDToName(id, true)) + " board " +
-                           std::to_string(board) + (host.empty() ? "" : " on " + host) +
-                           " channel " + std::to_string(channel) +
-                           (source ? " capture" : " playout");
-  GstCaps* caps = DeviceCaps(id);
+                           std::to_string(board) + (host.empty() ? "" : " on " + host) + " " +
+                           kind.what + " " + std::to_string(channel) + " " + kind.role;
+  GstCaps* caps = kind.audio ? AudioCaps() : DeviceCaps(id);
   GstStructure* props =
       gst_structure_new("kivo-device", "board", G_TYPE_UINT, board, "host", G_TYPE_STRING,
                         host.c_str(), "channel", G_TYPE_UINT, channel, "device-id", G_TYPE_UINT, id,
                         "device.api", G_TYPE_STRING, "kivo", nullptr);
   auto* device = static_cast<KivoDevice*>(g_object_new(
-      KIVO_TYPE_DEVICE, "display-name", name.c_str(), "device-class",
-      source ? "Video/Source" : "Video/Sink", "caps", caps, "properties", props, nullptr));
+      KIVO_TYPE_DEVICE, "display-name", name.c_str(), "device-class", kind.deviceClass, "caps",
+      caps, "properties", props, nullptr));
   gst_caps_unref(caps);
   gst_structure_free(props);
   device->board = board;
   device->channel = channel;
   device->host = g_strdup(host.c_str());
-  device->source = source;
+  device->element = kind.element;
   return GST_DEVICE(device);
 }
 
-// The devices of every channel of the boards of `host` ("" for this computer).
+// The devices of every channel and audio system of the boards of `host` ("" for this computer).
 void ProbeHost(const std::string& host, GList*& devices) {
   const int boards = host.empty()
                          ? static_cast<int>(kivo::platform::GetDriverPort().Enumerate().size())
@@ -81,12 +98,13 @@ void ProbeHost(const std::string& host, GList*& devices) {
       if (!host.empty()) break;
       continue;
     }
-    for (guint channel = 0; channel < 8; ++channel) {
-      if (!CardHasChannel(card, channel)) continue;
-      for (bool source : {true, false})
+    const auto systems = DeviceCountAudioSystems(static_cast<uint32_t>(card.GetDeviceID()));
+    for (const DeviceKind& kind : kDeviceKinds)
+      for (guint number = 0; number < 8; ++number) {
+        if (kind.audio ? number >= systems : !CardHasChannel(card, number)) continue;
         devices = g_list_append(
-            devices, NewDevice(card, static_cast<guint>(board), host, channel + 1, source));
-    }
+            devices, NewDevice(card, static_cast<guint>(board), host, number + 1, kind));
+      }
   }
 }
 
@@ -110,8 +128,9 @@ static void kivo_device_provider_class_init(KivoDeviceProviderClass* klass) {
   GstDeviceProviderClass* provider = GST_DEVICE_PROVIDER_CLASS(klass);
   provider->probe = Probe;
   gst_device_provider_class_set_static_metadata(
-      provider, "kivo card channels", "Source/Sink/Video/Hardware",
-      "Lists the channels of kivo cards, local and served by kivod (KIVO_HOST)",
+      provider, "kivo card channels", "Source/Sink/Video/Audio/Hardware",
+      "Lists the channels and audio systems of kivo cards, local and served by kivod "
+      "(KIVO_HOST)",
       "kivo developers <kivo@localhost>");
 }
 

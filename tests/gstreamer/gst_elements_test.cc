@@ -670,30 +670,50 @@ TEST_F(GstElements, AudioSinkPlaysThroughACableIntoTheSource) {
   EXPECT_NE(r.out.find("\"errors\": []"), std::string::npos) << r.out;
 }
 
-// gst-device-monitor-1.0 lists a source and a sink for every channel of the local boards and,
-// with KIVO_HOST, of the boards kivod serves, with their caps and the element line to use.
+// gst-device-monitor-1.0 lists a source and a sink for every channel and every audio system of
+// the local boards and, with KIVO_HOST, of the boards kivod serves, with their caps and the
+// element line to use.
 TEST_F(GstElements, DeviceMonitorListsEveryChannelLocalAndServed) {
   if (std::system("command -v gst-device-monitor-1.0 >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "gst-device-monitor-1.0 is not installed";
   ASSERT_EQ(RunCommand(Kivoctl("sim create 2>&1")).status, 0);
   Kivod server(kFileOctet);
-  for (const char* kind : {"Video/Source", "Video/Sink"}) {
-    SCOPED_TRACE(kind);
+  struct Case {
+    const char* kind;
+    const char* element;
+    const char* role;  // "channel N capture" and the like
+    const char* caps;
+  };
+  const Case cases[] = {
+      {"Video/Source", "kivosrc", "channel %d capture",
+       "width=3840, height=2160, framerate=60000/1001"},
+      {"Video/Sink", "kivosink", "channel %d playout",
+       "width=3840, height=2160, framerate=60000/1001"},
+      {"Audio/Source", "kivoaudiosrc", "audio system %d record",
+       "format=S32LE, layout=interleaved, rate=48000, channels=16"},
+      {"Audio/Sink", "kivoaudiosink", "audio system %d play",
+       "format=S32LE, layout=interleaved, rate=48000, channels=2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
     const CommandResult r = RunCommand("KIVO_HOST=" + server.address() + " " +
-                                       Tool("gst-device-monitor-1.0 ") + kind + " 2>&1");
+                                       Tool("gst-device-monitor-1.0 ") + c.kind + " 2>&1");
     ASSERT_EQ(r.status, 0) << r.out;
-    const bool source = std::string(kind) == "Video/Source";
-    const std::string element = source ? "kivosrc" : "kivosink";
-    const std::string role = source ? " capture" : " playout";
     for (const std::string& where : {std::string(), " on " + server.address()})
-      for (int channel = 1; channel <= 8; ++channel)
-        EXPECT_NE(r.out.find("name  : Pellin Tempest board 0" + where + " channel " +
-                             std::to_string(channel) + role),
+      for (int number = 1; number <= 8; ++number) {
+        char role[64];
+        std::snprintf(role, sizeof role, c.role, number);
+        EXPECT_NE(r.out.find("name  : Pellin Tempest board 0" + where + " " + role),
                   std::string::npos)
-            << where << channel << r.out;
-    EXPECT_NE(r.out.find("width=3840, height=2160, framerate=60000/1001"), std::string::npos);
-    EXPECT_NE(r.out.find(element + " host=" + server.address() + " channel=3"), std::string::npos)
+            << where << role << r.out;
+      }
+    EXPECT_NE(r.out.find(c.caps), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(std::string(c.element) + " host=" + server.address() + " channel=3"),
+              std::string::npos)
         << r.out;
+    // A device of one kind only: no video in the audio lists and the other way round.
+    const bool audio = std::string(c.kind).rfind("Audio", 0) == 0;
+    EXPECT_EQ(r.out.find(audio ? "video/x-raw" : "audio/x-raw"), std::string::npos) << r.out;
   }
 }
 
