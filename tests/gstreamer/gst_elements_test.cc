@@ -613,6 +613,36 @@ TEST_F(GstElements, AudioSourceRecordsTheInputsToneAtItsFrequencies) {
   }
 }
 
+// kivosrc and kivoaudiosrc on one input in one pipeline stamp on the same (the card's) clock:
+// the first frame, captured at the first vertical after the start, lies within one frame of
+// the start of the first audio buffer, so the audio of its time is in the stream.
+TEST_F(GstElements, AFrameAndItsAudioCarryTheSameTime) {
+  if (!HavePythonGStreamer()) GTEST_SKIP() << "Python's GStreamer bindings are not installed";
+  SimInput("sdi2", "1080i 59.94");
+  const double frame = 1001.0 / 30000 * 1e9, audioBuffer = 10e6;
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE(run);
+    const CommandResult r = Probe(
+        "first 'kivosrc input=sdi2 num-buffers=5 ! fakesink name=video kivoaudiosrc input=sdi2 "
+        "num-buffers=20 ! fakesink name=audio'");
+    ASSERT_EQ(r.status, 0) << r.out;
+    double audio = 0, audioDuration = 0, video = 0;
+    const size_t a = r.out.find("\"audio\": "), v = r.out.find("\"video\": ");
+    ASSERT_NE(a, std::string::npos) << r.out;
+    ASSERT_NE(v, std::string::npos) << r.out;
+    ASSERT_EQ(std::sscanf(r.out.c_str() + a, "\"audio\": {\"pts\": %lf, \"duration\": %lf",
+                          &audio, &audioDuration),
+              2)
+        << r.out;
+    ASSERT_EQ(std::sscanf(r.out.c_str() + v, "\"video\": {\"pts\": %lf", &video), 1) << r.out;
+    EXPECT_EQ(audioDuration, audioBuffer);
+    EXPECT_GT(video, audio - audioBuffer) << r.out;
+    EXPECT_LT(video, audio + frame + audioBuffer) << r.out;
+    EXPECT_NE(r.out.find("\"clock\": {\"name\": \"kivosrc0-clock\"}"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"errors\": []"), std::string::npos) << r.out;
+  }
+}
+
 // kivoaudiosink plays 2, 8 or 16 channels through audio system 3 out of SDI output 2; a cable
 // carries them into SDI input 3, where kivoaudiosrc (system 1, 16 channels) records the played
 // tone at its frequency in the played channels and silence above them. The sink reports the

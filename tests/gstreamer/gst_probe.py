@@ -10,6 +10,9 @@ prints what it saw as one JSON object.
   gst_probe.py latency PIPELINE
       Plays PIPELINE and prints the pipeline's latency query answer, and the clock it ran on
       with the rate its calibration gives it at the end.
+  gst_probe.py first PIPELINE
+      Plays PIPELINE and prints, for each of its fakesinks, the timestamp and duration of the
+      first buffer it received (by the sink's name), and the clock it ran on.
   gst_probe.py stamp CAPS FRAMES PIPELINE
       Plays FRAMES frames of CAPS (raw video, 25 frames a second) from an appsrc into PIPELINE
       (which follows "appsrc ! "), each with a timecode meta counting from 10:00:00:00.
@@ -120,6 +123,30 @@ def latency(description):
     print(json.dumps({"latency": answers, "clock": clock, "errors": errors}))
 
 
+def first(description):
+    pipeline = Gst.parse_launch(description)
+    firsts = {}
+
+    def on_buffer(pad, info, name):
+        buffer = info.get_buffer()
+        firsts.setdefault(name, {"pts": buffer.pts, "duration": buffer.duration})
+        return Gst.PadProbeReturn.OK
+
+    iterator = pipeline.iterate_sinks()
+    while True:
+        result, sink = iterator.next()
+        if result != Gst.IteratorResult.OK:
+            break
+        sink.get_static_pad("sink").add_probe(Gst.PadProbeType.BUFFER, on_buffer, sink.get_name())
+    clock = {}
+
+    def at_end(p):
+        clock.update(name=p.get_pipeline_clock().get_name())
+
+    errors = run(pipeline, lambda message: None, 20, at_end)
+    print(json.dumps({"first": firsts, "clock": clock, "errors": errors}))
+
+
 def stamp(caps_text, frames, description):
     pipeline = Gst.parse_launch(f"appsrc name=src format=time ! {description}")
     caps = Gst.Caps.from_string(caps_text)
@@ -148,6 +175,8 @@ def main():
         follow(sys.argv[2], sys.argv[3], sys.argv[4:])
     elif sys.argv[1] == "latency":
         latency(sys.argv[2])
+    elif sys.argv[1] == "first":
+        first(sys.argv[2])
     else:
         stamp(sys.argv[2], int(sys.argv[3]), sys.argv[4])
 
