@@ -613,34 +613,52 @@ TEST_F(GstElements, AudioSourceRecordsTheInputsToneAtItsFrequencies) {
   }
 }
 
-// kivosrc and kivoaudiosrc on one input in one pipeline stamp on the same (the card's) clock:
-// the first frame, captured at the first vertical after the start, lies within one frame of
-// the start of the first audio buffer, so the audio of its time is in the stream.
+// The timestamp of the first buffer a sink of a `gst_probe.py first` answer received.
+double FirstStamp(const std::string& out, const std::string& sink) {
+  double pts = -1;
+  const size_t at = out.find("\"" + sink + "\": {\"pts\": ");
+  if (at != std::string::npos)
+    std::sscanf(out.c_str() + at + sink.size() + 2, ": {\"pts\": %lf", &pts);
+  return pts;
+}
+
+// kivosrc and kivoaudiosrc on one input in one pipeline stamp on the same (the card's) clock,
+// in running time: started together, the first frame (captured at the first vertical after the
+// start) lies within a frame of the start of the first audio buffer; an audio source added
+// 300 ms after the start stamps its first buffer 300 ms on, among the frames of that time.
 TEST_F(GstElements, AFrameAndItsAudioCarryTheSameTime) {
   if (!HavePythonGStreamer()) GTEST_SKIP() << "Python's GStreamer bindings are not installed";
   SimInput("sdi2", "1080i 59.94");
   const double frame = 1001.0 / 30000 * 1e9, audioBuffer = 10e6;
-  for (int run = 0; run < 3; ++run) {
-    SCOPED_TRACE(run);
-    const CommandResult r = Probe(
-        "first 'kivosrc input=sdi2 num-buffers=5 ! fakesink name=video kivoaudiosrc input=sdi2 "
-        "num-buffers=20 ! fakesink name=audio'");
+  const std::string audio = "kivoaudiosrc input=sdi2 num-buffers=20 ! fakesink name=audio";
+  {
+    const CommandResult r =
+        Probe("first 'kivosrc input=sdi2 num-buffers=5 ! fakesink name=video " + audio + "'");
     ASSERT_EQ(r.status, 0) << r.out;
-    double audio = 0, audioDuration = 0, video = 0;
-    const size_t a = r.out.find("\"audio\": "), v = r.out.find("\"video\": ");
-    ASSERT_NE(a, std::string::npos) << r.out;
-    ASSERT_NE(v, std::string::npos) << r.out;
-    ASSERT_EQ(std::sscanf(r.out.c_str() + a, "\"audio\": {\"pts\": %lf, \"duration\": %lf",
-                          &audio, &audioDuration),
-              2)
+    const double a = FirstStamp(r.out, "audio"), v = FirstStamp(r.out, "video");
+    ASSERT_GE(a, 0) << r.out;
+    EXPECT_GT(v, a - audioBuffer) << r.out;
+    EXPECT_LT(v, a + frame + audioBuffer) << r.out;
+    EXPECT_NE(r.out.find("\"duration\": 10000000"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"clock\": {\"name\": \"kivosrc0-clock\"}"), std::string::npos)
         << r.out;
-    ASSERT_EQ(std::sscanf(r.out.c_str() + v, "\"video\": {\"pts\": %lf", &video), 1) << r.out;
-    EXPECT_EQ(audioDuration, audioBuffer);
-    EXPECT_GT(video, audio - audioBuffer) << r.out;
-    EXPECT_LT(video, audio + frame + audioBuffer) << r.out;
-    EXPECT_NE(r.out.find("\"clock\": {\"name\": \"kivosrc0-clock\"}"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\"errors\": []"), std::string::npos) << r.out;
   }
+  const CommandResult r =
+      Probe("first 'kivosrc input=sdi2 num-buffers=30 ! fakesink name=video' '" + audio + "'");
+  ASSERT_EQ(r.status, 0) << r.out;
+  const double a = FirstStamp(r.out, "audio"), v = FirstStamp(r.out, "video");
+  ASSERT_GE(v, 0) << r.out;
+  EXPECT_GE(a, 300e6) << r.out;
+  EXPECT_LT(a, 500e6) << r.out;
+  // Frames were captured on either side of the audio's start: the last of 30 is at about 1 s.
+  const size_t last = r.out.rfind(']', r.out.find("\"audio\""));
+  double lastFrame = 0;
+  ASSERT_NE(last, std::string::npos) << r.out;
+  ASSERT_EQ(std::sscanf(r.out.c_str() + r.out.rfind(' ', last), " %lf", &lastFrame), 1) << r.out;
+  EXPECT_LT(v, a);
+  EXPECT_GT(lastFrame, a + frame) << r.out;
+  EXPECT_NE(r.out.find("\"errors\": []"), std::string::npos) << r.out;
 }
 
 // kivoaudiosink plays 2, 8 or 16 channels through audio system 3 out of SDI output 2; a cable

@@ -10,9 +10,10 @@ prints what it saw as one JSON object.
   gst_probe.py latency PIPELINE
       Plays PIPELINE and prints the pipeline's latency query answer, and the clock it ran on
       with the rate its calibration gives it at the end.
-  gst_probe.py first PIPELINE
-      Plays PIPELINE and prints, for each of its fakesinks, the timestamp and duration of the
-      first buffer it received (by the sink's name), and the clock it ran on.
+  gst_probe.py first PIPELINE [LATE]
+      Plays PIPELINE (and the bin LATE, added 300 ms after it started) and prints, for each of
+      its sinks by name, the timestamp and duration of the first buffer it received and the
+      timestamps of the first 100, and the clock it ran on.
   gst_probe.py stamp CAPS FRAMES PIPELINE
       Plays FRAMES frames of CAPS (raw video, 25 frames a second) from an appsrc into PIPELINE
       (which follows "appsrc ! "), each with a timecode meta counting from 10:00:00:00.
@@ -123,21 +124,37 @@ def latency(description):
     print(json.dumps({"latency": answers, "clock": clock, "errors": errors}))
 
 
-def first(description):
+def first(description, late=None):
     pipeline = Gst.parse_launch(description)
     firsts = {}
 
     def on_buffer(pad, info, name):
         buffer = info.get_buffer()
-        firsts.setdefault(name, {"pts": buffer.pts, "duration": buffer.duration})
+        firsts.setdefault(name, {"pts": buffer.pts, "duration": buffer.duration, "all": []})
+        if len(firsts[name]["all"]) < 100:
+            firsts[name]["all"].append(buffer.pts)
         return Gst.PadProbeReturn.OK
 
-    iterator = pipeline.iterate_sinks()
-    while True:
-        result, sink = iterator.next()
-        if result != Gst.IteratorResult.OK:
-            break
-        sink.get_static_pad("sink").add_probe(Gst.PadProbeType.BUFFER, on_buffer, sink.get_name())
+    def watch_sinks(bin_):
+        iterator = bin_.iterate_sinks()
+        while True:
+            result, sink = iterator.next()
+            if result != Gst.IteratorResult.OK:
+                break
+            sink.get_static_pad("sink").add_probe(Gst.PadProbeType.BUFFER, on_buffer,
+                                                  sink.get_name())
+
+    watch_sinks(pipeline)
+
+    def add_late():
+        part = Gst.parse_bin_from_description(late, False)
+        watch_sinks(part)
+        pipeline.add(part)
+        part.sync_state_with_parent()
+        return False
+
+    if late:
+        GLib.timeout_add(300, add_late)
     clock = {}
 
     def at_end(p):
@@ -176,7 +193,7 @@ def main():
     elif sys.argv[1] == "latency":
         latency(sys.argv[2])
     elif sys.argv[1] == "first":
-        first(sys.argv[2])
+        first(sys.argv[2], sys.argv[3] if len(sys.argv) > 3 else None)
     else:
         stamp(sys.argv[2], int(sys.argv[3]), sys.argv[4])
 
