@@ -41,7 +41,12 @@ echo "each scenario runs $seconds s"
 
 # cpu_ns PID: user + system CPU of a process so far.
 cpu_ns() {
-  awk -v t="$ticks" '{ print ($14 + $15) * 1000000000 / t }' "/proc/$1/stat"
+  if [ -r "/proc/$1/stat" ]; then
+    awk -v t="$ticks" '{ print ($14 + $15) * 1000000000 / t }' "/proc/$1/stat"
+  else
+    echo "realtime.sh: a program of the scenario ended early (see $work/programs.log)" >&2
+    echo 0
+  fi
 }
 
 # cpu_total: the CPU nanoseconds of the scenario's programs so far.
@@ -90,10 +95,13 @@ scenario() {
         --fbformat $fbformat --loop
     fi
   done
+  # Each capture channel records SDI input N, which carries the simulated card's moving picture.
   for ((c = playouts + 1; c <= playouts + captures; ++c)); do
+    "$kivoctl" sim input "sdi$c" "$format" >/dev/null
     if [ "$kind" = gst ]; then
-      start "$pin" "${gst[@]}" kivosrc channel=$c ! fakesink
+      start "$pin" "${gst[@]}" kivosrc channel=$c input=sdi$c ! fakesink
     else
+      "$kivoctl" route set "FB$c" "SDIIn$c" >/dev/null
       start "$pin" "$kivoctl" capture /dev/null --channel $c --frames $((seconds * 120))
     fi
   done
