@@ -40,9 +40,8 @@ AudioSinkState& StateOf(GstAudioSink* sink) { return *KIVO_AUDIO_SINK(sink)->sta
 gboolean Open(GstAudioSink* sink) {
   AudioSinkState& s = StateOf(sink);
   s.settings = s.properties.Snapshot();
-  const std::string name = s.settings.connector.empty()
-                               ? "sdi" + std::to_string(s.settings.channel)
-                               : s.settings.connector;
+  const std::string name = s.settings.connector.empty() ? "sdi" + std::to_string(s.settings.channel)
+                                                        : s.settings.connector;
   s.connector = ConnectorNamed(name);
   if (!s.connector || s.connector->sdi < 0) {
     PostSettingsError(GST_ELEMENT(sink),
@@ -58,19 +57,19 @@ gboolean Open(GstAudioSink* sink) {
   return TRUE;
 }
 
-gboolean Prepare(GstAudioSink* sink, GstAudioRingBufferSpec* spec) {
+gboolean Prepare(GstAudioSink* sink, GstAudioRingBufferSpec* ring) {
   AudioSinkState& s = StateOf(sink);
-  const auto channels = static_cast<uint32_t>(GST_AUDIO_INFO_CHANNELS(&spec->info));
+  const auto channels = static_cast<uint32_t>(GST_AUDIO_INFO_CHANNELS(&ring->info));
   std::string error;
   if (!s.player || !s.player->Start(*s.connector, channels, error)) {
     PostSettingsError(GST_ELEMENT(sink), error);
     return FALSE;
   }
-  s.frameBytes = static_cast<guint>(GST_AUDIO_INFO_BPF(&spec->info));
+  s.frameBytes = static_cast<guint>(GST_AUDIO_INFO_BPF(&ring->info));
   // The card's margin lies beyond the ring's segments: it counts in the latency.
   const guint marginBytes = AudioPlayer::kMarginFrames * s.frameBytes;
-  spec->seglatency = spec->segtotal + static_cast<gint>((marginBytes + guint(spec->segsize) - 1) /
-                                                        guint(spec->segsize));
+  ring->seglatency = ring->segtotal + static_cast<gint>((marginBytes + guint(ring->segsize) - 1) /
+                                                        guint(ring->segsize));
   return TRUE;
 }
 
@@ -86,8 +85,8 @@ gboolean Close(GstAudioSink* sink) {
 
 gint Write(GstAudioSink* sink, gpointer data, guint length) {
   AudioSinkState& s = StateOf(sink);
-  const bool written = s.player->Write(static_cast<const uint32_t*>(data), length / s.frameBytes,
-                                       s.flushing);
+  const bool written =
+      s.player->Write(static_cast<const uint32_t*>(data), length / s.frameBytes, s.flushing);
   s.flushing = false;
   if (!written) {
     GST_ELEMENT_ERROR(sink, RESOURCE, WRITE, ("Cannot write the card's audio output buffer"),
