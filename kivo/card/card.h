@@ -190,141 +190,8 @@ class CKIVOCard : public CKIVOWinDriverInterface {
   // follow the geometry and frame-buffer format unless software overrides the frame-buffer size.
   // Getters taking a pointer answer false for null, else read like the next one.
 
-  // Programs standard, geometry, rate and SMPTE 372 of `format` (0-116) on the channel (on all
-  // four channels of its group for the quad formats 80-109), the progressive-picture flag and
-  // the output timing (restored when `keepTiming`, else neutral). With `keepIfUnchanged` a
-  // channel already at the format's standard and rate keeps its fields. Always answers true.
-  virtual bool SetVideoFormat(KIVOVideoFormat format, bool keepTiming = false,
-                              bool keepIfUnchanged = false, uint32_t channel = 0);
-  // Writes the geometry (quad geometries as the quadrant's geometry with the group's quad bit
-  // on quad-capable devices) and follows the frame size. Answers the geometry write's result.
-  virtual bool SetFrameGeometry(KIVOFrameGeometry geometry, bool unusedFlag = false,
-                                uint32_t channel = 0);
-  // Bits 10-12 of register 0, or (throughVirtualRegister) virtual register 10120 with 1 for
-  // value 0, 0 for value 3 and 2 otherwise.
-  virtual bool SetReferenceField(uint32_t value, bool throughVirtualRegister = false);
-  virtual bool GetReferenceField(uint32_t* value);
-  virtual bool GetReferenceField(uint32_t& value);
-  // Writes the channel's frame-buffer format (format 10 on channel index 1 is refused), runs
-  // the design switch unless `keepBitfile` or virtual register 10270 reads 1, and follows the
-  // frame size. True when both parts of the field were written.
-  virtual bool SetFrameBufferFormat(uint32_t channel, KIVOFrameBufferFormat format,
-                                    bool keepBitfile = false);
-  // Reference source 0-11 (8-11 through the extension bit on devices with more than four
-  // channels). The setter answers the write of bits 10-12.
-  virtual bool SetReference(KIVOReferenceSource source);
-  virtual bool GetReference(KIVOReferenceSource* source);
-  virtual bool GetReference(KIVOReferenceSource& source);
-  // Presets 18; reports 16 or 17 when the channel group is in quad mode.
-  virtual bool GetFrameGeometry(KIVOFrameGeometry* geometry, uint32_t channel = 0);
-  virtual bool GetFrameGeometry(KIVOFrameGeometry& geometry, uint32_t channel = 0);
-  // Both parts of the channel's frame-buffer format; channel index above 7 refused.
-  virtual bool GetFrameBufferFormat(uint32_t channel, KIVOFrameBufferFormat* format);
-  virtual bool GetFrameBufferFormat(uint32_t channel, KIVOFrameBufferFormat& format);
-  // The format the channel's fields describe; false (after an error text) when none matches.
-  virtual bool GetVideoFormat(KIVOVideoFormat* format, uint32_t channel = 0);
-  virtual bool GetVideoFormat(KIVOVideoFormat& format, uint32_t channel = 0);
-  // Active picture size; 0 x 0 and false unless bit 9 of register 17 is set.
-  virtual bool GetActiveFrameDimensions(KIVOFrameDimensions* dimensions, uint32_t channel = 0);
-  virtual bool GetActiveFrameDimensions(KIVOFrameDimensions& dimensions, uint32_t channel = 0);
-  // Legacy sizes 0-3 into bits 20-21 of register 1, or, in extended mode (bit 17 of register
-  // 267), sizes 0-15 as their extended code into register 498. `channel` is not used.
-  virtual bool SetFrameBufferSize(uint32_t channel, KIVOFrameBufferSize size);
-  // Software-chosen size (legacy sizes 0-3 only; others refused): sets bits 20-21 and the
-  // override bit 29 of register 1, then takes the frame size and count from it.
-  virtual bool OverrideFrameBufferSize(KIVOFrameBufferSize size);
-  // Active lines of channel index 0's standard; 0 and false for an unknown standard.
-  virtual bool GetNumberActiveLines(uint32_t* lines);
-  virtual bool GetNumberActiveLines(uint32_t& lines);
-  virtual bool SetStandard(KIVOStandard standard, uint32_t channel = 0);
-  // Leaves `standard` untouched when the read fails.
-  virtual bool GetStandard(KIVOStandard* standard, uint32_t channel = 0);
-  virtual bool GetStandard(KIVOStandard& standard, uint32_t channel = 0);
-  // Standard 1 or 4 or SMPTE 372 on / standard 2 or 3. Preset false.
-  virtual bool IsProgressiveStandard(bool* progressive, uint32_t channel = 0);
-  virtual bool IsProgressiveStandard(bool& progressive, uint32_t channel = 0);
-  virtual bool IsSDStandard(bool* standardDefinition, uint32_t channel = 0);
-  virtual bool IsSDStandard(bool& standardDefinition, uint32_t channel = 0);
-  // Bit 29 of register 1 on devices with software frame-buffer size control.
-  virtual bool IsFrameBufferSizeOverridden();
-  // The 4-bit rate: bits 0-2 and bit 22 of the global control register. Getter presets 0.
-  virtual bool SetFrameRate(KIVOFrameRate rate, uint32_t channel = 0);
-  virtual bool GetFrameRate(KIVOFrameRate* rate, uint32_t channel = 0);
-  virtual bool GetFrameRate(KIVOFrameRate& rate, uint32_t channel = 0);
-  // Bit 15 of the global control register: dual-link 1080p.
-  virtual bool SetSmpte372(uint32_t value, uint32_t channel = 0);
-  virtual bool GetSmpte372(uint32_t* value, uint32_t channel = 0);
-  virtual bool GetSmpte372(uint32_t& value, uint32_t channel = 0);
-  // Virtual register 10260: the progressive-picture flag of the current format.
-  virtual bool SetProgressivePicture(uint32_t value);
-  virtual bool GetProgressivePicture(uint32_t* value);
-  virtual bool GetProgressivePicture(uint32_t& value);
-  // Quad modes of the channel's group (channels 1-4 or 5-8) in register 267: four squares (the
-  // quad bit) or two-sample interleave (TSI, two bits set together). See quad_ops.cc.
-  virtual bool SetQuadFrameEnable(bool enable, uint32_t channel = 0);
-  virtual bool GetQuadFrameEnable(bool* enabled, uint32_t channel = 0);
-  virtual bool GetQuadFrameEnable(bool& enabled, uint32_t channel = 0);
-  virtual bool Set4kSquaresEnable(bool enable, uint32_t channel = 0);
-  virtual bool GetQuadFrameBit(bool* on, uint32_t channel = 0);
-  virtual bool GetQuadFrameBit(bool& on, uint32_t channel = 0);
-  virtual bool SetTsiFrameEnable(bool enable, uint32_t channel = 0);
-  virtual bool GetTsiFrameEnable(bool* enabled, uint32_t channel = 0);
-  virtual bool GetTsiFrameEnable(bool& enabled, uint32_t channel = 0);
-  // Bit 12 of register 0 alone.
-  virtual bool SetReferenceHighBit(uint32_t value);
-  virtual bool GetReferenceHighBit(uint32_t* value);
-  virtual bool GetReferenceHighBit(uint32_t& value);
-  // Switches the channel's geometry to its VANC (or taller VANC) raster or back. The
-  // three-argument form reads the channel's standard and geometry first. Answers true unless
-  // the standard is unknown.
-  virtual bool SetEnableVANCData(bool vanc, bool tallerVanc, uint32_t channel = 0);
-  virtual bool SetEnableVANCData(bool vanc, bool tallerVanc, KIVOStandard standard,
-                                 KIVOFrameGeometry geometry, uint32_t channel = 0);
-  // Presets both false; `tallerVanc` may be null.
-  virtual bool GetEnableVANCData(bool* vanc, bool* tallerVanc, uint32_t channel = 0);
-  virtual bool GetEnableVANCData(bool& vanc, bool& tallerVanc, uint32_t channel = 0);
-  // The channel's frame-buffer size (extended code first in extended mode, else the legacy
-  // field); channel index above 7 refused.
-  virtual bool GetFrameBufferSize(uint32_t channel, KIVOFrameBufferSize* size);
-  virtual bool GetFrameBufferSize(uint32_t channel, KIVOFrameBufferSize& size);
-  // Output timing: horizontal in the low, vertical in the high half of the timing register,
-  // neutral at 4096 and 2048. Offsets act on channel index 0 and are clamped to the limits.
-  virtual bool GetTimingOffsetLimits(int32_t* hDefault, int32_t* hMin, int32_t* hMax,
-                                     int32_t* vDefault, int32_t* vMin, int32_t* vMax);
-  virtual bool GetTimingOffsetLimits(int32_t& hDefault, int32_t& hMin, int32_t& hMax,
-                                     int32_t& vDefault, int32_t& vMin, int32_t& vMax);
-  virtual bool SetHorizontalTimingOffset(int32_t offset);
-  virtual bool GetHorizontalTimingOffset(int32_t* offset);
-  virtual bool GetHorizontalTimingOffset(int32_t& offset);
-  virtual bool SetVerticalTimingOffset(int32_t offset);
-  virtual bool GetVerticalTimingOffset(int32_t* offset);
-  virtual bool GetVerticalTimingOffset(int32_t& offset);
-  // Writes the channel's timing register in per-channel-format mode; otherwise register 14, on
-  // per-channel-format devices after every other channel's timing register (last to first).
-  virtual bool WriteOutputTimingControl(uint32_t value, uint32_t channel = 0);
-  virtual bool ReadOutputTimingControl(uint32_t* value, uint32_t channel = 0);
-  // Bit 16 of register 267, on per-channel-format devices only (elsewhere false, output false).
-  virtual bool SetMultiFormatMode(bool on);
-  virtual bool GetMultiFormatMode(bool* on);
-  virtual bool GetMultiFormatMode(bool& on);
-  // The frame-buffer format of channel index 0 or 1 whose frames are larger (0 on a tie).
-  virtual bool GetLargerFrameBufferFormat(KIVOFrameBufferFormat* format);
-  virtual bool GetLargerFrameBufferFormat(KIVOFrameBufferFormat& format);
-  // Channel index 0's geometry and this channel's frame-buffer format; both outputs required.
-  virtual bool GetGeometryAndFrameBufferFormat(uint32_t channel, KIVOFrameGeometry* geometry,
-                                               KIVOFrameBufferFormat* format);
-  // Whether the frame size follows the change: no override, a widget-based device, and
-  // different DeviceFrameBufferSize values.
-  virtual bool FrameSizeChangesWithFormat(uint32_t channel, KIVOFrameGeometry geometry,
-                                          KIVOFrameBufferFormat oldFormat,
-                                          KIVOFrameBufferFormat newFormat);
-  virtual bool FrameSizeChangesWithGeometry(uint32_t channel, KIVOFrameGeometry oldGeometry,
-                                            KIVOFrameGeometry newGeometry,
-                                            KIVOFrameBufferFormat format);
-  // Frame size and count under a software-chosen size; false when no override is in force.
-  virtual bool GetOverriddenFrameBufferSize(uint32_t* bytes, uint32_t* count);
-  // The device supports per-channel formats and bit 16 of register 267 is set.
-  virtual bool IsMultiFormatActive();
+  // Their operations in slot order (format/format_fields.inc).
+#include "kivo/card/format/format_fields.inc"
 
   // ---- Colour conversion and LUTs (csc/csc_ops.cc, csc/lut_ops.cc, csc/lut_curves.cc,
   //      csc/color_correction_ops.cc, csc/csc_pointer_getters.cc) -----------------------
@@ -1386,3 +1253,5 @@ class CKIVOCard : public CKIVOWinDriverInterface {
 #undef KIVO_CHANNEL_FIELD_OPS
 #undef KIVO_REGISTER_OPS
 #undef KIVO_HANDWRITTEN
+#undef KIVO_FORMAT_FIELD_OPS
+#undef KIVO_FORMAT_GETTER

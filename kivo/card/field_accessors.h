@@ -69,3 +69,22 @@
   KIVO_FIELD_GETTERS(Read##Name, uint32_t, WholeOf(reg))
 
 #define KIVO_HANDWRITTEN(Return, Name, Parameters)
+
+// ---- row kinds of format, csc, identity, interrupts, dma and flash ----
+// Format fields go through WriteFormatField / ReadFormatField (card_fields.h). A format
+// getter's row defines only the pointer form: false for null, else the reference form.
+
+#define KIVO_FORMAT_FIELD_OPS(Name, Type, field)                                               \
+  bool CKIVOCard::Set##Name(Type value, uint32_t channel) {                                    \
+    return WriteFormatField(*this, channel, field, value);                                     \
+  }                                                                                            \
+  bool CKIVOCard::Get##Name(Type* value, uint32_t channel) {                                   \
+    return value && Get##Name(*value, channel);                                                \
+  }                                                                                            \
+  bool CKIVOCard::Get##Name(Type& value, uint32_t channel) {                                   \
+    return ReadAs(value,                                                                       \
+                  [&](uint32_t& raw) { return ReadFormatField(*this, channel, field, raw); }); \
+  }
+
+#define KIVO_FORMAT_GETTER(Getter, Type) \
+  bool CKIVOCard::Getter(Type* value, uint32_t channel) { return value && Getter(*value, channel); }

@@ -49,3 +49,18 @@
   virtual bool Read##Name(uint32_t* value); \
   virtual bool Read##Name(uint32_t& value);
 #define KIVO_HANDWRITTEN(Return, Name, Parameters) virtual Return Name Parameters;
+
+// ---- row kinds of format, csc, identity, interrupts, dma and flash ----
+// KIVO_FORMAT_FIELD_OPS(Name, Type, field): bool Set##Name(Type, uint32_t channel = 0),
+//   Get##Name(Type*, uint32_t channel = 0), Get##Name(Type&, uint32_t channel = 0) on `field`
+//   of the global control register of the channel the format operations act on.
+// KIVO_FORMAT_GETTER(Getter, Type): bool Getter(Type*, uint32_t channel = 0), defined by the
+//   row, and Getter(Type&, uint32_t channel = 0), which the family's .cc writes by hand.
+
+#define KIVO_FORMAT_FIELD_OPS(Name, Type, field)             \
+  virtual bool Set##Name(Type value, uint32_t channel = 0);  \
+  virtual bool Get##Name(Type* value, uint32_t channel = 0); \
+  virtual bool Get##Name(Type& value, uint32_t channel = 0);
+#define KIVO_FORMAT_GETTER(Getter, Type)                  \
+  virtual bool Getter(Type* value, uint32_t channel = 0); \
+  virtual bool Getter(Type& value, uint32_t channel = 0);

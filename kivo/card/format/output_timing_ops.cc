@@ -32,6 +32,11 @@ int32_t OffsetSign(int32_t deviceID) {
   return DeviceIsWidgetBased(static_cast<uint32_t>(deviceID)) ? 1 : -1;
 }
 
+// The offset `word` holds on `axis`.
+int32_t OffsetOf(uint32_t word, const TimingAxis& axis, int32_t deviceID) {
+  return OffsetSign(deviceID) * (static_cast<int32_t>(AxisValue(word, axis)) - axis.neutral);
+}
+
 uint32_t TargetValue(const TimingAxis& axis, int32_t deviceID, int32_t offset) {
   const int64_t target = int64_t{axis.neutral} + int64_t{OffsetSign(deviceID)} * offset;
   return static_cast<uint32_t>(std::clamp<int64_t>(target, axis.minimum, axis.maximum));
@@ -63,8 +68,7 @@ bool CKIVOCard::GetHorizontalTimingOffset(int32_t* offset) {
 bool CKIVOCard::GetHorizontalTimingOffset(int32_t& offset) {
   uint32_t word = 0;
   if (!ReadOutputTimingControl(&word, 0)) return false;
-  offset = OffsetSign(_boardID) *
-           (static_cast<int32_t>(AxisValue(word, kHorizontal)) - kHorizontal.neutral);
+  offset = OffsetOf(word, kHorizontal, _boardID);
   return true;
 }
 
@@ -74,8 +78,7 @@ bool CKIVOCard::GetVerticalTimingOffset(int32_t* offset) {
 bool CKIVOCard::GetVerticalTimingOffset(int32_t& offset) {
   uint32_t word = 0;
   if (!ReadOutputTimingControl(&word, 0)) return false;
-  offset =
-      OffsetSign(_boardID) * (static_cast<int32_t>(AxisValue(word, kVertical)) - kVertical.neutral);
+  offset = OffsetOf(word, kVertical, _boardID);
   return true;
 }
 

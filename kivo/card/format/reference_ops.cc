@@ -9,7 +9,6 @@
 namespace {
 
 constexpr RegisterField kReferenceField{0x1C00, 10};
-constexpr RegisterField kReferenceHighBitField{0x1000, 12};
 constexpr RegisterField kReferenceExtensionField{0x1, 0};
 // Bits 4-5 of register 95: the reference port's selection. Writing 2 clears bit 4 (LTC input
 // off) and sets bit 5.
@@ -59,14 +58,4 @@ bool CKIVOCard::SetReferenceField(uint32_t value, bool throughVirtualRegister) {
 bool CKIVOCard::GetReferenceField(uint32_t* value) { return value && GetReferenceField(*value); }
 bool CKIVOCard::GetReferenceField(uint32_t& value) {
   return ReadField(*this, RegGlobalControl, kReferenceField, value);
-}
-
-bool CKIVOCard::SetReferenceHighBit(uint32_t value) {
-  return WriteField(*this, RegGlobalControl, kReferenceHighBitField, value);
-}
-bool CKIVOCard::GetReferenceHighBit(uint32_t* value) {
-  return value && GetReferenceHighBit(*value);
-}
-bool CKIVOCard::GetReferenceHighBit(uint32_t& value) {
-  return ReadField(*this, RegGlobalControl, kReferenceHighBitField, value);
 }
