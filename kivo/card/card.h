@@ -194,112 +194,13 @@ class CKIVOCard : public CKIVOWinDriverInterface {
 #include "kivo/card/format/format_fields.inc"
 
   // ---- Colour conversion and LUTs (csc/csc_ops.cc, csc/lut_ops.cc, csc/lut_curves.cc,
-  //      csc/color_correction_ops.cc, csc/csc_pointer_getters.cc) -----------------------
+  //      csc/csc_fields.cc) ----------------------------------------------------------------
   // CSC indexes and LUT indexes are 0-7; an index above 7 is refused (false, or 0 from the
   // value-returning getters) without an access. Setters refuse a value wider than its field.
   // A getter taking a pointer answers false for null, else reads like the next one.
-  //
-  // The automatic CSC set-up: when forced (or virtual register 10270 reads 1) on a device with
-  // configurable CSCs, selects the SD matrix (virtual register 10042 mode 0: from the format,
-  // else SD unless the mode is 2) and copies the video-range setting (10045) into every CSC the
-  // device has. True when not forced; otherwise whether every access succeeded.
-  virtual bool UpdateCSCSetup(KIVOVideoFormat format, bool force);
-  // The automatic LUT selection (deprecated; announces so on standard output when it runs):
-  // picks a curve from the LUT mode (10043), the range (10045), the format and the override
-  // (10267); unless it is already loaded (10044), loads both directions into banks 0 and 1 of
-  // every LUT the device has and records it. True unless a download fails.
-  virtual bool UpdateQ7LUTSelect(KIVOVideoFormat format, bool force);
-  // Bits 17-18 of register 69 (selector true) or 68.
-  virtual bool SetColorCorrectionBits17And18(bool selector, uint32_t value);
-  virtual bool GetColorCorrectionBits17And18(bool selector, uint32_t* value);
-  virtual bool GetColorCorrectionBits17And18(bool selector, uint32_t& value);
-  // The bank (0 or 1) the LUT applies to video.
-  virtual bool SetLUTBankSelect(uint32_t lut, uint32_t bank);
-  virtual bool GetLUTBankSelect(uint32_t lut, uint32_t* bank);
-  virtual bool GetLUTBankSelect(uint32_t lut, uint32_t& bank);
-  // The bank the host windows address: 2 x LUT + bank (0-9 on layout 1, 0-15 on layout 2).
-  virtual bool SetLUTHostAccessBank(uint32_t bank);
-  virtual bool GetLUTHostAccessBank(uint32_t* bank, uint32_t lut);
-  virtual bool GetLUTHostAccessBank(uint32_t& bank, uint32_t lut);
-  // Bits 0-9 of register 69 (selector true) or 68.
-  virtual bool SetColorCorrectionBits0To9(bool selector, uint32_t value);
-  virtual bool GetColorCorrectionBits0To9(bool selector, uint32_t* value);
-  virtual bool GetColorCorrectionBits0To9(bool selector, uint32_t& value);
-  // The CSC's mode in its extended block (see KIVOCSCMode). Without extended registers only
-  // mode 1 is accepted (and nothing is written); the getter then answers 1.
-  virtual bool SetCSCMode(KIVOCSCMode mode, uint32_t csc);
-  virtual KIVOCSCMode GetCSCMode(uint32_t csc);
-  // Bit 30 of the CSC's coefficient 1/2 register: the SD matrix.
-  virtual bool SetCSCSDMatrixSelect(bool sd, uint32_t csc);
-  virtual bool GetCSCSDMatrixSelect(bool* sd, uint32_t csc);
-  virtual bool GetCSCSDMatrixSelect(bool& sd, uint32_t csc);
-  // Fills table[0..1023] with `curve` in `direction` (0 or 1); always true.
-  virtual bool GenerateLUTCurve(KIVOLUTCurve curve, uint32_t direction, double* table);
-  // Writes `table` (1024 entries, rounded and limited to 0-1023) into bank `bank` (0 or 1) of
-  // `lut`. True at once on a device without LUTs; false for a LUT the device lacks, a bank
-  // above 1, a refused bank selection or an unmapped register window.
-  virtual bool DownloadLUT(const double* table, uint32_t lut, uint32_t bank);
-  // Layout 2 only: the host-access enable of `lut` (bit lut of register 376).
-  virtual bool SetLUTHostAccessEnable(bool enable, uint32_t lut);
-  // Stores `table` into all three windows (registers 512-2047) of the addressed bank. False,
-  // with nothing written, when the window cannot be mapped up to register 2047.
-  virtual bool WriteLUTTables(const double* table);
-  // Layout 2 forms of the host-access bank and bank select (register 376).
-  virtual bool SetLUTHostAccessBankV2(uint32_t bank);
-  virtual bool GetLUTHostAccessBankV2(uint32_t* bank, uint32_t lut);
-  virtual bool GetLUTHostAccessBankV2(uint32_t& bank, uint32_t lut);
-  virtual bool SetLUTBankSelectV2(uint32_t lut, uint32_t bank);
-  virtual bool GetLUTBankSelectV2(uint32_t lut, uint32_t* bank);
-  virtual bool GetLUTBankSelectV2(uint32_t lut, uint32_t& bank);
-  // Single-bit fields of the coefficient registers: 3/4 bit 31 (the video range), 1/2 bits 31,
-  // 29 and 28.
-  virtual bool SetCSCCoefficients34Bit31(uint32_t value, uint32_t csc);
-  virtual bool GetCSCCoefficients34Bit31(uint32_t* value, uint32_t csc);
-  virtual bool GetCSCCoefficients34Bit31(uint32_t& value, uint32_t csc);
-  virtual bool SetCSCCoefficients12Bit31(uint32_t value, uint32_t csc);
-  virtual bool GetCSCCoefficients12Bit31(uint32_t* value, uint32_t csc);
-  virtual bool GetCSCCoefficients12Bit31(uint32_t& value, uint32_t csc);
-  virtual bool SetCSCCoefficients12Bit29(uint32_t value, uint32_t csc);
-  virtual bool GetCSCCoefficients12Bit29(uint32_t* value, uint32_t csc);
-  virtual bool GetCSCCoefficients12Bit29(uint32_t& value, uint32_t csc);
-  virtual bool GetCSCCoefficients12Bit28(bool* on, uint32_t csc);
-  virtual bool GetCSCCoefficients12Bit28(bool& on, uint32_t csc);
-  // The ten 11-bit coefficients, two per register (bits 0-10 and 16-26).
-  virtual bool SetCSCCoefficients(uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, uint32_t c5,
-                                  uint32_t c6, uint32_t c7, uint32_t c8, uint32_t c9, uint32_t c10,
-                                  uint32_t csc);
-  virtual bool GetCSCCoefficients(uint32_t (*coefficients)[10], uint32_t csc);
-  virtual bool GetCSCCoefficients(uint32_t (&coefficients)[10], uint32_t csc);
-  // The ten 13-bit coefficients of the extended layout: an odd coefficient v as (v >> 2) in bits
-  // 0-10 and (v & 3) in bits 11-12, an even one in bits 14-26.
-  virtual bool SetCSCCoefficientsExtended(uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
-                                          uint32_t c5, uint32_t c6, uint32_t c7, uint32_t c8,
-                                          uint32_t c9, uint32_t c10, uint32_t csc);
-  virtual bool GetCSCCoefficientsExtended(uint32_t (*coefficients)[10], uint32_t csc);
-  virtual bool GetCSCCoefficientsExtended(uint32_t (&coefficients)[10], uint32_t csc);
-  // Bit 29 of register 68.
-  virtual bool SetColorCorrectionBit29(uint32_t value);
-  virtual bool GetColorCorrectionBit29(uint32_t* value);
-  virtual bool GetColorCorrectionBit29(uint32_t& value);
-  // The processing amplifier: six 12-bit fields of registers 84-86.
-  virtual bool SetFS1ProcAmpC1Y(uint32_t value);
-  virtual bool SetFS1ProcAmpC1CB(uint32_t value);
-  virtual bool SetFS1ProcAmpC1CR(uint32_t value);
-  virtual bool SetFS1ProcAmpC2CB(uint32_t value);
-  virtual bool SetFS1ProcAmpC2CR(uint32_t value);
-  virtual bool SetFS1ProcAmpOffsetY(uint32_t value);
-  virtual bool GetFS1ProcAmpC1Y(uint32_t* value);
-  virtual bool GetFS1ProcAmpC1Y(uint32_t& value);
-  virtual bool GetFS1ProcAmpC1CB(uint32_t* value);
-  virtual bool GetFS1ProcAmpC1CB(uint32_t& value);
-  virtual bool GetFS1ProcAmpC1CR(uint32_t* value);
-  virtual bool GetFS1ProcAmpC1CR(uint32_t& value);
-  virtual bool GetFS1ProcAmpC2CB(uint32_t* value);
-  virtual bool GetFS1ProcAmpC2CB(uint32_t& value);
-  virtual bool GetFS1ProcAmpC2CR(uint32_t* value);
-  virtual bool GetFS1ProcAmpC2CR(uint32_t& value);
-  virtual bool GetFS1ProcAmpOffsetY(uint32_t* value);
-  virtual bool GetFS1ProcAmpOffsetY(uint32_t& value);
+
+  // Their operations in slot order (csc/csc_fields.inc).
+#include "kivo/card/csc/csc_fields.inc"
 
   // ---- Audio systems (card/audio/) ------------------------------------------------------------
   // An audio system index is 0-7; an index above 7 (or, where noted, one the device lacks) is
@@ -1255,3 +1156,6 @@ class CKIVOCard : public CKIVOWinDriverInterface {
 #undef KIVO_HANDWRITTEN
 #undef KIVO_FORMAT_FIELD_OPS
 #undef KIVO_FORMAT_GETTER
+#undef KIVO_CSC_FIELD_OPS
+#undef KIVO_CSC_FLAG_GETTERS
+#undef KIVO_CSC_FLAG_OPS

@@ -73,6 +73,8 @@
 // ---- row kinds of format, csc, identity, interrupts, dma and flash ----
 // Format fields go through WriteFormatField / ReadFormatField (card_fields.h). A format
 // getter's row defines only the pointer form: false for null, else the reference form.
+// CSC fields find their register in the CSC table (WriteCheckedChannelField, ReadChannelField;
+// flags WriteChannelFlag, ReadChannelFlag).
 
 #define KIVO_FORMAT_FIELD_OPS(Name, Type, field)                                               \
   bool CKIVOCard::Set##Name(Type value, uint32_t channel) {                                    \
@@ -88,3 +90,25 @@
 
 #define KIVO_FORMAT_GETTER(Getter, Type) \
   bool CKIVOCard::Getter(Type* value, uint32_t channel) { return value && Getter(*value, channel); }
+
+#define KIVO_CSC_FIELD_OPS(Name, Type, table, field)                                               \
+  bool CKIVOCard::Set##Name(Type value, uint32_t csc) {                                            \
+    return WriteCheckedChannelField(*this, table, csc, field, value);                              \
+  }                                                                                                \
+  bool CKIVOCard::Get##Name(Type* value, uint32_t csc) { return value && Get##Name(*value, csc); } \
+  bool CKIVOCard::Get##Name(Type& value, uint32_t csc) {                                           \
+    return ReadAs(value,                                                                           \
+                  [&](uint32_t& raw) { return ReadChannelField(*this, table, csc, field, raw); }); \
+  }
+
+#define KIVO_CSC_FLAG_GETTERS(Getter, table, field)                                       \
+  bool CKIVOCard::Getter(bool* flag, uint32_t csc) { return flag && Getter(*flag, csc); } \
+  bool CKIVOCard::Getter(bool& flag, uint32_t csc) {                                      \
+    return ReadChannelFlag(*this, table, csc, field, flag);                               \
+  }
+
+#define KIVO_CSC_FLAG_OPS(Name, table, field)                \
+  bool CKIVOCard::Set##Name(bool flag, uint32_t csc) {       \
+    return WriteChannelFlag(*this, table, csc, field, flag); \
+  }                                                          \
+  KIVO_CSC_FLAG_GETTERS(Get##Name, table, field)

@@ -56,6 +56,11 @@
 //   of the global control register of the channel the format operations act on.
 // KIVO_FORMAT_GETTER(Getter, Type): bool Getter(Type*, uint32_t channel = 0), defined by the
 //   row, and Getter(Type&, uint32_t channel = 0), which the family's .cc writes by hand.
+// KIVO_CSC_FIELD_OPS(Name, Type, table, field): bool Set##Name(Type, uint32_t csc),
+//   Get##Name(Type*, uint32_t csc), Get##Name(Type&, uint32_t csc) on `field` of the CSC's
+//   register in `table` (value before index; the setter refuses a value wider than the field).
+// KIVO_CSC_FLAG_OPS(Name, table, field), KIVO_CSC_FLAG_GETTERS(Getter, table, field): the same
+//   with a bool.
 
 #define KIVO_FORMAT_FIELD_OPS(Name, Type, field)             \
   virtual bool Set##Name(Type value, uint32_t channel = 0);  \
@@ -64,3 +69,13 @@
 #define KIVO_FORMAT_GETTER(Getter, Type)                  \
   virtual bool Getter(Type* value, uint32_t channel = 0); \
   virtual bool Getter(Type& value, uint32_t channel = 0);
+#define KIVO_CSC_FIELD_OPS(Name, Type, table, field) \
+  virtual bool Set##Name(Type value, uint32_t csc);  \
+  virtual bool Get##Name(Type* value, uint32_t csc); \
+  virtual bool Get##Name(Type& value, uint32_t csc);
+#define KIVO_CSC_FLAG_GETTERS(Getter, table, field) \
+  virtual bool Getter(bool* flag, uint32_t csc);    \
+  virtual bool Getter(bool& flag, uint32_t csc);
+#define KIVO_CSC_FLAG_OPS(Name, table, field)      \
+  virtual bool Set##Name(bool flag, uint32_t csc); \
+  KIVO_CSC_FLAG_GETTERS(Get##Name, table, field)
