@@ -92,71 +92,8 @@ class CKIVOCard : public CKIVOWinDriverInterface {
                              uint32_t bytes, bool sync);
 
   // ---- Device identity (card_identity.cc, card_identity_ops.cc) ------------------------------
-  // Opens local board `boardNumber` without error display: Open(boardNumber).
-  virtual bool OpenByNumber(uint16_t boardNumber);
-  // The device ID read afresh from register 50; -1 when not open or the read fails. Warns on
-  // standard error when it differs from the ID stored at open.
-  virtual int32_t GetDeviceID();
-  // "<short name> - <board number>", e.g. "PellinTempest - 0".
-  virtual bool GetDeviceLabel(std::string& label);
-  // Bits 0-3 of register 21, or -1 when the read fails.
-  virtual int32_t GetStatusLowNibble();
-  // The short name of GetDeviceID().
-  virtual bool GetDeviceShortName(std::string& name);
-  // The driver version word as text ("6.5.2 build 17 64bit"); false when the word cannot be read
-  // (the text then describes the word 0).
-  virtual bool GetDriverVersionString(std::string& text);
-  // Zeroes the four parts, then splits the driver version word; answers the read's success.
-  virtual bool GetDriverVersionParts(uint16_t& major, uint16_t& minor, uint16_t& point,
-                                     uint16_t& build);
-  // Register 54 in the low half, register 55 in the high half (each 0 when its read fails).
-  virtual uint64_t GetSerialNumber();
-  // The serial number as up to eight characters; "INVALID?" and false when it is not text.
-  virtual bool GetSerialNumberString(std::string& text);
-  // Same as GetDeviceID (kept for its slot).
-  virtual int32_t ReadDeviceID();
-  // The board number the object was opened with.
-  virtual uint16_t GetBoardNumber();
-  // The board type member of the device interface.
-  virtual uint32_t GetBoardType();
-  // Whole-value access of virtual register 10270 (format setters keep the installed design
-  // when it is set) and of virtual register 10272.
-  virtual bool GetVirtualRegister10270(uint32_t* value);
-  virtual bool GetVirtualRegister10270(uint32_t& value);
-  virtual bool SetVirtualRegister10270(uint32_t value);
-  virtual bool SetVirtualRegister10272(uint32_t value);
-  virtual bool GetVirtualRegister10272(uint32_t* value);
-  virtual bool GetVirtualRegister10272(uint32_t& value);
-  // DeviceSupportedVideoFormats of GetDeviceID().
-  virtual bool GetSupportedVideoFormats(std::set<KIVOVideoFormat>& formats);
-  // Same as GetStatusLowNibble (kept for its slot).
-  virtual int32_t ReadStatusLowNibble();
-  // "<date> at <time>" of the installed bitfile; "Unavailable" (and false) when `kind` is not 0
-  // or the information cannot be had.
-  virtual bool GetBitfileDateString(std::string& text, uint32_t kind);
-  // GetDMAControlByte1() as 16-bit lower-case hex without prefix ("ffff" after a failed read).
-  virtual bool GetDMAControlByte1String(std::string& text);
-  // GetDeviceID() in lower-case hex without prefix or leading zeros ("10518400").
-  virtual bool GetDeviceIDHexString(std::string& text);
-  // GetInstalledBitfileInfo for kind 0; false for any other kind.
-  virtual bool GetBitfileInfoForKind(uint32_t& length, std::string& date, std::string& time,
-                                     uint32_t kind);
-  // Bits 8-15 of register 48, or -1 when the read fails.
-  virtual int32_t GetDMAControlByte1();
-  // Empties the outputs, then asks the driver for the main FPGA's bitfile information: its
-  // length in bytes and its date and time texts. False when not open or not answered.
-  virtual bool GetInstalledBitfileInfo(uint32_t& length, std::string& date, std::string& time);
-  // Register 22 bit 3 / bit 11 is 0 (a failed read counts as 0).
-  virtual bool IsInputStatusBit3Clear();
-  virtual bool IsInputStatusBit11Clear();
-  // Bit 0 of register 81 / register 126 is 1.
-  virtual bool IsAnalogInputStatusSet();
-  virtual bool IsHDMIInputStatusSet();
-  // Selector 0: IsInputStatusBit3Clear; 1: IsInputStatusBit11Clear; any other: false.
-  virtual bool IsInputStatusBitClear(uint32_t selector);
-  // Register 54 / 55 whole, 0 when the read fails.
-  virtual uint32_t GetSerialNumberLow();
-  virtual uint32_t GetSerialNumberHigh();
+  // Their operations in slot order (identity/identity_fields.inc).
+#include "kivo/card/identity/identity_fields.inc"
 
   // ---- Register batches (register_batch.cc) --------------------------------------------------
   // Reads every register of the set whole, in one driver message when the driver takes it, else
@@ -1159,3 +1096,5 @@ class CKIVOCard : public CKIVOWinDriverInterface {
 #undef KIVO_CSC_FIELD_OPS
 #undef KIVO_CSC_FLAG_GETTERS
 #undef KIVO_CSC_FLAG_OPS
+#undef KIVO_OPERATION_FORWARD
+#undef KIVO_IDENTITY_FIELD_VALUE

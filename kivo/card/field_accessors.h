@@ -112,3 +112,12 @@
     return WriteChannelFlag(*this, table, csc, field, flag); \
   }                                                          \
   KIVO_CSC_FLAG_GETTERS(Get##Name, table, field)
+
+#define KIVO_OPERATION_FORWARD(Return, Name, Parameters, Call) \
+  Return CKIVOCard::Name Parameters { return Call; }
+
+#define KIVO_IDENTITY_FIELD_VALUE(Return, Getter, field, failed)                 \
+  Return CKIVOCard::Getter() {                                                   \
+    uint32_t value = 0;                                                          \
+    return ReadField(*this, field, value) ? static_cast<Return>(value) : failed; \
+  }

@@ -61,6 +61,11 @@
 //   register in `table` (value before index; the setter refuses a value wider than the field).
 // KIVO_CSC_FLAG_OPS(Name, table, field), KIVO_CSC_FLAG_GETTERS(Getter, table, field): the same
 //   with a bool.
+// KIVO_OPERATION_FORWARD(Return, Name, (Parameters), Call): Return Name(Parameters) that
+//   answers Call, an operation of the card written with the parameters' names (a fixed form of
+//   another operation, such as EnableOutput1Interrupt calling EnableOutputInterrupt(0)).
+// KIVO_IDENTITY_FIELD_VALUE(Return, Getter, field, failed): Return Getter() answering the
+//   field's value, or `failed` when the read fails.
 
 #define KIVO_FORMAT_FIELD_OPS(Name, Type, field)             \
   virtual bool Set##Name(Type value, uint32_t channel = 0);  \
@@ -79,3 +84,5 @@
 #define KIVO_CSC_FLAG_OPS(Name, table, field)      \
   virtual bool Set##Name(bool flag, uint32_t csc); \
   KIVO_CSC_FLAG_GETTERS(Get##Name, table, field)
+#define KIVO_OPERATION_FORWARD(Return, Name, Parameters, Call) virtual Return Name Parameters;
+#define KIVO_IDENTITY_FIELD_VALUE(Return, Getter, field, failed) virtual Return Getter();
