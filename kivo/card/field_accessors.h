@@ -12,7 +12,8 @@
 //   of the same functions.
 // Channel fields find their register in the channel table and refuse an index above 7 without
 //   an access (WriteChannelField / ReadChannelField, or `write` of the same signature).
-// KIVO_HANDWRITTEN rows define nothing: the .cc defines those operations itself.
+// KIVO_HANDWRITTEN and KIVO_NONVIRTUAL rows define nothing: the .cc defines those operations
+// itself.
 
 #include "kivo/card/card_fields.h"
 
@@ -121,3 +122,5 @@
     uint32_t value = 0;                                                          \
     return ReadField(*this, field, value) ? static_cast<Return>(value) : failed; \
   }
+
+#define KIVO_NONVIRTUAL(Return, Name, Parameters)

@@ -66,6 +66,8 @@
 //   another operation, such as EnableOutput1Interrupt calling EnableOutputInterrupt(0)).
 // KIVO_IDENTITY_FIELD_VALUE(Return, Getter, field, failed): Return Getter() answering the
 //   field's value, or `failed` when the read fails.
+// KIVO_NONVIRTUAL(Return, Name, (Parameters)): an operation without a slot, written by hand in
+//   the family's .cc (the row places its declaration among the family's operations).
 
 #define KIVO_FORMAT_FIELD_OPS(Name, Type, field)             \
   virtual bool Set##Name(Type value, uint32_t channel = 0);  \
@@ -86,3 +88,4 @@
   KIVO_CSC_FLAG_GETTERS(Get##Name, table, field)
 #define KIVO_OPERATION_FORWARD(Return, Name, Parameters, Call) virtual Return Name Parameters;
 #define KIVO_IDENTITY_FIELD_VALUE(Return, Getter, field, failed) virtual Return Getter();
+#define KIVO_NONVIRTUAL(Return, Name, Parameters) Return Name Parameters;

@@ -1,9 +1,10 @@
 // Interrupts by frame-buffer channel and by type: enables, subscriptions, counts, event counts,
-// vertical waits and field waits.
+// vertical waits and field waits, and the fixed-channel and fixed-type forms of
+// interrupt_fields.inc.
 
 #include <optional>
 
-#include "kivo/card/card.h"
+#include "kivo/card/field_accessors.h"
 #include "kivo/hardware/register_map.h"
 
 namespace {
@@ -35,6 +36,9 @@ std::optional<InterruptType> VerticalType(bool input, uint32_t channel) {
 bool IsInterruptType(InterruptType type) { return type < kNumInterruptTypes; }
 
 }  // namespace
+
+// The rows: the fixed forms are defined by theirs.
+#include "kivo/card/interrupts/interrupt_fields.inc"
 
 bool CKIVOCard::EnableInterrupt(InterruptType type) {
   return IsInterruptType(type) && ConfigureInterrupt(true, type);
@@ -68,7 +72,6 @@ bool CKIVOCard::ReadVideoInterruptControls(uint32_t& control, uint32_t& control2
 bool CKIVOCard::SubscribeEvent(InterruptType type) {
   return IsInterruptType(type) && ConfigureSubscription(true, type, _interruptEventHandles[type]);
 }
-bool CKIVOCard::SubscribeOutput1Interrupt() { return SubscribeEvent(eOutput1); }
 bool CKIVOCard::SubscribeOutputVerticalEvent(uint32_t channel) {
   const auto type = VerticalType(false, channel);
   return type && SubscribeEvent(*type);
@@ -80,7 +83,6 @@ bool CKIVOCard::SubscribeInputVerticalEvent(uint32_t channel) {
 bool CKIVOCard::UnsubscribeEvent(InterruptType type) {
   return IsInterruptType(type) && ConfigureSubscription(false, type, _interruptEventHandles[type]);
 }
-bool CKIVOCard::UnsubscribeOutput1Interrupt() { return UnsubscribeEvent(eOutput1); }
 bool CKIVOCard::UnsubscribeOutputVerticalEvent(uint32_t channel) {
   const auto type = VerticalType(false, channel);
   return type && UnsubscribeEvent(*type);
@@ -90,9 +92,6 @@ bool CKIVOCard::UnsubscribeInputVerticalEvent(uint32_t channel) {
   return type && UnsubscribeEvent(*type);
 }
 
-bool CKIVOCard::GetOutput1InterruptCount(uint32_t* count) {
-  return count && GetOutputVerticalInterruptCount(*count, 0);
-}
 bool CKIVOCard::GetOutputVerticalInterruptCount(uint32_t& count, uint32_t channel) {
   const auto type = VerticalType(false, channel);
   return type && getInterruptCount(*type, count);
@@ -106,9 +105,6 @@ bool CKIVOCard::GetEventCount(InterruptType type, uint32_t& count) {
   if (!IsInterruptType(type)) return false;
   count = _eventCounts[type];
   return true;
-}
-bool CKIVOCard::GetOutput1EventCount(uint32_t* count) {
-  return count && GetOutputVerticalEventCount(*count, 0);
 }
 bool CKIVOCard::GetOutputVerticalEventCount(uint32_t& count, uint32_t channel) {
   const auto type = VerticalType(false, channel);
