@@ -42,54 +42,8 @@ class CKIVOCard : public CKIVOWinDriverInterface {
   bool Open(uint16_t boardNumber);
 
   // ---- DMA (card/dma/dma_ops.cc, card/dma/dma_p2p.cc) ------------------------------------------
-  // Transfers between a host buffer and the card's frame memory. `engine` is the DMA engine
-  // (1-4 and 7 move data), `sync` the final flag: the transfer is complete when the call returns.
-  // `buffer` is caller memory of at least the bytes moved. Before anything is sent, the range is
-  // checked in 64 bits: it lies inside one frame (offset + bytes <= the frame size) and the frame
-  // inside the card's frame memory. A request past a bound answers false and moves nothing.
-  virtual bool DmaRead(uint32_t engine, uint32_t frame, uint32_t* buffer, uint32_t offset,
-                       uint32_t bytes, bool sync);
-  virtual bool DmaWrite(uint32_t engine, uint32_t frame, uint32_t* buffer, uint32_t offset,
-                        uint32_t bytes, bool sync);
-  // DmaRead / DmaWrite from the start of the frame.
-  virtual bool DmaReadFrame(uint32_t engine, uint32_t frame, uint32_t* buffer, uint32_t bytes,
-                            bool sync);
-  virtual bool DmaWriteFrame(uint32_t engine, uint32_t frame, uint32_t* buffer, uint32_t bytes,
-                             bool sync);
-  // `segments` segments of `bytes` bytes: segment i lies at offset + i x cardPitch in the frame
-  // and at i x hostPitch bytes into `buffer`. Every segment must lie inside the frame; at least
-  // one segment.
-  virtual bool DmaReadSegments(uint32_t engine, uint32_t frame, uint32_t* buffer, uint32_t offset,
-                               uint32_t bytes, uint32_t segments, uint32_t hostPitch,
-                               uint32_t cardPitch, bool sync);
-  virtual bool DmaWriteSegments(uint32_t engine, uint32_t frame, uint32_t* buffer, uint32_t offset,
-                                uint32_t bytes, uint32_t segments, uint32_t hostPitch,
-                                uint32_t cardPitch, bool sync);
-  // Peer-to-peer. DmaP2PTarget offers `bytes` bytes at `offset` of frame `frame` of this card as
-  // a window other cards may write to, and fills *p2p with its description (p2pSize 32).
-  // DmaP2PTransfer copies `bytes` bytes at `offset` of this card's frame `frame` into the window
-  // that *p2p describes, `windowOffset` bytes into it; `reserved1` and `reserved2` are passed on
-  // and must be 0. A null p2p, or a p2pSize other than 32 on a transfer, prints its text and
-  // answers false without a driver call.
-  virtual bool DmaP2PTarget(uint32_t frame, uint32_t offset, uint32_t bytes,
-                            kivo::CHANNEL_P2P_STRUCT* p2p);
-  virtual bool DmaP2PTransfer(uint32_t engine, uint32_t frame, uint32_t offset, uint32_t bytes,
-                              uint32_t windowOffset, uint32_t reserved1, uint32_t reserved2,
-                              kivo::CHANNEL_P2P_STRUCT* p2p);
-  // Memory counted downwards in 8 MB units from the device's memory top: index N starts N + 1
-  // units below the top. Only on devices with top-down DMA; (index + 1) units must fit below the
-  // top and offset + bytes within them. Register 10340 is set for the one transfer; a failed
-  // write of it fails the call.
-  virtual bool DmaReadTopDown(uint32_t engine, uint32_t index, uint32_t* buffer, uint32_t offset,
-                              uint32_t bytes, bool sync);
-  virtual bool DmaWriteTopDown(uint32_t engine, uint32_t index, uint32_t* buffer, uint32_t offset,
-                               uint32_t bytes, bool sync);
-  // One field of an interlaced frame: the first field starts the frame, the second starts half
-  // a frame in. `bytes` may not exceed half the frame size.
-  virtual bool DmaReadField(uint32_t engine, uint32_t frame, bool secondField, uint32_t* buffer,
-                            uint32_t bytes, bool sync);
-  virtual bool DmaWriteField(uint32_t engine, uint32_t frame, bool secondField, uint32_t* buffer,
-                             uint32_t bytes, bool sync);
+  // Their operations in slot order (dma/dma_ops.inc).
+#include "kivo/card/dma/dma_ops.inc"
 
   // ---- Device identity (card_identity.cc, card_identity_ops.cc) ------------------------------
   // Their operations in slot order (identity/identity_fields.inc).
@@ -645,35 +599,12 @@ class CKIVOCard : public CKIVOWinDriverInterface {
   // 34-40); input eInput1..8 (2, 3, 24, 25, 29-32). Counts from the driver count interrupts;
   // event counts count the waits this object saw answered.
 
-  // Their operations in slot order (interrupts/interrupt_fields.inc).
-#include "kivo/card/interrupts/interrupt_fields.inc"
+  // Their operations in slot order (interrupts/interrupt_ops.inc).
+#include "kivo/card/interrupts/interrupt_ops.inc"
 
   // ---- Configuration flash (flash/flash_ops.cc) ---------------------------------------------
-  // Writes the bitfile at `path` into the configuration flash from address 0 (erase, program,
-  // protect, verify against the bytes written, protect) and publishes progress in registers
-  // 10368-10370. False, with the reason in GetFlashError() and no register written, when the
-  // file does not open or decode, is not a design for this device (unless `ignoreDesign`), the
-  // device has no programmable flash, or the file does not fit its flash layout; false after
-  // the erase when a register access fails, the flash stays busy, or verify finds a difference
-  // (the flash is protected again and the state register reads finished with done < total).
-  virtual bool ProgramFlash(const char* path, bool ignoreDesign = false);
-  // Erases `groups` groups of four 64 KB sectors from address 0, adding `step` to the progress
-  // per group (its own total: groups x step). False when a register access fails.
-  virtual bool EraseFlash(uint32_t groups, uint32_t step);
-  // True when the first `sectors` 64 KB sectors read as erased (every word 0xFFFFFFFF).
-  virtual bool IsFlashBlank(uint32_t sectors);
-  // Compares the flash from address 0 with the whole bitfile at `path`; true when every word
-  // matches. GetFlashError() names the first differing address and its sector.
-  virtual bool VerifyFlash(const char* path);
-  // Reads the three progress registers; a failed read leaves total 0, done 0, state finished.
-  virtual bool GetFlashProgress(FlashProgress& progress);
-  // Waits until bit 8 of register 58 reads 0; false when the read fails or the flash stays
-  // busy for 10 seconds.
-  virtual bool WaitForFlashReady();
-  // The reason of the last failed flash operation; "" after a success.
-  const std::string& GetFlashError() const { return _flashError; }
-  // Calls `observer` with each progress update of the flash operations (empty: none).
-  void SetFlashProgressObserver(FlashProgressObserver observer);
+  // Their operations in slot order (flash/flash_ops.inc).
+#include "kivo/card/flash/flash_ops.inc"
 
  private:
   std::string _flashError;

@@ -1,6 +1,6 @@
 // Interrupts by frame-buffer channel and by type: enables, subscriptions, counts, event counts,
 // vertical waits and field waits, and the fixed-channel and fixed-type forms of
-// interrupt_fields.inc.
+// interrupt_ops.inc.
 
 #include <optional>
 
@@ -38,7 +38,7 @@ bool IsInterruptType(InterruptType type) { return type < kNumInterruptTypes; }
 }  // namespace
 
 // The rows: the fixed forms are defined by theirs.
-#include "kivo/card/interrupts/interrupt_fields.inc"
+#include "kivo/card/interrupts/interrupt_ops.inc"
 
 bool CKIVOCard::EnableInterrupt(InterruptType type) {
   return IsInterruptType(type) && ConfigureInterrupt(true, type);
