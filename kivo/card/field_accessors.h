@@ -73,9 +73,9 @@
 
 // ---- row kinds of format, csc, identity, interrupts, dma and flash ----
 // Format fields go through WriteFormatField / ReadFormatField (card_fields.h). A format
-// getter's row defines only the pointer form: false for null, else the reference form.
-// CSC fields find their register in the CSC table (WriteCheckedChannelField, ReadChannelField;
-// flags WriteChannelFlag, ReadChannelFlag).
+// getter's row (with or without the channel) defines only the pointer form: false for null, else
+// the reference form. CSC fields find their register in the CSC table (WriteCheckedChannelField,
+// ReadChannelField; flags WriteChannelFlag, ReadChannelFlag).
 
 #define KIVO_FORMAT_FIELD_OPS(Name, Type, field)                                               \
   bool CKIVOCard::Set##Name(Type value, uint32_t channel) {                                    \
@@ -89,8 +89,11 @@
                   [&](uint32_t& raw) { return ReadFormatField(*this, channel, field, raw); }); \
   }
 
-#define KIVO_FORMAT_GETTER(Getter, Type) \
+#define KIVO_FORMAT_CHANNEL_GETTER(Getter, Type) \
   bool CKIVOCard::Getter(Type* value, uint32_t channel) { return value && Getter(*value, channel); }
+
+#define KIVO_FORMAT_GETTER(Getter, Type) \
+  bool CKIVOCard::Getter(Type* value) { return value && Getter(*value); }
 
 #define KIVO_CSC_FIELD_OPS(Name, Type, table, field)                                               \
   bool CKIVOCard::Set##Name(Type value, uint32_t csc) {                                            \

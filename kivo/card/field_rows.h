@@ -54,8 +54,9 @@
 // KIVO_FORMAT_FIELD_OPS(Name, Type, field): bool Set##Name(Type, uint32_t channel = 0),
 //   Get##Name(Type*, uint32_t channel = 0), Get##Name(Type&, uint32_t channel = 0) on `field`
 //   of the global control register of the channel the format operations act on.
-// KIVO_FORMAT_GETTER(Getter, Type): bool Getter(Type*, uint32_t channel = 0), defined by the
-//   row, and Getter(Type&, uint32_t channel = 0), which the family's .cc writes by hand.
+// KIVO_FORMAT_CHANNEL_GETTER(Getter, Type): bool Getter(Type*, uint32_t channel = 0), defined
+//   by the row, and Getter(Type&, uint32_t channel = 0), which the family's .cc writes by hand.
+//   KIVO_FORMAT_GETTER(Getter, Type) is the same without the channel.
 // KIVO_CSC_FIELD_OPS(Name, Type, table, field): bool Set##Name(Type, uint32_t csc),
 //   Get##Name(Type*, uint32_t csc), Get##Name(Type&, uint32_t csc) on `field` of the CSC's
 //   register in `table` (value before index; the setter refuses a value wider than the field).
@@ -73,9 +74,12 @@
   virtual bool Set##Name(Type value, uint32_t channel = 0);  \
   virtual bool Get##Name(Type* value, uint32_t channel = 0); \
   virtual bool Get##Name(Type& value, uint32_t channel = 0);
-#define KIVO_FORMAT_GETTER(Getter, Type)                  \
+#define KIVO_FORMAT_CHANNEL_GETTER(Getter, Type)          \
   virtual bool Getter(Type* value, uint32_t channel = 0); \
   virtual bool Getter(Type& value, uint32_t channel = 0);
+#define KIVO_FORMAT_GETTER(Getter, Type) \
+  virtual bool Getter(Type* value);      \
+  virtual bool Getter(Type& value);
 #define KIVO_CSC_FIELD_OPS(Name, Type, table, field) \
   virtual bool Set##Name(Type value, uint32_t csc);  \
   virtual bool Get##Name(Type* value, uint32_t csc); \

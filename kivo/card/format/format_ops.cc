@@ -81,9 +81,6 @@ bool CKIVOCard::IsSDStandard(bool& standardDefinition, uint32_t channel) {
   return true;
 }
 
-bool CKIVOCard::GetNumberActiveLines(uint32_t* lines) {
-  return lines && GetNumberActiveLines(*lines);
-}
 bool CKIVOCard::GetNumberActiveLines(uint32_t& lines) {
   KIVOStandard standard = KIVO_STANDARD_UNKNOWN;
   const bool read = GetStandard(standard, 0);
@@ -189,7 +186,6 @@ bool CKIVOCard::SetMultiFormatMode(bool on) {
   if (!DeviceSupportsPerChannelFormats(static_cast<uint32_t>(_boardID))) return false;
   return WriteFlag(*this, kRegGlobalControl2, kMultiFormatField, on);
 }
-bool CKIVOCard::GetMultiFormatMode(bool* on) { return on && GetMultiFormatMode(*on); }
 bool CKIVOCard::GetMultiFormatMode(bool& on) {
   on = false;
   if (!DeviceSupportsPerChannelFormats(static_cast<uint32_t>(_boardID))) return false;

@@ -35,9 +35,6 @@ bool CKIVOCard::SetReference(KIVOReferenceSource source) {
     WriteFlag(*this, kRegGlobalControl2, kReferenceExtensionField, extension);
   return WriteField(*this, RegGlobalControl, kReferenceField, value);
 }
-bool CKIVOCard::GetReference(KIVOReferenceSource* source) {
-  return source && GetReference(*source);
-}
 bool CKIVOCard::GetReference(KIVOReferenceSource& source) {
   uint32_t value = 0;
   if (!ReadField(*this, RegGlobalControl, kReferenceField, value)) return false;
@@ -55,7 +52,6 @@ bool CKIVOCard::SetReferenceField(uint32_t value, bool throughVirtualRegister) {
   const uint32_t selection = value == 0 ? 1 : value == 3 ? 0 : 2;
   return WriteRegister(kVirtualRegisterReference, selection);
 }
-bool CKIVOCard::GetReferenceField(uint32_t* value) { return value && GetReferenceField(*value); }
 bool CKIVOCard::GetReferenceField(uint32_t& value) {
   return ReadField(*this, RegGlobalControl, kReferenceField, value);
 }

@@ -15,8 +15,6 @@ namespace {
 constexpr uint32_t kDriverVersionRegister = 10002;
 constexpr uint32_t kKeepDesignRegister = 10270;
 constexpr uint32_t kVirtualRegister10272 = 10272;
-constexpr uint32_t kRegSerialNumberLow = 54;
-constexpr uint32_t kRegSerialNumberHigh = 55;
 constexpr uint32_t kWhole = 0xFFFFFFFF;
 
 std::string Hex(const char* format, uint32_t value) {

@@ -35,6 +35,13 @@ std::optional<InterruptType> VerticalType(bool input, uint32_t channel) {
 
 bool IsInterruptType(InterruptType type) { return type < kNumInterruptTypes; }
 
+// `op` on the channel's input or output vertical type; false without a call above channel 7.
+template <typename Op>
+bool OnVertical(bool input, uint32_t channel, Op op) {
+  const auto type = VerticalType(input, channel);
+  return type && op(*type);
+}
+
 }  // namespace
 
 // The rows: the fixed forms are defined by theirs.
@@ -44,23 +51,19 @@ bool CKIVOCard::EnableInterrupt(InterruptType type) {
   return IsInterruptType(type) && ConfigureInterrupt(true, type);
 }
 bool CKIVOCard::EnableOutputInterrupt(uint32_t channel) {
-  const auto type = VerticalType(false, channel);
-  return type && EnableInterrupt(*type);
+  return OnVertical(false, channel, [&](InterruptType type) { return EnableInterrupt(type); });
 }
 bool CKIVOCard::EnableInputInterrupt(uint32_t channel) {
-  const auto type = VerticalType(true, channel);
-  return type && EnableInterrupt(*type);
+  return OnVertical(true, channel, [&](InterruptType type) { return EnableInterrupt(type); });
 }
 bool CKIVOCard::DisableInterrupt(InterruptType type) {
   return IsInterruptType(type) && ConfigureInterrupt(false, type);
 }
 bool CKIVOCard::DisableOutputInterrupt(uint32_t channel) {
-  const auto type = VerticalType(false, channel);
-  return type && DisableInterrupt(*type);
+  return OnVertical(false, channel, [&](InterruptType type) { return DisableInterrupt(type); });
 }
 bool CKIVOCard::DisableInputInterrupt(uint32_t channel) {
-  const auto type = VerticalType(true, channel);
-  return type && DisableInterrupt(*type);
+  return OnVertical(true, channel, [&](InterruptType type) { return DisableInterrupt(type); });
 }
 
 bool CKIVOCard::ReadVideoInterruptControls(uint32_t& control, uint32_t& control2) {
@@ -73,32 +76,28 @@ bool CKIVOCard::SubscribeEvent(InterruptType type) {
   return IsInterruptType(type) && ConfigureSubscription(true, type, _interruptEventHandles[type]);
 }
 bool CKIVOCard::SubscribeOutputVerticalEvent(uint32_t channel) {
-  const auto type = VerticalType(false, channel);
-  return type && SubscribeEvent(*type);
+  return OnVertical(false, channel, [&](InterruptType type) { return SubscribeEvent(type); });
 }
 bool CKIVOCard::SubscribeInputVerticalEvent(uint32_t channel) {
-  const auto type = VerticalType(true, channel);
-  return type && SubscribeEvent(*type);
+  return OnVertical(true, channel, [&](InterruptType type) { return SubscribeEvent(type); });
 }
 bool CKIVOCard::UnsubscribeEvent(InterruptType type) {
   return IsInterruptType(type) && ConfigureSubscription(false, type, _interruptEventHandles[type]);
 }
 bool CKIVOCard::UnsubscribeOutputVerticalEvent(uint32_t channel) {
-  const auto type = VerticalType(false, channel);
-  return type && UnsubscribeEvent(*type);
+  return OnVertical(false, channel, [&](InterruptType type) { return UnsubscribeEvent(type); });
 }
 bool CKIVOCard::UnsubscribeInputVerticalEvent(uint32_t channel) {
-  const auto type = VerticalType(true, channel);
-  return type && UnsubscribeEvent(*type);
+  return OnVertical(true, channel, [&](InterruptType type) { return UnsubscribeEvent(type); });
 }
 
 bool CKIVOCard::GetOutputVerticalInterruptCount(uint32_t& count, uint32_t channel) {
-  const auto type = VerticalType(false, channel);
-  return type && getInterruptCount(*type, count);
+  return OnVertical(false, channel,
+                    [&](InterruptType type) { return getInterruptCount(type, count); });
 }
 bool CKIVOCard::GetInputVerticalInterruptCount(uint32_t& count, uint32_t channel) {
-  const auto type = VerticalType(true, channel);
-  return type && getInterruptCount(*type, count);
+  return OnVertical(true, channel,
+                    [&](InterruptType type) { return getInterruptCount(type, count); });
 }
 
 bool CKIVOCard::GetEventCount(InterruptType type, uint32_t& count) {
@@ -107,12 +106,10 @@ bool CKIVOCard::GetEventCount(InterruptType type, uint32_t& count) {
   return true;
 }
 bool CKIVOCard::GetOutputVerticalEventCount(uint32_t& count, uint32_t channel) {
-  const auto type = VerticalType(false, channel);
-  return type && GetEventCount(*type, count);
+  return OnVertical(false, channel, [&](InterruptType type) { return GetEventCount(type, count); });
 }
 bool CKIVOCard::GetInputVerticalEventCount(uint32_t& count, uint32_t channel) {
-  const auto type = VerticalType(true, channel);
-  return type && GetEventCount(*type, count);
+  return OnVertical(true, channel, [&](InterruptType type) { return GetEventCount(type, count); });
 }
 bool CKIVOCard::SetEventCount(InterruptType type, uint32_t value) {
   if (!IsInterruptType(type)) return false;
@@ -120,21 +117,19 @@ bool CKIVOCard::SetEventCount(InterruptType type, uint32_t value) {
   return true;
 }
 bool CKIVOCard::SetOutputVerticalEventCount(uint32_t value, uint32_t channel) {
-  const auto type = VerticalType(false, channel);
-  return type && SetEventCount(*type, value);
+  return OnVertical(false, channel, [&](InterruptType type) { return SetEventCount(type, value); });
 }
 bool CKIVOCard::SetInputVerticalEventCount(uint32_t value, uint32_t channel) {
-  const auto type = VerticalType(true, channel);
-  return type && SetEventCount(*type, value);
+  return OnVertical(true, channel, [&](InterruptType type) { return SetEventCount(type, value); });
 }
 
 bool CKIVOCard::WaitForOutputVerticalInterrupt(uint32_t channel) {
-  const auto type = VerticalType(false, channel);
-  return type && WaitForInterrupt(*type, kWaitVerticalMs);
+  return OnVertical(false, channel,
+                    [&](InterruptType type) { return WaitForInterrupt(type, kWaitVerticalMs); });
 }
 bool CKIVOCard::WaitForInputVerticalInterrupt(uint32_t channel) {
-  const auto type = VerticalType(true, channel);
-  return type && WaitForInterrupt(*type, kWaitVerticalMs);
+  return OnVertical(true, channel,
+                    [&](InterruptType type) { return WaitForInterrupt(type, kWaitVerticalMs); });
 }
 
 namespace {
