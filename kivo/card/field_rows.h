@@ -49,3 +49,39 @@
   virtual bool Read##Name(uint32_t* value); \
   virtual bool Read##Name(uint32_t& value);
 #define KIVO_HANDWRITTEN(Return, Name, Parameters) virtual Return Name Parameters;
+
+// ---- row kinds of audio, timecode (VPID, RP188) and the SDI interfaces ----
+// KIVO_OPERATION_FORWARD(Return, Name, (Parameters), Call): Return Name(Parameters) that
+//   answers Call, an operation of the card written with the parameters' names (a fixed-index
+//   form of an indexed operation, such as SetSDIOut1AudioSystem calling
+//   SetSDIOutputAudioSystem(0, system)).
+// KIVO_AUDIO_SYSTEM_FIELD_OPS(Name, table, field, write): bool Set##Name(uint32_t value,
+//   uint32_t system), Get##Name(uint32_t*, system), Get##Name(uint32_t&, system) on `field` of
+//   the audio system's register in `table`.
+// KIVO_AUDIO_SYSTEM_FLAG_OPS(Name, table, field): bool Set##Name(uint32_t system, bool flag),
+//   Get##Name(system, bool&).
+// KIVO_AUDIO_SYSTEM_REGISTER_OPS(Name, table): bool Write##Name(uint32_t value, uint32_t
+//   system), Read##Name(uint32_t&, system): the system's register whole.
+//   KIVO_AUDIO_SYSTEM_REGISTER_READER(Reader, table) is the reader alone.
+// KIVO_AUDIO_FIELD_OPS(Name, field, write): bool Set##Name(uint32_t), Get##Name(uint32_t&);
+//   KIVO_AUDIO_FIELD_GETTER(Getter, field) and KIVO_AUDIO_FLAG_GETTER(Getter, field) are the
+//   getters alone (uint32_t& and bool&).
+
+#define KIVO_OPERATION_FORWARD(Return, Name, Parameters, Call) virtual Return Name Parameters;
+#define KIVO_AUDIO_SYSTEM_FIELD_OPS(Name, table, field, write) \
+  virtual bool Set##Name(uint32_t value, uint32_t system);     \
+  virtual bool Get##Name(uint32_t* value, uint32_t system);    \
+  virtual bool Get##Name(uint32_t& value, uint32_t system);
+#define KIVO_AUDIO_SYSTEM_FLAG_OPS(Name, table, field) \
+  virtual bool Set##Name(uint32_t system, bool flag);  \
+  virtual bool Get##Name(uint32_t system, bool& flag);
+#define KIVO_AUDIO_SYSTEM_REGISTER_READER(Reader, table) \
+  virtual bool Reader(uint32_t& value, uint32_t system);
+#define KIVO_AUDIO_SYSTEM_REGISTER_OPS(Name, table)          \
+  virtual bool Write##Name(uint32_t value, uint32_t system); \
+  KIVO_AUDIO_SYSTEM_REGISTER_READER(Read##Name, table)
+#define KIVO_AUDIO_FIELD_GETTER(Getter, field) virtual bool Getter(uint32_t& value);
+#define KIVO_AUDIO_FLAG_GETTER(Getter, field) virtual bool Getter(bool& flag);
+#define KIVO_AUDIO_FIELD_OPS(Name, field, write)       \
+  KIVO_FIELD_SETTER(Set##Name, uint32_t, field, write) \
+  KIVO_AUDIO_FIELD_GETTER(Get##Name, field)
