@@ -452,93 +452,13 @@ class CKIVOCard : public CKIVOWinDriverInterface {
   // false for null, else reads like the next one. Setters of numeric fields refuse a value
   // wider than the field.
 
-  // The VPID words of SDI input `input`, first byte most significant. A word the input's 3G
-  // status does not flag as present reads 0 (its register is not read). The pointer forms
-  // accept null for either output and read into a local for it.
-  virtual bool GetSDIInputVPID(uint32_t input, uint32_t* vpidA, uint32_t* vpidB);
-  virtual bool GetSDIInputVPID(uint32_t input, uint32_t& vpidA, uint32_t& vpidB);
-  virtual bool GetSDIIn1VPID(uint32_t* vpidA, uint32_t* vpidB);
-  virtual bool GetSDIIn1VPID(uint32_t& vpidA, uint32_t& vpidB);
-  virtual bool GetSDIIn2VPID(uint32_t* vpidA, uint32_t* vpidB);
-  virtual bool GetSDIIn2VPID(uint32_t& vpidA, uint32_t& vpidB);
-  virtual bool GetSDIIn3VPID(uint32_t* vpidA, uint32_t* vpidB);
-  virtual bool GetSDIIn3VPID(uint32_t& vpidA, uint32_t& vpidB);
-  virtual bool GetSDIIn4VPID(uint32_t* vpidA, uint32_t* vpidB);
-  virtual bool GetSDIIn4VPID(uint32_t& vpidA, uint32_t& vpidB);
-  // The channel's RP188 mode bit (bits 28-29 of register 0 for channels 1-2; bits 28-31, 26
-  // and 27 of register 267 for channels 3-8). The getter answers 2 when it fails.
-  virtual bool SetRP188Mode(uint32_t channel, KIVORP188Mode mode);
-  virtual bool GetRP188Mode(uint32_t channel, KIVORP188Mode* mode);
-  virtual bool GetRP188Mode(uint32_t channel, KIVORP188Mode& mode);
-  // The channel's three RP188 registers whole, in record order; stops at the first failure.
-  virtual bool SetRP188Data(uint32_t channel, const RP188Data& data);
-  virtual bool GetRP188Data(uint32_t channel, RP188Data* data);
-  virtual bool GetRP188Data(uint32_t channel, RP188Data& data);
-  // The SDI input feeding the channel's timecode, as an input source: channels 1-4 take SDI
-  // inputs 1-4 by the sources 0-7 and channels 5-8 SDI inputs 5-8 by the sources 14-25 (code =
-  // SDI input mod 4). False for a channel the device has no output for, or a source outside
-  // the channel's range. The getter presets 26 and answers the first source
-  // naming the selected input.
-  virtual bool SetRP188Source(uint32_t channel, KIVOInputSource inputSource);
-  virtual bool GetRP188Source(uint32_t channel, KIVOInputSource* inputSource);
-  virtual bool GetRP188Source(uint32_t channel, KIVOInputSource& inputSource);
-  // Bits 24-31 of the DBB register, raw.
-  virtual bool SetRP188SourceField(uint32_t channel, uint32_t code);
-  virtual bool GetRP188SourceField(uint32_t channel, uint32_t* code);
-  virtual bool GetRP188SourceField(uint32_t channel, uint32_t& code);
-  // Bit 23 of the DBB register.
-  virtual bool GetRP188DBBBit23(uint32_t channel, bool* flag);
-  virtual bool GetRP188DBBBit23(uint32_t channel, bool& flag);
-  virtual bool ClearRP188DBBBit23(uint32_t channel);
-  // The VPID words SDI output `output` inserts (whole, not byte-swapped). A non-zero vpidA
-  // writes both words, then sets bits 27 and 26 of the output's control register (insertion
-  // on); vpidA 0 clears bits 27 and 26, then both words. Stops at the first failure. The getter
-  // reads word A, then word B. The fixed getters accept null for either output; output 2's
-  // reads word A from register 235 on device 0x10196500.
-  virtual bool SetSDIOutputVPID(uint32_t vpidA, uint32_t vpidB, uint32_t output);
-  virtual bool GetSDIOutputVPID(uint32_t* vpidA, uint32_t* vpidB, uint32_t output);
-  virtual bool GetSDIOutputVPID(uint32_t& vpidA, uint32_t& vpidB, uint32_t output);
-  virtual bool SetSDIOut1VPID(uint32_t vpidA, uint32_t vpidB);
-  virtual bool GetSDIOut1VPID(uint32_t* vpidA, uint32_t* vpidB);
-  virtual bool GetSDIOut1VPID(uint32_t& vpidA, uint32_t& vpidB);
-  virtual bool SetSDIOut2VPID(uint32_t vpidA, uint32_t vpidB);
-  virtual bool GetSDIOut2VPID(uint32_t* vpidA, uint32_t* vpidB);
-  virtual bool GetSDIOut2VPID(uint32_t& vpidA, uint32_t& vpidB);
-  virtual bool SetSDIOut3VPID(uint32_t vpidA, uint32_t vpidB);
-  virtual bool GetSDIOut3VPID(uint32_t* vpidA, uint32_t* vpidB);
-  virtual bool GetSDIOut3VPID(uint32_t& vpidA, uint32_t& vpidB);
-  virtual bool SetSDIOut4VPID(uint32_t vpidA, uint32_t vpidB);
-  virtual bool GetSDIOut4VPID(uint32_t* vpidA, uint32_t* vpidB);
-  virtual bool GetSDIOut4VPID(uint32_t& vpidA, uint32_t& vpidB);
-  virtual bool SetSDIOut5VPID(uint32_t vpidA, uint32_t vpidB);
-  virtual bool GetSDIOut5VPID(uint32_t* vpidA, uint32_t* vpidB);
-  virtual bool GetSDIOut5VPID(uint32_t& vpidA, uint32_t& vpidB);
-  virtual bool SetSDIOut6VPID(uint32_t vpidA, uint32_t vpidB);
-  virtual bool GetSDIOut6VPID(uint32_t* vpidA, uint32_t* vpidB);
-  virtual bool GetSDIOut6VPID(uint32_t& vpidA, uint32_t& vpidB);
-  virtual bool SetSDIOut7VPID(uint32_t vpidA, uint32_t vpidB);
-  virtual bool GetSDIOut7VPID(uint32_t* vpidA, uint32_t* vpidB);
-  virtual bool GetSDIOut7VPID(uint32_t& vpidA, uint32_t& vpidB);
-  virtual bool SetSDIOut8VPID(uint32_t vpidA, uint32_t vpidB);
-  virtual bool GetSDIOut8VPID(uint32_t* vpidA, uint32_t* vpidB);
-  virtual bool GetSDIOut8VPID(uint32_t& vpidA, uint32_t& vpidB);
+  // The VPID and RP188 operations, in slot order (timecode/vpid_rp188_fields.inc).
+#include "kivo/card/timecode/vpid_rp188_fields.inc"
   // The AFD grabber and inserter fields, in slot order (timecode/afd_fields.inc).
 #include "kivo/card/timecode/afd_fields.inc"
-  // The LTC input switch and the bits around it, in slot order (timecode/ltc_fields.inc).
+  // The LTC input switch, the bits around it and the LTC inputs' timecode and status control
+  // fields, in slot order (timecode/ltc_fields.inc).
 #include "kivo/card/timecode/ltc_fields.inc"
-  // The timecode word of LTC input `ltc` (0 or 1) into data.Low and data.High; data.DBB is set
-  // to 0. False for another index or a failed read.
-  virtual bool GetLTCInputData(uint32_t ltc, RP188Data* data);
-  virtual bool GetLTCInputData(uint32_t ltc, RP188Data& data);
-  // The LTC status control fields of LTC input `ltc` (0 or 1) in register 233, each a number
-  // 1-8 stored minus 1: the low field (bits 1-3 or 9-11) and the high field (bits 16-18 or
-  // 20-22). Only while per-channel-format mode is on; a value outside 1-8 is refused.
-  virtual bool GetLTCStatusControlLowField(uint32_t ltc, uint32_t* value);
-  virtual bool GetLTCStatusControlLowField(uint32_t ltc, uint32_t& value);
-  virtual bool SetLTCStatusControlLowField(uint32_t ltc, uint32_t value);
-  virtual bool GetLTCStatusControlHighField(uint32_t ltc, uint32_t* value);
-  virtual bool GetLTCStatusControlHighField(uint32_t ltc, uint32_t& value);
-  virtual bool SetLTCStatusControlHighField(uint32_t ltc, uint32_t value);
 
   // ---- SDI, HDMI and analog interfaces (card/interfaces/) -----------------------------------
   // Connector controls and input detection. Field operations: the setter writes the value into
