@@ -471,155 +471,19 @@ class CKIVOCard : public CKIVOWinDriverInterface {
   // Analog output control bits 0-4 and 24-31 and SDI outputs 1-2 bits 24-31, in slot order
   // (interfaces/output_control_fields.inc).
 #include "kivo/card/interfaces/output_control_fields.inc"
-  // The standard an SDI output (0-7) transmits: bits 0-2 of its control register.
-  virtual bool SetSDIOutputStandard(uint32_t output, KIVOStandard standard);
-  virtual bool GetSDIOutputStandard(uint32_t output, KIVOStandard* standard);
-  virtual bool GetSDIOutputStandard(uint32_t output, KIVOStandard& standard);
-  // The same for a fixed output 1-8.
-  virtual bool SetSDIOut1Standard(KIVOStandard standard);
-  virtual bool GetSDIOut1Standard(KIVOStandard* standard);
-  virtual bool GetSDIOut1Standard(KIVOStandard& standard);
-  virtual bool SetSDIOut2Standard(KIVOStandard standard);
-  virtual bool GetSDIOut2Standard(KIVOStandard* standard);
-  virtual bool GetSDIOut2Standard(KIVOStandard& standard);
-  virtual bool SetSDIOut3Standard(KIVOStandard standard);
-  virtual bool GetSDIOut3Standard(KIVOStandard* standard);
-  virtual bool GetSDIOut3Standard(KIVOStandard& standard);
-  virtual bool SetSDIOut4Standard(KIVOStandard standard);
-  virtual bool GetSDIOut4Standard(KIVOStandard* standard);
-  virtual bool GetSDIOut4Standard(KIVOStandard& standard);
-  virtual bool SetSDIOut5Standard(KIVOStandard standard);
-  virtual bool GetSDIOut5Standard(KIVOStandard* standard);
-  virtual bool GetSDIOut5Standard(KIVOStandard& standard);
-  virtual bool SetSDIOut6Standard(KIVOStandard standard);
-  virtual bool GetSDIOut6Standard(KIVOStandard* standard);
-  virtual bool GetSDIOut6Standard(KIVOStandard& standard);
-  virtual bool SetSDIOut7Standard(KIVOStandard standard);
-  virtual bool GetSDIOut7Standard(KIVOStandard* standard);
-  virtual bool GetSDIOut7Standard(KIVOStandard& standard);
-  virtual bool SetSDIOut8Standard(KIVOStandard standard);
-  virtual bool GetSDIOut8Standard(KIVOStandard* standard);
-  virtual bool GetSDIOut8Standard(KIVOStandard& standard);
-  // Sets SDI output 0-3's standard to that of whatever feeds it, following the crosspoint
-  // selects back (at most six steps) to a frame buffer, an SDI input or the converter. False for
-  // other outputs, a failed select read, or a source whose standard cannot be told.
-  virtual bool SetSDIOutputStandardFromSource(uint32_t output);
-  // Formats from receiver fields, without register access.
-  virtual KIVOVideoFormat GetVideoFormatFromInputFields(KIVOFrameRate rate, uint32_t scanCode,
-                                                        bool progressive);
-  virtual KIVOVideoFormat GetVideoFormatFromRateAndStandard(KIVOFrameRate rate,
-                                                            KIVOStandard standard);
-  // The older one-byte status: rate in bits 0-2 (plus `rateBit3`), code in bits 4-6.
-  virtual KIVOVideoFormat GetVideoFormatFromStatusByte(uint32_t status, uint32_t rateBit3);
-  // The format on SDI input 1-8. `progressive` tells segmented-frame signals (and 3G level B)
-  // from the interlaced ones the receiver reports alike.
-  virtual KIVOVideoFormat GetSDIIn1VideoFormat(bool progressive = false);
-  virtual KIVOVideoFormat GetSDIIn2VideoFormat(bool progressive = false);
-  virtual KIVOVideoFormat GetSDIIn3VideoFormat(bool progressive = false);
-  virtual KIVOVideoFormat GetSDIIn4VideoFormat(bool progressive = false);
-  virtual KIVOVideoFormat GetSDIIn5VideoFormat(bool progressive = false);
-  virtual KIVOVideoFormat GetSDIIn6VideoFormat(bool progressive = false);
-  virtual KIVOVideoFormat GetSDIIn7VideoFormat(bool progressive = false);
-  virtual KIVOVideoFormat GetSDIIn8VideoFormat(bool progressive = false);
-  // The format on input `index` of the device's older numbering of its inputs.
-  virtual KIVOVideoFormat GetInputVideoFormatByIndex(uint32_t index, bool progressive = false);
-  // The format on `source`; 0 for the sources that are not format inputs.
-  virtual KIVOVideoFormat GetInputVideoFormat(KIVOInputSource source, bool progressive = false);
-  // The format on SDI input `input` (0-7).
-  virtual KIVOVideoFormat GetSDIInputVideoFormat(uint32_t input, bool progressive = false);
-  virtual KIVOVideoFormat GetHDMIInputVideoFormat();
-  virtual KIVOVideoFormat GetAnalogInputVideoFormat();
-  // 525 (32) or 625 (33) when the analog receiver reports a standard-definition signal.
-  virtual KIVOVideoFormat GetAnalogInputSDFormat();
-  virtual KIVOVideoFormat GetReferenceVideoFormat();
-  // Bits 0 and 1 of SDI input `input`'s 3G status group (bit 0 flags a level B signal), and the
-  // pointer forms for inputs 1-4.
-  virtual bool GetSDIInput3GStatusFirstBit(uint32_t input, bool* flag);
-  virtual bool GetSDIInput3GStatusFirstBit(uint32_t input, bool& flag);
-  virtual bool GetSDIIn1_3GStatusFirstBit(bool* flag);
-  virtual bool GetSDIIn2_3GStatusFirstBit(bool* flag);
-  virtual bool GetSDIIn3_3GStatusFirstBit(bool* flag);
-  virtual bool GetSDIIn4_3GStatusFirstBit(bool* flag);
-  virtual bool GetSDIInput3GStatusSecondBit(uint32_t input, bool* flag);
-  virtual bool GetSDIInput3GStatusSecondBit(uint32_t input, bool& flag);
-  virtual bool GetSDIIn1_3GStatusSecondBit(bool* flag);
-  virtual bool GetSDIIn2_3GStatusSecondBit(bool* flag);
-  virtual bool GetSDIIn3_3GStatusSecondBit(bool* flag);
-  virtual bool GetSDIIn4_3GStatusSecondBit(bool* flag);
+  // The SDI outputs' standards, the input format detectors and the 3G status bits, in slot
+  // order (interfaces/sdi_format_fields.inc).
+#include "kivo/card/interfaces/sdi_format_fields.inc"
   // The positional connector fields, in slot order (interfaces/connector_fields.inc).
 #include "kivo/card/interfaces/connector_fields.inc"
-  // Direction of bidirectional SDI connector 0-7: one bit of register 256 each; any other
-  // connector number uses connector 0's bit.
-  virtual bool SetSDIDirection(uint32_t connector, bool flag);
-  virtual bool GetSDIDirection(uint32_t connector, bool* flag);
-  virtual bool GetSDIDirection(uint32_t connector, bool& flag);
-  // Bits 3, 24 and 25 of SDI output `output`'s control register.
-  virtual bool SetSDIOutputControlBit3(uint32_t output, bool flag);
-  virtual bool GetSDIOutputControlBit3(uint32_t output, bool* flag);
-  virtual bool GetSDIOutputControlBit3(uint32_t output, bool& flag);
-  virtual bool SetSDIOutputControlBit24(uint32_t output, bool flag);
-  virtual bool GetSDIOutputControlBit24(uint32_t output, bool* flag);
-  virtual bool GetSDIOutputControlBit24(uint32_t output, bool& flag);
-  virtual bool SetSDIOutputControlBit25(uint32_t output, bool flag);
-  virtual bool GetSDIOutputControlBit25(uint32_t output, bool* flag);
-  virtual bool GetSDIOutputControlBit25(uint32_t output, bool& flag);
-  // The SDI bypass watchdog. Every write of its control or time-out register is preceded by a
-  // kick (two fixed words into the kick registers); a failed kick writes nothing and answers
-  // false. Bit getters store 0 or 1 only after a successful read.
-  virtual bool KickSDIWatchdog();
-  virtual bool GetSDIWatchdogBit12(uint32_t* value);
-  virtual bool GetSDIWatchdogBit12(uint32_t& value);
-  virtual bool GetSDIWatchdogBit8(uint32_t* value);
-  virtual bool GetSDIWatchdogBit8(uint32_t& value);
-  virtual bool GetSDIWatchdogBit9(uint32_t* value);
-  virtual bool GetSDIWatchdogBit9(uint32_t& value);
-  virtual bool GetSDIWatchdogBit0(uint32_t* value);
-  virtual bool GetSDIWatchdogBit0(uint32_t& value);
-  // Writes 1 only for the value 1, else 0.
-  virtual bool SetSDIWatchdogBit0(uint32_t value);
-  virtual bool GetSDIWatchdogBit1(uint32_t* value);
-  virtual bool GetSDIWatchdogBit1(uint32_t& value);
-  virtual bool SetSDIWatchdogBit1(uint32_t value);
-  virtual bool GetSDIWatchdogBit4(bool* flag);
-  virtual bool GetSDIWatchdogBit4(bool& flag);
-  virtual bool SetSDIWatchdogBit4(bool flag);
-  virtual bool GetSDIWatchdogBit5(bool* flag);
-  virtual bool GetSDIWatchdogBit5(bool& flag);
-  virtual bool SetSDIWatchdogBit5(bool flag);
-  virtual bool GetSDIWatchdogTimeout(uint32_t* value);
-  virtual bool GetSDIWatchdogTimeout(uint32_t& value);
-  virtual bool SetSDIWatchdogTimeout(uint32_t value);
-  // The whole set-up: the getter fills `state` only when all eight reads succeed; the setter
-  // writes bit 0, bit 1, the time-out, bit 4 and bit 5 in that order and answers true only when
-  // all five writes succeeded.
-  virtual bool GetSDIWatchdogState(SDIWatchdogState* state);
-  virtual bool GetSDIWatchdogState(SDIWatchdogState& state);
-  virtual bool SetSDIWatchdogState(const SDIWatchdogState& state);
+  // The SDI connectors' direction, output control bits 3, 24 and 25 and the bypass watchdog,
+  // in slot order (interfaces/sdi_watchdog_fields.inc).
+#include "kivo/card/interfaces/sdi_watchdog_fields.inc"
   // Bits 0-3 of the DC1 register (354) as flags (convert/dc1_fields.inc).
 #include "kivo/card/convert/dc1_fields.inc"
-  // Bit 2 of SDI input `input`'s 3G status group, on devices with extended controls only.
-  virtual bool SetSDIInputControlBit(uint32_t input, bool flag);
-  virtual bool GetSDIInputControlBit(uint32_t input, bool* flag);
-  virtual bool GetSDIInputControlBit(uint32_t input, bool& flag);
-  // Bits 23 and 22 of an SDI output's control register, on devices with extended controls only.
-  virtual bool SetSDIOutputControlBit23(uint32_t output, bool flag);
-  virtual bool GetSDIOutputControlBit23(uint32_t output, bool* flag);
-  virtual bool GetSDIOutputControlBit23(uint32_t output, bool& flag);
-  virtual bool SetSDIOutputControlBit22(uint32_t output, bool flag);
-  virtual bool GetSDIOutputControlBit22(uint32_t output, bool* flag);
-  virtual bool GetSDIOutputControlBit22(uint32_t output, bool& flag);
-  // The TRS error bits of SDI input 0-7 (bit input / 16 + input of register 491); false when
-  // the read fails.
-  virtual bool GetTRSErrorStatusLow(uint32_t input);
-  virtual bool GetTRSErrorStatusHigh(uint32_t input);
-  // Serial port 0 or 1, on devices that have it. Parity 0, 1 or 2 (bits 12-13: bit 13 set reads
-  // 0, else bit 12 set 2, else 1); baud rate 38400, 19200 or 9600 (bits 16-18).
-  virtual bool SetRS422Parity(uint32_t port, uint32_t parity);
-  virtual bool GetRS422Parity(uint32_t port, uint32_t* parity);
-  virtual bool GetRS422Parity(uint32_t port, uint32_t& parity);
-  virtual bool SetRS422BaudRate(uint32_t port, uint32_t rate);
-  virtual bool GetRS422BaudRate(uint32_t port, uint32_t* rate);
-  virtual bool GetRS422BaudRate(uint32_t port, uint32_t& rate);
+  // The extended SDI controls, the TRS error bits and the RS-422 ports, in slot order
+  // (interfaces/sdi_extended_fields.inc).
+#include "kivo/card/interfaces/sdi_extended_fields.inc"
 
   // ---- Format conversion, frame sync and auxiliary control (card/convert/) ---------------------
   // The format converter, the second down converter, the two frame synchronisers, reference
@@ -1094,6 +958,7 @@ class CKIVOCard : public CKIVOWinDriverInterface {
 #undef KIVO_REGISTER_OPS
 #undef KIVO_HANDWRITTEN
 #undef KIVO_OPERATION_FORWARD
+#undef KIVO_OPERATION_DEFAULT
 #undef KIVO_AUDIO_SYSTEM_FIELD_OPS
 #undef KIVO_AUDIO_SYSTEM_FLAG_OPS
 #undef KIVO_AUDIO_SYSTEM_REGISTER_READER
@@ -1101,3 +966,4 @@ class CKIVOCard : public CKIVOWinDriverInterface {
 #undef KIVO_AUDIO_FIELD_GETTER
 #undef KIVO_AUDIO_FLAG_GETTER
 #undef KIVO_AUDIO_FIELD_OPS
+#undef KIVO_SDI_EXTENDED_FLAG_OPS

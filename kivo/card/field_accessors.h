@@ -71,12 +71,15 @@
 #define KIVO_HANDWRITTEN(Return, Name, Parameters)
 
 // ---- row kinds of audio, timecode (VPID, RP188) and the SDI interfaces ----
-// Forwarded operations answer their call. Audio system fields find their register in the
-// system's table (an index above 7 is refused without an access) and store a read value only
-// after a successful read; fixed audio fields are one masked access of their register.
+// Forwarded operations answer their call (a default argument stays in the declaration). Audio
+// system fields find their register in the system's table (an index above 7 is refused without an
+// access) and store a read value only after a successful read; fixed audio fields are one masked
+// access of their register. Extended SDI flags answer false without an access on a device without
+// extended controls.
 
 #define KIVO_OPERATION_FORWARD(Return, Name, Parameters, Call) \
   Return CKIVOCard::Name Parameters { return Call; }
+#define KIVO_OPERATION_DEFAULT(value)
 
 #define KIVO_AUDIO_SYSTEM_FIELD_OPS(Name, table, field, write)   \
   bool CKIVOCard::Set##Name(uint32_t value, uint32_t system) {   \
@@ -117,3 +120,16 @@
 #define KIVO_AUDIO_FIELD_OPS(Name, field, write)       \
   KIVO_FIELD_SETTER(Set##Name, uint32_t, field, write) \
   KIVO_AUDIO_FIELD_GETTER(Get##Name, field)
+
+#define KIVO_SDI_EXTENDED_FLAG_OPS(Name, table, field)                             \
+  bool CKIVOCard::Set##Name(uint32_t index, bool flag) {                           \
+    return DeviceSupportsExtendedControls(static_cast<uint32_t>(GetDeviceID())) && \
+           WriteChannelFlag(*this, table, index, field, flag);                     \
+  }                                                                                \
+  bool CKIVOCard::Get##Name(uint32_t index, bool* flag) {                          \
+    return flag && Get##Name(index, *flag);                                        \
+  }                                                                                \
+  bool CKIVOCard::Get##Name(uint32_t index, bool& flag) {                          \
+    return DeviceSupportsExtendedControls(static_cast<uint32_t>(GetDeviceID())) && \
+           ReadChannelFlag(*this, table, index, field, flag);                      \
+  }

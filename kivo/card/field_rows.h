@@ -54,7 +54,8 @@
 // KIVO_OPERATION_FORWARD(Return, Name, (Parameters), Call): Return Name(Parameters) that
 //   answers Call, an operation of the card written with the parameters' names (a fixed-index
 //   form of an indexed operation, such as SetSDIOut1AudioSystem calling
-//   SetSDIOutputAudioSystem(0, system)).
+//   SetSDIOutputAudioSystem(0, system)). A parameter's default argument is written
+//   KIVO_OPERATION_DEFAULT(value) after its name: the declaration gets it, the definition not.
 // KIVO_AUDIO_SYSTEM_FIELD_OPS(Name, table, field, write): bool Set##Name(uint32_t value,
 //   uint32_t system), Get##Name(uint32_t*, system), Get##Name(uint32_t&, system) on `field` of
 //   the audio system's register in `table`.
@@ -66,8 +67,12 @@
 // KIVO_AUDIO_FIELD_OPS(Name, field, write): bool Set##Name(uint32_t), Get##Name(uint32_t&);
 //   KIVO_AUDIO_FIELD_GETTER(Getter, field) and KIVO_AUDIO_FLAG_GETTER(Getter, field) are the
 //   getters alone (uint32_t& and bool&).
+// KIVO_SDI_EXTENDED_FLAG_OPS(Name, table, field): bool Set##Name(uint32_t index, bool flag),
+//   Get##Name(index, bool*), Get##Name(index, bool&) on `field` of the register of `index` in
+//   `table`, on devices with extended controls only.
 
 #define KIVO_OPERATION_FORWARD(Return, Name, Parameters, Call) virtual Return Name Parameters;
+#define KIVO_OPERATION_DEFAULT(value) = value
 #define KIVO_AUDIO_SYSTEM_FIELD_OPS(Name, table, field, write) \
   virtual bool Set##Name(uint32_t value, uint32_t system);     \
   virtual bool Get##Name(uint32_t* value, uint32_t system);    \
@@ -85,3 +90,7 @@
 #define KIVO_AUDIO_FIELD_OPS(Name, field, write)       \
   KIVO_FIELD_SETTER(Set##Name, uint32_t, field, write) \
   KIVO_AUDIO_FIELD_GETTER(Get##Name, field)
+#define KIVO_SDI_EXTENDED_FLAG_OPS(Name, table, field) \
+  virtual bool Set##Name(uint32_t index, bool flag);   \
+  virtual bool Get##Name(uint32_t index, bool* flag);  \
+  virtual bool Get##Name(uint32_t index, bool& flag);
