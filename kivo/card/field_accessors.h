@@ -74,8 +74,8 @@
 // Forwarded operations answer their call (a default argument stays in the declaration). Audio
 // system fields find their register in the system's table (an index above 7 is refused without an
 // access) and store a read value only after a successful read; fixed audio fields are one masked
-// access of their register. Extended SDI flags answer false without an access on a device without
-// extended controls.
+// access of their register. Extended audio fields and SDI flags answer false without an access on a
+// device without extended controls.
 
 #define KIVO_OPERATION_FORWARD(Return, Name, Parameters, Call) \
   Return CKIVOCard::Name Parameters { return Call; }
@@ -120,6 +120,16 @@
 #define KIVO_AUDIO_FIELD_OPS(Name, field, write)       \
   KIVO_FIELD_SETTER(Set##Name, uint32_t, field, write) \
   KIVO_AUDIO_FIELD_GETTER(Get##Name, field)
+
+#define KIVO_AUDIO_EXTENDED_FIELD_OPS(Name, table, field)                          \
+  bool CKIVOCard::Set##Name(uint32_t system, uint32_t value) {                     \
+    return DeviceSupportsExtendedControls(static_cast<uint32_t>(GetDeviceID())) && \
+           WriteCheckedChannelField(*this, table, system, field, value);           \
+  }                                                                                \
+  bool CKIVOCard::Get##Name(uint32_t system, uint32_t& value) {                    \
+    return DeviceSupportsExtendedControls(static_cast<uint32_t>(GetDeviceID())) && \
+           ReadChannelField(*this, table, system, field, value);                   \
+  }
 
 #define KIVO_SDI_EXTENDED_FLAG_OPS(Name, table, field)                             \
   bool CKIVOCard::Set##Name(uint32_t index, bool flag) {                           \

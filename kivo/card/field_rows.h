@@ -67,6 +67,9 @@
 // KIVO_AUDIO_FIELD_OPS(Name, field, write): bool Set##Name(uint32_t), Get##Name(uint32_t&);
 //   KIVO_AUDIO_FIELD_GETTER(Getter, field) and KIVO_AUDIO_FLAG_GETTER(Getter, field) are the
 //   getters alone (uint32_t& and bool&).
+// KIVO_AUDIO_EXTENDED_FIELD_OPS(Name, table, field): bool Set##Name(uint32_t system, uint32_t
+//   value), Get##Name(system, uint32_t&) on `field` of the system's register in `table`, on
+//   devices with extended controls only; the setter refuses a value wider than the field.
 // KIVO_SDI_EXTENDED_FLAG_OPS(Name, table, field): bool Set##Name(uint32_t index, bool flag),
 //   Get##Name(index, bool*), Get##Name(index, bool&) on `field` of the register of `index` in
 //   `table`, on devices with extended controls only.
@@ -90,6 +93,9 @@
 #define KIVO_AUDIO_FIELD_OPS(Name, field, write)       \
   KIVO_FIELD_SETTER(Set##Name, uint32_t, field, write) \
   KIVO_AUDIO_FIELD_GETTER(Get##Name, field)
+#define KIVO_AUDIO_EXTENDED_FIELD_OPS(Name, table, field)  \
+  virtual bool Set##Name(uint32_t system, uint32_t value); \
+  virtual bool Get##Name(uint32_t system, uint32_t& value);
 #define KIVO_SDI_EXTENDED_FLAG_OPS(Name, table, field) \
   virtual bool Set##Name(uint32_t index, bool flag);   \
   virtual bool Get##Name(uint32_t index, bool* flag);  \

@@ -1,7 +1,7 @@
 // The audio family's field operations: one definition per row of audio_fields.inc (each audio
 // system's control, source select and last-address fields, the SDI outputs' fixed-output audio
 // system forms, the fixed fields of audio system 1, the channel mapping registers and the
-// stereo compressor), and by hand the channel count, the delay fields, the PCM flags, the
+// stereo compressor, the delay fields), and by hand the channel count, the PCM flags, the
 // system's bit of register 267 and audio system 2's delay. Every per-system access finds its
 // register in the system's table and refuses an index above 7.
 
@@ -36,16 +36,6 @@ bool FromBufferSizeCode(CKIVOCard& card, uint32_t system, uint32_t (*of)(uint32_
   if (!ReadChannelField(card, kAudioControlRegs, system, kBufferSizeField, code)) return false;
   value = of(code);
   return true;
-}
-
-// A field of the system's delay register, present on devices with extended controls.
-bool SetDelay(CKIVOCard& card, uint32_t system, RegisterField field, uint32_t value) {
-  return DeviceSupportsExtendedControls(card.GetDeviceID()) &&
-         WriteCheckedChannelField(card, kAudioDelayRegs, system, field, value);
-}
-bool GetDelay(CKIVOCard& card, uint32_t system, RegisterField field, uint32_t& value) {
-  return DeviceSupportsExtendedControls(card.GetDeviceID()) &&
-         ReadChannelField(card, kAudioDelayRegs, system, field, value);
 }
 
 }  // namespace
@@ -135,19 +125,6 @@ bool CKIVOCard::GetGlobalControl2AudioBit(uint32_t system, bool& flag) {
   flag = false;
   return system < kAudioSystemCount &&
          ReadFlag(*this, kRegGlobalControl2, BitField(kFirstGlobalControl2AudioBit + system), flag);
-}
-
-bool CKIVOCard::SetAudioDelayBits0To12(uint32_t system, uint32_t value) {
-  return SetDelay(*this, system, kDelayLowField, value);
-}
-bool CKIVOCard::GetAudioDelayBits0To12(uint32_t system, uint32_t& value) {
-  return GetDelay(*this, system, kDelayLowField, value);
-}
-bool CKIVOCard::SetAudioDelayBits16To28(uint32_t system, uint32_t value) {
-  return SetDelay(*this, system, kDelayHighField, value);
-}
-bool CKIVOCard::GetAudioDelayBits16To28(uint32_t system, uint32_t& value) {
-  return GetDelay(*this, system, kDelayHighField, value);
 }
 
 bool CKIVOCard::SetPCMControl(uint32_t system, uint32_t pair, bool pcm) {
