@@ -52,9 +52,9 @@
 
 // ---- row kinds of audio, timecode (VPID, RP188) and the SDI interfaces ----
 // KIVO_OPERATION_FORWARD(Return, Name, (Parameters), Call): Return Name(Parameters) that
-//   answers Call, an operation of the card written with the parameters' names (a fixed-index
-//   form of an indexed operation, such as SetSDIOut1AudioSystem calling
-//   SetSDIOutputAudioSystem(0, system)). A parameter's default argument is written
+//   answers Call, a call written with the parameters' names: a fixed-index form of an indexed
+//   operation, such as SetSDIOut1AudioSystem calling SetSDIOutputAudioSystem(0, system), or of
+//   a helper of the defining .cc. A parameter's default argument is written
 //   KIVO_OPERATION_DEFAULT(value) after its name: the declaration gets it, the definition not.
 // KIVO_AUDIO_SYSTEM_FIELD_OPS(Name, table, field, write): bool Set##Name(uint32_t value,
 //   uint32_t system), Get##Name(uint32_t*, system), Get##Name(uint32_t&, system) on `field` of

@@ -1,6 +1,7 @@
 // Detection of the video format arriving on every input and on the reference connector. Each
 // detector reads its receiver's status register, decodes the fields (input_status_layout.h) and
-// looks the format up (video_format_lookup.h). A failed read gives format 0.
+// looks the format up (video_format_lookup.h). A failed read gives format 0. The fixed-input
+// forms (GetSDIIn1VideoFormat...) are rows of sdi_format_fields.inc.
 
 #include <algorithm>
 #include <cstdio>

@@ -1,5 +1,6 @@
 // SDI input status bits: the 3G status group of each input, its control bit, and the TRS error
-// bits. An input index above 7 is refused without an access.
+// bits. An input index above 7 is refused without an access. The fixed-input forms of the 3G
+// bits are rows of sdi_format_fields.inc.
 
 #include <optional>
 
