@@ -1,7 +1,7 @@
 #pragma once
 // Runs the built kivoctl (from $KIVO_TOOLS_DIR) with a shell-quoted argument string and
-// collects its exit status, standard output and standard error apart; or starts it as a child
-// process.
+// collects its exit status, standard output and standard error (apart or together); or starts
+// it as a child process.
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kivo::testing {
@@ -41,6 +42,17 @@ inline ToolResult RunKivoctl(const std::string& args) {
   }
   std::remove(errPath);
   return result;
+}
+
+// kivoctl's exit status and everything it printed: standard output, then standard error.
+struct ToolOutput {
+  int status = -1;
+  std::string output;
+};
+
+inline ToolOutput RunKivoctlMerged(const std::string& args) {
+  ToolResult r = RunKivoctl(args);
+  return {r.status, std::move(r.out) + r.err};
 }
 
 // Starts kivoctl with `args` as a child process whose standard output (and, when `quiet`, its
