@@ -30,6 +30,7 @@
 
 #include "kivo/card/card.h"
 #include "kivo/device/remote_client.h"
+#include "tests/support/kivoctl_run.h"
 
 namespace kivo::testing {
 
@@ -61,28 +62,10 @@ inline std::string ReadFile(const std::string& path) {
   return text.str();
 }
 
-// Runs a shell command; answers its exit status and standard output.
-struct CommandResult {
-  int status = -1;
-  std::string out;
-};
-inline CommandResult RunCommand(const std::string& command) {
-  CommandResult result;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return result;
-  char chunk[4096];
-  size_t got;
-  while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0) result.out.append(chunk, got);
-  const int status = pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
+using CommandResult = ToolResult;
 
 // kivoctl from the build tree (KIVO_TOOLS_DIR), with the given arguments.
-inline std::string Kivoctl(const std::string& arguments) {
-  const char* dir = std::getenv("KIVO_TOOLS_DIR");
-  return std::string(dir ? dir : ".") + "/kivoctl " + arguments;
-}
+inline std::string Kivoctl(const std::string& arguments) { return KivoctlPath() + " " + arguments; }
 
 // The real kivod serving the cards of the current KIVO_SIM_DIR on a loopback address of this
 // test case. Killed when destroyed (also when the test fails), and with the test process.
