@@ -3,6 +3,7 @@
 // collects its exit status, standard output and standard error (apart or together); or starts
 // it as a child process; or runs any shell command and collects its standard output.
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,6 +56,15 @@ inline ToolResult RunKivoctl(const std::string& args) {
   }
   std::remove(errPath);
   return result;
+}
+
+// Checks that a run was refused as bad input: exit status 2, nothing on standard output and
+// one line on standard error.
+inline void ExpectRefusedInOneLine(const ToolResult& r) {
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(r.out.empty()) << r.out;
+  ASSERT_FALSE(r.err.empty());
+  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "expected one line: " << r.err;
 }
 
 // kivoctl's exit status and everything it printed: standard output, then standard error.

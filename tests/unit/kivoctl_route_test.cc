@@ -172,10 +172,8 @@ TEST_F(KivoctlRoute, BadInputIsOneLineExitTwoAndWritesNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
     const Result r = Kivoctl(c.args);
-    EXPECT_EQ(r.status, 2);
-    EXPECT_TRUE(r.out.empty()) << r.out;
+    kivo::testing::ExpectRefusedInOneLine(r);
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "expected one line: " << r.err;
     EXPECT_EQ(Selects(), before);
   }
 }
