@@ -181,6 +181,35 @@ void RunChannel(const GlobalOptions& options, uint32_t channel, const ChannelReq
   PrintJsonIf(options, ShowChannel(options, *card, channel));
 }
 
+// The help texts of a command that reads or programs one format of a channel.
+struct FormatCommandHelp {
+  const char* name;
+  const char* command;  // of the command itself
+  const char* get;
+  const char* set;
+  const char* format;   // of the FORMAT argument
+  const char* channel;  // of --channel
+};
+
+// `NAME get` and `NAME set FORMAT`, both on the channel of --channel (into `channel`), and
+// `NAME` alone, which shows what get shows; set's FORMAT goes into `format`. `show` prints the
+// channel's format (numbered from 0). Answers the set command, for its caller's callback.
+CLI::App* AddFormatGetSet(CLI::App& app, const FormatCommandHelp& help, int& channel,
+                          std::string& format, std::function<void(uint32_t)> show) {
+  auto* command = app.add_subcommand(help.name, help.command);
+  auto* get = command->add_subcommand("get", help.get);
+  auto* set = command->add_subcommand("set", help.set);
+  set->add_option("FORMAT", format, help.format)->required();
+  for (auto* cmd : {get, set})
+    cmd->add_option("--channel,-c", channel, help.channel)
+        ->check(NumberIn("channel", 1, 8))
+        ->capture_default_str();
+  auto showChannel = [show, &channel] { show(CheckedChannel(channel)); };
+  get->callback(showChannel);
+  ShowWhenBare(command, showChannel);
+  return set;
+}
+
 }  // namespace
 
 json ShowChannels(const GlobalOptions& options) {
@@ -196,20 +225,17 @@ void AddFormatCommands(CLI::App& app, GlobalOptions& options) {
   static std::string value;
   static ChannelRequest request;
 
-  auto* format = app.add_subcommand("format", "Read or program a channel's video format");
-  auto* formatGet = format->add_subcommand("get", "Show the video format");
-  auto* formatSet = format->add_subcommand("set", "Program a video format (name or number)");
-  formatSet->add_option("FORMAT", value, "Video format, e.g. \"1080i 50.00\" or 1")->required();
-  for (auto* cmd : {formatGet, formatSet})
-    cmd->add_option("--channel,-c", channel, "Channel 1-8 (per-channel-format mode only)")
-        ->check(NumberIn("channel", 1, 8))
-        ->capture_default_str();
-  auto showFormat = [&options] {
-    auto card = OpenCard(options);
-    PrintVideoFormat(options, *card, CheckedChannel(channel));
-  };
-  formatGet->callback(showFormat);
-  ShowWhenBare(format, showFormat);
+  auto* formatSet = AddFormatGetSet(app,
+                                    {.name = "format",
+                                     .command = "Read or program a channel's video format",
+                                     .get = "Show the video format",
+                                     .set = "Program a video format (name or number)",
+                                     .format = "Video format, e.g. \"1080i 50.00\" or 1",
+                                     .channel = "Channel 1-8 (per-channel-format mode only)"},
+                                    channel, value, [&options](uint32_t index) {
+                                      auto card = OpenCard(options);
+                                      PrintVideoFormat(options, *card, index);
+                                    });
   formatSet->callback([&options] {
     const uint32_t index = CheckedChannel(channel);
     const KIVOVideoFormat wanted = ParseVideoFormat(value);
@@ -225,20 +251,17 @@ void AddFormatCommands(CLI::App& app, GlobalOptions& options) {
     PrintVideoFormat(options, *card, programmed);
   });
 
-  auto* fb = app.add_subcommand("fbformat", "Read or program a channel's frame-buffer format");
-  auto* fbGet = fb->add_subcommand("get", "Show the frame-buffer format");
-  auto* fbSet = fb->add_subcommand("set", "Program a frame-buffer format (name or number)");
-  fbSet->add_option("FORMAT", value, "Frame-buffer format, e.g. ARGB or 2")->required();
-  for (auto* cmd : {fbGet, fbSet})
-    cmd->add_option("--channel,-c", channel, "Channel 1-8")
-        ->check(NumberIn("channel", 1, 8))
-        ->capture_default_str();
-  auto showFrameBufferFormat = [&options] {
-    auto card = OpenCard(options);
-    PrintFrameBufferFormat(options, *card, CheckedChannel(channel));
-  };
-  fbGet->callback(showFrameBufferFormat);
-  ShowWhenBare(fb, showFrameBufferFormat);
+  auto* fbSet = AddFormatGetSet(app,
+                                {.name = "fbformat",
+                                 .command = "Read or program a channel's frame-buffer format",
+                                 .get = "Show the frame-buffer format",
+                                 .set = "Program a frame-buffer format (name or number)",
+                                 .format = "Frame-buffer format, e.g. ARGB or 2",
+                                 .channel = "Channel 1-8"},
+                                channel, value, [&options](uint32_t index) {
+                                  auto card = OpenCard(options);
+                                  PrintFrameBufferFormat(options, *card, index);
+                                });
   fbSet->callback([&options] {
     const uint32_t index = CheckedChannel(channel);
     const KIVOFrameBufferFormat wanted = ParseFrameBufferFormat(value);
