@@ -1,7 +1,7 @@
 #pragma once
-// A CKIVOCard opened on board 0 of the test's own card directory (enumeration creates that
-// board blank), with the card's image mapped beside it for setting up registers and faults
-// behind the library's back and for checking what the library wrote.
+// Fixtures of a CKIVOCard opened on board 0 of the test's own card directory, with the card's
+// image at hand for setting up registers and faults behind the library's back and for checking
+// what the library wrote.
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,12 @@
 
 #include "kivo/card/card.h"
 #include "kivo/sim/sim_store.h"
+#include "tests/support/sim_card.h"
 #include "tests/support/sim_dir.h"
 
 namespace kivo::testing {
+
+// Board 0 as enumeration creates it (blank, of the default model), opened and mapped.
 
 class OpenedCardTest : public SimCardTest {
  protected:
@@ -36,6 +39,23 @@ class OpenedCardTest : public SimCardTest {
     sim::StoreWord(slots[0], reg);
     sim::StoreWord(Header().faultsArmed, 1);
   }
+};
+
+// Board 0 as the model each test opens (the one card of the directory).
+class ModelCardTest : public SimCardTest {
+ protected:
+  // Makes board 0 a fresh blank card of `device` in place of any card before, and opens it.
+  void Open(uint32_t device) {
+    card_.reset();
+    sim_.reset();
+    RemoveAllCards(sim_dir_);
+    sim_ = std::make_unique<SimCard>(device);
+    card_ = std::make_unique<CKIVOCard>(0);
+    ASSERT_TRUE(card_->IsOpen());
+  }
+
+  std::unique_ptr<SimCard> sim_;
+  std::unique_ptr<CKIVOCard> card_;
 };
 
 }  // namespace kivo::testing
