@@ -15,10 +15,7 @@ namespace {
 using Result = kivo::testing::ToolOutput;
 const auto Kivoctl = kivo::testing::RunKivoctlMerged;
 
-class KivoctlFormat : public kivo::testing::SimCardTest {
- protected:
-  kivo::testing::SimCard sim_{0x10538200};
-};
+class KivoctlFormat : public kivo::testing::TempestCardTest {};
 
 TEST_F(KivoctlFormat, FormatSetByNameOrNumberProgramsTheChannel) {
   Result r = Kivoctl("--json format set '4x2048x1080p 25.00'");

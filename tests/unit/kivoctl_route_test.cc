@@ -20,7 +20,7 @@ namespace {
 using Result = kivo::testing::ToolResult;
 constexpr auto Kivoctl = kivo::testing::RunKivoctl;
 
-class KivoctlRoute : public kivo::testing::SimCardTest {
+class KivoctlRoute : public kivo::testing::TempestCardTest {
  protected:
   // Every crosspoint select register, whole.
   std::map<uint32_t, uint32_t> Selects() const {
@@ -34,8 +34,6 @@ class KivoctlRoute : public kivo::testing::SimCardTest {
     if (!content.empty()) std::ofstream(path) << content;
     return path;
   }
-
-  kivo::testing::SimCard sim_{0x10538200};
 };
 
 TEST_F(KivoctlRoute, SetShowsInTheRegisterAndInBothTextForms) {
