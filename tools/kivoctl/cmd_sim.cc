@@ -355,9 +355,8 @@ void AddSimCommands(CLI::App& app, GlobalOptions& options) {
     const std::string path = kivo::sim::CreateCard(
         id, slot, &error, blankCreate ? kivo::sim::PowerOn::kBlank : kivo::sim::PowerOn::kBooted);
     if (path.empty()) throw CommandError(error);
-    const auto cards = kivo::sim::ListCards();
-    for (size_t board = 0; board < cards.size(); ++board)
-      if (cards[board] == path) PrintCreated(options, board, id, path);
+    if (const int board = kivo::sim::BoardOfCard(path); board >= 0)
+      PrintCreated(options, static_cast<size_t>(board), id, path);
   });
 
   sim->add_subcommand("list", "List the simulated cards and their faults")->callback([&options] {
