@@ -181,33 +181,86 @@ void RunChannel(const GlobalOptions& options, uint32_t channel, const ChannelReq
   PrintJsonIf(options, ShowChannel(options, *card, channel));
 }
 
-// The help texts of a command that reads or programs one format of a channel.
-struct FormatCommandHelp {
+// Programs the video format `text` (a name or number) for channel `index` and shows the
+// channel that runs it.
+void ProgramVideoFormat(const GlobalOptions& options, uint32_t index, const std::string& text) {
+  const KIVOVideoFormat wanted = ParseVideoFormat(text);
+  auto card = OpenCard(options);
+  // Outside per-channel-format mode every channel runs channel 1's format: say so when
+  // another channel was named, and show channel 1.
+  const uint32_t programmed = card->IsMultiFormatActive() ? index : 0;
+  if (programmed != index)
+    std::fprintf(stderr,
+                 "kivoctl: the card is not in per-channel-format mode: the format was "
+                 "programmed on channel 1, which every channel follows\n");
+  card->SetVideoFormat(wanted, false, false, programmed);
+  PrintVideoFormat(options, *card, programmed);
+}
+
+// Programs the frame-buffer format `text` (a name or number) on channel `index` and shows it.
+void ProgramFrameBufferFormat(const GlobalOptions& options, uint32_t index,
+                              const std::string& text) {
+  const KIVOFrameBufferFormat wanted = ParseFrameBufferFormat(text);
+  auto card = OpenCard(options);
+  if (!card->SetFrameBufferFormat(index, wanted))
+    throw CommandError("the card refused frame-buffer format " + std::to_string(wanted) +
+                       " on channel " + std::to_string(index + 1));
+  PrintFrameBufferFormat(options, *card, index);
+}
+
+// A command that reads or programs one format of a channel: its name and help texts, and the
+// operations that show and program the format (channel numbered from 0).
+struct FormatCommand {
   const char* name;
-  const char* command;  // of the command itself
-  const char* get;
-  const char* set;
-  const char* format;   // of the FORMAT argument
-  const char* channel;  // of --channel
+  const char* help;
+  const char* getHelp;
+  const char* setHelp;
+  const char* formatHelp;   // of the FORMAT argument
+  const char* channelHelp;  // of --channel
+  void (*show)(const GlobalOptions&, CKIVOCard&, uint32_t channel);
+  void (*program)(const GlobalOptions&, uint32_t channel, const std::string& format);
 };
 
-// `NAME get` and `NAME set FORMAT`, both on the channel of --channel (into `channel`), and
-// `NAME` alone, which shows what get shows; set's FORMAT goes into `format`. `show` prints the
-// channel's format (numbered from 0). Answers the set command, for its caller's callback.
-CLI::App* AddFormatGetSet(CLI::App& app, const FormatCommandHelp& help, int& channel,
-                          std::string& format, std::function<void(uint32_t)> show) {
-  auto* command = app.add_subcommand(help.name, help.command);
-  auto* get = command->add_subcommand("get", help.get);
-  auto* set = command->add_subcommand("set", help.set);
-  set->add_option("FORMAT", format, help.format)->required();
+constexpr FormatCommand kFormatCommands[] = {
+    {.name = "format",
+     .help = "Read or program a channel's video format",
+     .getHelp = "Show the video format",
+     .setHelp = "Program a video format (name or number)",
+     .formatHelp = "Video format, e.g. \"1080i 50.00\" or 1",
+     .channelHelp = "Channel 1-8 (per-channel-format mode only)",
+     .show = PrintVideoFormat,
+     .program = ProgramVideoFormat},
+    {.name = "fbformat",
+     .help = "Read or program a channel's frame-buffer format",
+     .getHelp = "Show the frame-buffer format",
+     .setHelp = "Program a frame-buffer format (name or number)",
+     .formatHelp = "Frame-buffer format, e.g. ARGB or 2",
+     .channelHelp = "Channel 1-8",
+     .show = PrintFrameBufferFormat,
+     .program = ProgramFrameBufferFormat},
+};
+
+// `NAME get` and `NAME set FORMAT`, both on the channel of --channel (kept in `channel`), and
+// `NAME` alone, which shows what get shows; set's FORMAT is kept in `format`.
+void AddFormatCommand(CLI::App& app, const GlobalOptions& options, const FormatCommand& f,
+                      int& channel, std::string& format) {
+  auto* command = app.add_subcommand(f.name, f.help);
+  auto* get = command->add_subcommand("get", f.getHelp);
+  auto* set = command->add_subcommand("set", f.setHelp);
+  set->add_option("FORMAT", format, f.formatHelp)->required();
   for (auto* cmd : {get, set})
-    cmd->add_option("--channel,-c", channel, help.channel)
+    cmd->add_option("--channel,-c", channel, f.channelHelp)
         ->check(NumberIn("channel", 1, 8))
         ->capture_default_str();
-  auto showChannel = [show, &channel] { show(CheckedChannel(channel)); };
-  get->callback(showChannel);
-  ShowWhenBare(command, showChannel);
-  return set;
+  auto show = [&options, &f, &channel] {
+    const uint32_t index = CheckedChannel(channel);
+    auto card = OpenCard(options);
+    f.show(options, *card, index);
+  };
+  get->callback(show);
+  ShowWhenBare(command, show);
+  set->callback(
+      [&options, &f, &channel, &format] { f.program(options, CheckedChannel(channel), format); });
 }
 
 }  // namespace
@@ -225,52 +278,7 @@ void AddFormatCommands(CLI::App& app, GlobalOptions& options) {
   static std::string value;
   static ChannelRequest request;
 
-  auto* formatSet = AddFormatGetSet(app,
-                                    {.name = "format",
-                                     .command = "Read or program a channel's video format",
-                                     .get = "Show the video format",
-                                     .set = "Program a video format (name or number)",
-                                     .format = "Video format, e.g. \"1080i 50.00\" or 1",
-                                     .channel = "Channel 1-8 (per-channel-format mode only)"},
-                                    channel, value, [&options](uint32_t index) {
-                                      auto card = OpenCard(options);
-                                      PrintVideoFormat(options, *card, index);
-                                    });
-  formatSet->callback([&options] {
-    const uint32_t index = CheckedChannel(channel);
-    const KIVOVideoFormat wanted = ParseVideoFormat(value);
-    auto card = OpenCard(options);
-    // Outside per-channel-format mode every channel runs channel 1's format: say so when
-    // another channel was named, and show channel 1.
-    const uint32_t programmed = card->IsMultiFormatActive() ? index : 0;
-    if (programmed != index)
-      std::fprintf(stderr,
-                   "kivoctl: the card is not in per-channel-format mode: the format was "
-                   "programmed on channel 1, which every channel follows\n");
-    card->SetVideoFormat(wanted, false, false, programmed);
-    PrintVideoFormat(options, *card, programmed);
-  });
-
-  auto* fbSet = AddFormatGetSet(app,
-                                {.name = "fbformat",
-                                 .command = "Read or program a channel's frame-buffer format",
-                                 .get = "Show the frame-buffer format",
-                                 .set = "Program a frame-buffer format (name or number)",
-                                 .format = "Frame-buffer format, e.g. ARGB or 2",
-                                 .channel = "Channel 1-8"},
-                                channel, value, [&options](uint32_t index) {
-                                  auto card = OpenCard(options);
-                                  PrintFrameBufferFormat(options, *card, index);
-                                });
-  fbSet->callback([&options] {
-    const uint32_t index = CheckedChannel(channel);
-    const KIVOFrameBufferFormat wanted = ParseFrameBufferFormat(value);
-    auto card = OpenCard(options);
-    if (!card->SetFrameBufferFormat(index, wanted))
-      throw CommandError("the card refused frame-buffer format " + std::to_string(wanted) +
-                         " on channel " + std::to_string(index + 1));
-    PrintFrameBufferFormat(options, *card, index);
-  });
+  for (const FormatCommand& f : kFormatCommands) AddFormatCommand(app, options, f, channel, value);
 
   auto* ch = app.add_subcommand("channel", "Show or set a channel's mode and frame numbers");
   ch->add_option("--channel,-c", channel, "Channel 1-8")
