@@ -158,6 +158,25 @@ class RemoteCard : public CKIVOCard {
   int socket() const { return _sockfd; }
 };
 
+// One multiple read of the three `infos` that fails on the register of the second: checks the
+// answer, the debug line and failing register it names, the value the first element takes
+// (`firstValue`), and that the second and third keep the values they had.
+inline void ExpectMultiReadFailsAtSecond(const RemoteCard& card, RegisterInfo (&infos)[3],
+                                         uint32_t firstValue) {
+  const uint32_t failing = infos[1].registerNum;
+  const uint32_t kept[] = {infos[1].registerValue, infos[2].registerValue};
+  uint32_t failed = 0;
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(remote::ReadRegisters(card.link(), 3, &failed, infos), remote::kResultMultiFailed);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "Read register multi failed on remote side on register number " +
+                std::to_string(failing) + ".\n");
+  EXPECT_EQ(failed, failing);
+  EXPECT_EQ(infos[0].registerValue, firstValue);
+  EXPECT_EQ(infos[1].registerValue, kept[0]);
+  EXPECT_EQ(infos[2].registerValue, kept[1]);
+}
+
 // A raw TCP connection to a server, for bytes no client would send.
 class RawClient {
  public:
