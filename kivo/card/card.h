@@ -50,18 +50,8 @@ class CKIVOCard : public CKIVOWinDriverInterface {
 #include "kivo/card/identity/identity_fields.inc"
 
   // ---- Register batches (register_batch.cc) --------------------------------------------------
-  // Reads every register of the set whole, in one driver message when the driver takes it, else
-  // one by one. `values` is cleared first and holds every register read; true when all were.
-  virtual bool ReadRegisters(const std::set<uint32_t>& registerNumbers,
-                             std::map<uint32_t, uint32_t>& values);
-  // Writes the fields in order, in one driver message when the driver takes it, else one by one
-  // (every element is attempted). False, after a "## DEBUG:" line on standard error, when any
-  // write failed.
-  virtual bool WriteRegisters(const std::vector<RegisterInfo>& registerInfos);
-  // The same, also naming the 0-based indexes of the elements whose writes failed, in order
-  // (empty when all succeeded): what kivod answers a remote batch with.
-  bool WriteRegisters(const std::vector<RegisterInfo>& registerInfos,
-                      std::vector<uint32_t>& failedIndexes);
+  // Their operations in slot order (register_batch.inc).
+#include "kivo/card/register_batch.inc"
 
   // ---- Video processors and mixers (vidproc.cc) ---------------------------------------------
   // Their operations in slot order (vidproc/vidproc_fields.inc).
@@ -151,18 +141,9 @@ class CKIVOCard : public CKIVOWinDriverInterface {
   // field; the getter reads it back and leaves its output untouched on failure; a getter taking a
   // pointer answers false for null, else reads like the next one. Flags are written as 1 or 0.
 
-  // The FPGA design the formats in play call for on the converter card (0x10196500): 9-12, or 0
-  // for no change (another device, the switch blocked by bit 30 of virtual register 10100, the
-  // design already loaded, or `force` false while virtual register 10270 does not read 1). The
-  // formats are `format` (the format programmed on channel 1 for 0) against the one in virtual
-  // register 10020; in capture mode the signal on SDI input 1 (input 2 when virtual register
-  // 10021 reads 1) decides which side is the source.
-  virtual uint32_t GetDesignForFormat(uint32_t deviceID, KIVOVideoFormat format, bool force);
-  // The converter's fields and the values the driver keeps, in slot order (convert_fields.inc).
+  // The converter's fields, the design switch and the values the driver keeps, in slot order
+  // (convert_fields.inc).
 #include "kivo/card/convert/convert_fields.inc"
-  // Loads the design that GetDesignForFormat(GetDeviceID(), format, false) answers; true only
-  // when it answered a design and the load succeeded.
-  virtual bool SwitchDesignForFormat(KIVOVideoFormat format);
 
   // ---- Channel interrupts and auto-circulation (interrupts/) ----------------------------------
   // Interrupts by frame-buffer channel (0-7; an index above 7 is refused without a call) and by
@@ -198,46 +179,8 @@ class CKIVOCard : public CKIVOWinDriverInterface {
   virtual bool GetSourceOf##name(uint32_t* output);
 #include "kivo/card/routing/select_accessors.inc"
 
-  // Sets `output` to 0, then reads the input's source when its field is usable; false (without
-  // an access) when it is not, or when the read fails.
-  virtual bool ReadSourceOf(int32_t input, uint32_t& output);
-  // Writes `output` into the input's usable field; answers the write's result. False without an
-  // access for an input without a usable field (41-44 and 127 among them) or an output ID the
-  // field cannot hold (above 255; above 1 for input 131).
-  virtual bool Connect(int32_t input, uint32_t output);
-  // Connect(input, 0): the input shows black.
-  virtual bool UnrouteInput(int32_t input);
-  // `fed` = the input's source is not black. Leaves `fed` untouched and answers false when the
-  // source cannot be read.
-  virtual bool IsInputFed(int32_t input, bool& fed);
-  // Sets `fed` to false, reads the source; on success `fed` tells whether it is `output`.
-  virtual bool IsInputFedBy(int32_t input, uint32_t output, bool& fed);
-  // `may` = Connect(input, output) would be accepted on this device (no access but the device
-  // ID). Answers false only when the device ID cannot be read.
-  virtual bool MayConnect(int32_t input, uint32_t output, bool& may);
-  // Applies the router's connections as one register batch (WriteRegisters), after clearing
-  // every select first when `replace` is set (false, and nothing more written, when that
-  // fails). The whole route is checked before the first write: false, writing nothing, when a
-  // connection's output does not fit its field. Connections whose input has no usable field on
-  // this device are skipped. Answers the writes' result.
-  virtual bool ApplyRouter(const CKIVOSignalRouter& router, bool replace = false);
-  // Writes 0 to the whole of every crosspoint select register (kXptSelectGroupRegs) the device
-  // implements, as one batch; registers above DeviceMaxRegisterNumber are skipped. True when
-  // every write succeeded.
-  virtual bool ClearAllSelects();
-  // Empties the router, then fills it with every connection with a non-black source among the
-  // inputs of the widgets the device has, read as one batch (ReadRegisters). False when the
-  // select registers could not be read (the router is then left empty).
-  virtual bool CaptureRouting(CKIVOSignalRouter& router);
-  // Empties the router, then walks upstream from SDI output `channel` + 1 (channel 0-7, else
-  // false): each connected input is recorded and the inputs of the widget feeding it (when the
-  // device has that widget) are visited next; every input is visited once, so loops end. The
-  // selects are read as one batch; false when they cannot be read (router left empty).
-  virtual bool CaptureChannelRouting(uint32_t channel, CKIVOSignalRouter& router);
-  // Writes the table's entries (register, value, mask, shift) as one batch. False for a null
-  // table or a count above 32 (nothing written); true at once for count 0; else true when every
-  // write succeeded.
-  virtual bool WriteRoutingTable(const RoutingTable* table);
+  // The routing operations, in slot order (routing/route_ops.inc).
+#include "kivo/card/routing/route_ops.inc"
 
  private:
   // Brings frameBufferSize and numFrameBuffers up to date from the card's current settings.

@@ -165,7 +165,7 @@ struct PeerLink {
 
 std::vector<RegisterInfo> Writes(uint32_t count) {
   std::vector<RegisterInfo> writes;
-  for (uint32_t i = 0; i < count; ++i) writes.push_back({1000 + i, i * 3, 0xFF << (i % 4), i % 4});
+  for (uint32_t i = 0; i < count; ++i) writes.push_back({1000 + i, i * 3, 0xFFu << (i % 4), i % 4});
   return writes;
 }
 
