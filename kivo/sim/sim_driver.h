@@ -51,6 +51,8 @@ class SimDriver : public platform::DriverPort {
   platform::DeviceHandle Open(const std::string& path, bool shared) override;
   void Close(platform::DeviceHandle handle) override;
   bool Ioctl(platform::DeviceHandle handle, uint32_t code, platform::IoctlBuffer& io) override;
+  // Every copy between host and frame memory goes through CopyCardMemory, which honours them.
+  bool MovesHostStreams() const override { return true; }
 };
 
 // The process-wide simulated driver.

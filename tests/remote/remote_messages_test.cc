@@ -38,7 +38,8 @@ TEST(RemoteMessages, EveryTypeHasARowAndEveryRowItsSeeds) {
       kivod::Request decoded;
       std::string reason;
       ASSERT_TRUE(
-          kivod::DecodeRequest(request.data(), request.size(), kNewestVersion, decoded, reason))
+          kivod::DecodeRequest(request.data(), request.size(), request.size(), kNewestVersion,
+                               decoded, reason))
           << reason;
       EXPECT_EQ(decoded.type, type);
 
