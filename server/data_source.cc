@@ -45,7 +45,7 @@ bool DataSource::Finish() {
 bool DataSource::Receive(uint8_t* to, size_t n) {
   if (tail_.socket < 0) return false;
   while (n > 0) {
-    const ssize_t got = recv(tail_.socket, to, n, MSG_WAITALL);
+    const ssize_t got = recv(tail_.socket, to, n, 0);
     if (got > 0) {
       to += got;
       n -= static_cast<size_t>(got);

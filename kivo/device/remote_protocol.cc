@@ -231,7 +231,7 @@ bool SendPacket(int socket, const PacketBuffer& packet, size_t size, const void*
     msghdr message{};
     message.msg_iov = &parts[first];
     message.msg_iovlen = 2 - first;
-    const ssize_t sent = sendmsg(socket, &message, MSG_NOSIGNAL);
+    const ssize_t sent = sendmsg(socket, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (sent < 0 && errno == EINTR) continue;
     if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -24,7 +24,8 @@ class HostStream {
 
 // Reserves `bytes` bytes of address space that no memory backs (touching it faults) and stands
 // `stream` in for them on this thread while it lives. A transfer whose host range starts at
-// address() and lies inside the reservation moves through the stream.
+// address() and lies inside the reservation moves through the stream. One stream at a time per
+// thread: while one lives, another gets no address.
 class ScopedHostStream;
 HostStream* HostStreamFor(const void* address, uint64_t bytes);
 
@@ -44,7 +45,6 @@ class ScopedHostStream {
   void* address_;
   uint64_t bytes_;
   HostStream& stream_;
-  ScopedHostStream* outer_;  // the stream this one hides on the thread, if any
 };
 
 // The stream standing in on this thread for a host range of `bytes` bytes at `address`, or
