@@ -103,8 +103,9 @@ BENCHMARK(BM_AbsoluteSleepToVertical)->Iterations(300)->Unit(benchmark::kMillise
 struct RatioAtExit {
   ~RatioAtExit() {
     if (g_waitMedianUs > 0 && g_floorMedianUs > 0)
-      std::printf("ratio vertical wait median / absolute sleep median = %.2f  (goal: at most 1.5)\n",
-                  g_waitMedianUs / g_floorMedianUs);
+      std::printf(
+          "ratio vertical wait median / absolute sleep median = %.2f  (goal: at most 1.5)\n",
+          g_waitMedianUs / g_floorMedianUs);
   }
 } g_ratioAtExit;
 

@@ -164,9 +164,8 @@ void Serve() {
     });
   };
   for (uint32_t ac = 0; ac < 18; ++ac)
-    client.Ask(kMsgGetACQ, kGetACQBodyBytes, [&](Body& b) {
-      b.SetWord(word::kHandle, h), b.SetWord(word::kAcChannel, ac);
-    });
+    client.Ask(kMsgGetACQ, kGetACQBodyBytes,
+               [&](Body& b) { b.SetWord(word::kHandle, h), b.SetWord(word::kAcChannel, ac); });
   client.Ask(kMsgACInitQ, kACInitBodyBytes, [&](Body& b) {
     b.SetWord(word::kHandle, h), b.SetWord(word::kInitChannel, kivo::kAcInputChannels[0]);
     b.SetWord(word::kInitLastFrame, 3), b.SetWord(word::kInitCount, 1);

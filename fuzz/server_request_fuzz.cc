@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kivod::Request request;
     std::string reason;
     if (!kivod::DecodeRequest(packet.data(), packet.size(), packet.size(), serverVersion, request,
-                             reason))
+                              reason))
       continue;
     for (size_t i = 0; i * 4 < request.body.capacity(); ++i) sink = sink ^ request.body.Word(i);
     if (request.type == kMsgReadMQ || request.type == kMsgWriteMQ) {

@@ -53,7 +53,7 @@ bool DataSource::Receive(uint8_t* to, size_t n) {
       return false;
     }
     if (n > 0 && ((tail_.stop && tail_.stop->load(std::memory_order_relaxed)) ||
-         std::chrono::steady_clock::now() > tail_.deadline))
+                  std::chrono::steady_clock::now() > tail_.deadline))
       return false;
   }
   return true;

@@ -16,9 +16,9 @@
 namespace kivod {
 
 struct Request {
-  int32_t version = 0;      // the header's version word; the reply speaks the same version
-  uint32_t type = 0;        // the message type (a request: even)
-  kivo::remote::Body body;  // exactly the body bytes the packet carries, without a data block
+  int32_t version = 0;            // the header's version word; the reply speaks the same version
+  uint32_t type = 0;              // the message type (a request: even)
+  kivo::remote::Body body;        // exactly the body bytes the packet carries, without a data block
   const uint8_t* data = nullptr;  // the data block's received bytes (inside the packet)
   size_t dataPresent = 0;         // how many of them there are
   size_t dataBytes = 0;           // the whole block, as the data length word says

@@ -323,8 +323,8 @@ bool Dma(CKIVOTestPattern& device, const Body& request, Body&, DataBlocks& data)
   } t{device, engine, frame, offset, bytes, toHost == 1, request.Word(word::kDmaFinal) != 0};
   const HostTransfer run = [](void* context, void* host) {
     const Transfer& t = *static_cast<Transfer*>(context);
-    return t.device.DmaTransfer(t.engine, t.toHost, t.frame, static_cast<uint32_t*>(host),
-                                t.offset, t.bytes, t.final);
+    return t.device.DmaTransfer(t.engine, t.toHost, t.frame, static_cast<uint32_t*>(host), t.offset,
+                                t.bytes, t.final);
   };
   return toHost ? TransferToReply(data, bytes, run, &t) : TransferFromRequest(data, run, &t);
 }

@@ -10,10 +10,10 @@
 #include <string>
 
 #include "kivo/device/remote_protocol.h"
+#include "kivo/signals/test_pattern.h"
 #include "server/byte_buffer.h"
 #include "server/data_source.h"
 #include "server/log.h"
-#include "kivo/signals/test_pattern.h"
 
 namespace kivod {
 

@@ -19,8 +19,7 @@ class Reservation {
     if (address_) munmap(address_, bytes_);
     address_ = nullptr;
     bytes_ = 0;
-    void* at =
-        mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    void* at = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (at == MAP_FAILED) return nullptr;
     address_ = at;
     bytes_ = bytes;

@@ -17,7 +17,7 @@ struct SimHandle {
   int fd = -1;          // holds the share lock of the open
   uint32_t serial = 0;  // this open's number in the process (1, 2, ...), never reused
   std::shared_ptr<SimMapping> mapping;
-  SimMemoryWindows windows;  // card memory mapped through this open
+  SimMemoryWindows windows;         // card memory mapped through this open
   uint32_t subscriptions[41] = {};  // event handle subscribed per interrupt type (0: none)
   const SimCardView& card() const { return mapping->view(); }
 };

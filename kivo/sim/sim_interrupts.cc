@@ -113,8 +113,8 @@ void RunLine(InterruptLine* line) {
   while (!line->subscriptions.empty()) {
     const uint64_t next = ServeLine(*line, MonotonicNs());
     if (next <= MonotonicNs()) continue;
-    line->changed.wait_until(
-        lock, std::chrono::steady_clock::time_point(std::chrono::nanoseconds(next)));
+    line->changed.wait_until(lock,
+                             std::chrono::steady_clock::time_point(std::chrono::nanoseconds(next)));
   }
   line->threadRunning = false;
 }

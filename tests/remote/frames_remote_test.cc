@@ -463,12 +463,16 @@ TEST_F(KivodFrames, AFrameCutShortIsNeverReportedAsWritten) {
     std::vector<std::pair<size_t, uint32_t>> words;
   };
   const Case cases[] = {
-      {"a DMA write", kMsgDmaQ, kDmaQBodyBytes,
+      {"a DMA write",
+       kMsgDmaQ,
+       kDmaQBodyBytes,
        {{word::kDmaEngine, 1},
         {word::kDmaFrame, 2},
         {word::kDmaBytes, frameBytes},
         {word::kDmaDataLength, frameBytes}}},
-      {"an output transfer", kMsgACXferQ, kACXferQBodyBytes,
+      {"an output transfer",
+       kMsgACXferQ,
+       kACXferQBodyBytes,
        {{word::kXferCommand, kAcTransfer},
         {word::kXferChannel, out1},
         {word::kXferDataLength, frameBytes}}},
@@ -483,8 +487,8 @@ TEST_F(KivodFrames, AFrameCutShortIsNeverReportedAsWritten) {
     const std::vector<uint8_t> request = Packet(kFrameVersion, c.type, c.bodyBytes, words, data);
     // Inside the fixed part, inside the data block twice, then three quarters and no more.
     size_t at = 0;
-    for (size_t end : {kHeaderSize + 20, size_t{100000}, request.size() / 2,
-                       request.size() / 4 * 3}) {
+    for (size_t end :
+         {kHeaderSize + 20, size_t{100000}, request.size() / 2, request.size() / 4 * 3}) {
       raw.Send({request.begin() + at, request.begin() + end});
       at = end;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -1,12 +1,12 @@
 // Auto-reset events given due times: a waiter sleeps to the time itself, a period repeats it,
 // a replaced or withdrawn time that has come stays a signal, and one still to come is gone.
 
+#include "kivo/platform/events.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
-
-#include "kivo/platform/events.h"
 
 namespace {
 
