@@ -38,10 +38,7 @@ struct DataBlocks {
 // handler knows its size).
 using HostTransfer = bool (*)(void* context, void* host);
 
-// The request's data block as the transfer's source towards the card: where the driver moves
-// host streams the socket fills card memory directly; otherwise the block is gathered first.
-// Whatever the transfer leaves unread is received and dropped; false when the connection broke
-// (the transfer then fails, whatever it moved).
+// The request's data block as a host stream: the driver's copy receives it into card memory.
 class SocketFill : public platform::HostStream {
  public:
   explicit SocketFill(DataSource& source) : source_(source) {}
@@ -52,6 +49,10 @@ class SocketFill : public platform::HostStream {
   DataSource& source_;
 };
 
+// A transfer towards the card from the request's data block: where the driver moves host
+// streams the socket fills card memory directly; otherwise the block is gathered first.
+// Whatever the transfer leaves unread is received and dropped; false when the connection broke
+// (the transfer then fails, whatever it moved).
 bool TransferFromRequest(DataBlocks& data, HostTransfer transfer, void* context) {
   const size_t bytes = data.in.size();
   bool ok = false;
