@@ -3,7 +3,8 @@
 // floor: a bare absolute-time sleep to the same vertical times, with a timer slack of 1 ns as
 // the driver's interrupt line uses (the default slack of 50 us would hide a late wake-up).
 // Reported as the median and the 99th percentile in microseconds, and the median's ratio to
-// the floor's (goal: at most 1.5).
+// the floor's (goal: at most 1.5); the wait also reports the CPU time the whole process (the
+// waiting thread and the driver's interrupt line) spends per vertical.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -39,6 +40,13 @@ struct BenchCard {
   std::shared_ptr<kivo::sim::SimMapping> mapping;
 };
 
+// CPU time of every thread of the process so far.
+uint64_t ProcessCpuNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return uint64_t(ts.tv_sec) * 1000000000u + uint64_t(ts.tv_nsec);
+}
+
 // The medians of the run, for the ratio printed at the end.
 double g_waitMedianUs = 0;
 double g_floorMedianUs = 0;
@@ -60,11 +68,14 @@ void BM_VerticalWaitWakeLatency(benchmark::State& state) {
   card.SubscribeOutputVerticalEvent(0);
   card.WaitForOutputVerticalInterrupt(0);
   std::vector<double> latencies;
+  const uint64_t cpuBefore = ProcessCpuNs();
   for (auto _ : state) {
     if (!card.WaitForOutputVerticalInterrupt(0)) continue;
     const uint64_t now = kivo::sim::MonotonicNs();
     latencies.push_back(double(now - bench.Vertical(now).verticalTimeNs) / 1000.0);
   }
+  state.counters["cpu_us_per_vertical"] =
+      double(ProcessCpuNs() - cpuBefore) / 1000.0 / double(std::max<size_t>(latencies.size(), 1));
   g_waitMedianUs = Report(state, latencies);
 }
 BENCHMARK(BM_VerticalWaitWakeLatency)->Iterations(300)->Unit(benchmark::kMillisecond);
@@ -92,8 +103,9 @@ BENCHMARK(BM_AbsoluteSleepToVertical)->Iterations(300)->Unit(benchmark::kMillise
 struct RatioAtExit {
   ~RatioAtExit() {
     if (g_waitMedianUs > 0 && g_floorMedianUs > 0)
-      std::printf("ratio vertical wait median / absolute sleep median = %.2f  (goal: at most 1.5)\n",
-                  g_waitMedianUs / g_floorMedianUs);
+      std::printf(
+          "ratio vertical wait median / absolute sleep median = %.2f  (goal: at most 1.5)\n",
+          g_waitMedianUs / g_floorMedianUs);
   }
 } g_ratioAtExit;
 

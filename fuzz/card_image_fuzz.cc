@@ -95,7 +95,7 @@ void Damage(const Card& card, const uint8_t* data, size_t size) {
 // A client of a kivod session, speaking the newest protocol.
 class Client {
  public:
-  Client() : session_(kNewestVersion, 1), data_(1 << 16) {}
+  Client() : session_(kNewestVersion, 1) {}
 
   // Sends a request of `type` whose body `fill` lays out; answers the reply's body (empty
   // when the session refused the packet).
@@ -105,8 +105,11 @@ class Client {
     const size_t size = BeginPacket(request_, kNewestVersion, type, bodyBytes, body);
     if (size == 0) abort();
     fill(body);
+    const uint8_t* dataAt = nullptr;
     size_t dataBytes = 0;
-    if (session_.Answer(request_.bytes.data(), size, reply_, data_, dataBytes) == 0) return {};
+    if (session_.Answer(request_.bytes.data(), size, size, kivod::SocketTail{}, reply_, data_,
+                        dataAt, dataBytes) == 0)
+      return {};
     return BodyAfterTag(reply_, MessageTag(kNewestVersion, type + 1));
   }
   bool Open() {
@@ -161,9 +164,8 @@ void Serve() {
     });
   };
   for (uint32_t ac = 0; ac < 18; ++ac)
-    client.Ask(kMsgGetACQ, kGetACQBodyBytes, [&](Body& b) {
-      b.SetWord(word::kHandle, h), b.SetWord(word::kAcChannel, ac);
-    });
+    client.Ask(kMsgGetACQ, kGetACQBodyBytes,
+               [&](Body& b) { b.SetWord(word::kHandle, h), b.SetWord(word::kAcChannel, ac); });
   client.Ask(kMsgACInitQ, kACInitBodyBytes, [&](Body& b) {
     b.SetWord(word::kHandle, h), b.SetWord(word::kInitChannel, kivo::kAcInputChannels[0]);
     b.SetWord(word::kInitLastFrame, 3), b.SetWord(word::kInitCount, 1);

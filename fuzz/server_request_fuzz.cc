@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int32_t serverVersion = 1; serverVersion <= kNewestVersion; ++serverVersion) {
     kivod::Request request;
     std::string reason;
-    if (!kivod::DecodeRequest(packet.data(), packet.size(), serverVersion, request, reason))
+    if (!kivod::DecodeRequest(packet.data(), packet.size(), packet.size(), serverVersion, request,
+                              reason))
       continue;
     for (size_t i = 0; i * 4 < request.body.capacity(); ++i) sink = sink ^ request.body.Word(i);
     if (request.type == kMsgReadMQ || request.type == kMsgWriteMQ) {

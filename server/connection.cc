@@ -5,13 +5,16 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "kivo/device/remote_protocol.h"
 #include "server/byte_buffer.h"
+#include "server/data_source.h"
 #include "server/log.h"
 #include "server/session.h"
 
@@ -58,10 +61,11 @@ void ServeConnection(int socket, int clientId, int32_t serverVersion, int idleSe
                      const std::atomic<bool>& stop) {
   ConfigureSocket(socket);
   Session session(serverVersion, clientId);
-  // Received bytes: one packet's worth, grown for a request with frame data while it is
-  // answered. Reply data (a captured frame, DMA towards the host) likewise.
-  ByteBuffer in(kMaxPacket);
-  ByteBuffer replyData(0);
+  // Received bytes: at most one packet's worth. A request with frame data is answered once its
+  // fixed part is here; the rest of its data goes from the socket to where it belongs.
+  std::vector<uint8_t> in(kMaxPacket);
+  // Reply data that has no place in card memory (a captured frame) is sent from here.
+  ByteBuffer replyData;
   auto reply = std::make_unique<PacketBuffer>();
   size_t have = 0;
   Clock::time_point packetStart{};
@@ -78,26 +82,25 @@ void ServeConnection(int socket, int clientId, int32_t serverVersion, int idleSe
         return;
       }
       const size_t total = kHeaderSize + payload;
-      in.Grow(total, have);
-      if (have < total) break;
+      const size_t present = std::min(total, in.size());
+      if (have < present) break;
+      const SocketTail tail{socket, packetStart + CompletionLimit(payload), &stop};
+      const uint8_t* replyDataAt = nullptr;
       size_t replyDataBytes = 0;
-      const size_t replySize = session.Answer(in.data(), total, *reply, replyData, replyDataBytes);
+      const size_t replySize = session.Answer(in.data(), present, total, tail, *reply, replyData,
+                                              replyDataAt, replyDataBytes);
       if (replySize == 0) return;
-      if (!kivo::remote::SendPacket(socket, *reply, replySize, replyData.data(), replyDataBytes,
+      if (!kivo::remote::SendPacket(socket, *reply, replySize, replyDataAt, replyDataBytes,
                                     kivo::remote::ExchangeLimitMs(replyDataBytes) + 3000)) {
         Log("client %d: the reply could not be sent; closing the connection", clientId);
         return;
       }
-      std::memmove(in.data(), in.data() + total, have - total);
-      have -= total;
-      // A connection holds at most one frame-sized buffer. While frames stream (a transfer
-      // after a transfer) it keeps the one the last frame used, so the next frame finds its
-      // memory mapped and warm; any other request, or an idle tick, gives it back.
-      const bool frameIn = total > kMaxPacket;
-      if (!frameIn || replyDataBytes > 0) {
-        if (have <= kMaxPacket) in.Release(have);
-      }
-      if (replyDataBytes == 0) replyData.Release(0);
+      std::memmove(in.data(), in.data() + present, have - present);
+      have -= present;
+      // While frames stream (a capture after a capture) the connection keeps the buffer the
+      // last frame used, so the next one finds its memory mapped and warm; any other request,
+      // or an idle tick, gives it back.
+      if (total <= kMaxPacket && replyDataBytes == 0) replyData.Release();
       packetStart = lastAnswer = Clock::now();
     }
 
@@ -106,10 +109,7 @@ void ServeConnection(int socket, int clientId, int32_t serverVersion, int idleSe
     if (got < 0) {
       if (errno == EINTR) continue;
       if (errno != EAGAIN && errno != EWOULDBLOCK) return;
-      if (have == 0) {  // nothing pending: the frame stream, if any, has paused
-        in.Release(0);
-        replyData.Release(0);
-      }
+      if (have == 0) replyData.Release();  // nothing pending: the frame stream has paused
       const auto now = Clock::now();
       if (have > 0 && now - packetStart > CompletionLimit(have >= kHeaderSize ? payload : 0)) {
         Log("client %d: refused packet: incomplete after %d s; closing the connection", clientId,

@@ -1,14 +1,16 @@
 #include "server/request_decode.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace kivod {
 
 using namespace kivo::remote;
 
-bool DecodeRequest(uint8_t* packet, size_t size, int32_t serverVersion, Request& request,
-                   std::string& reason) {
-  if (size < kHeaderSize) {
+bool DecodeRequest(uint8_t* packet, size_t present, size_t size, int32_t serverVersion,
+                   Request& request, std::string& reason) {
+  present = std::min(present, size);
+  if (present < kHeaderSize) {
     reason = "shorter than a header";
     return false;
   }
@@ -25,7 +27,7 @@ bool DecodeRequest(uint8_t* packet, size_t size, int32_t serverVersion, Request&
     return false;
   }
   const uint8_t* tag = packet + kHeaderSize;
-  const auto* tagEnd = static_cast<const uint8_t*>(std::memchr(tag, 0, payload));
+  const auto* tagEnd = static_cast<const uint8_t*>(std::memchr(tag, 0, present - kHeaderSize));
   if (!tagEnd) {
     reason = "tag without a terminating zero";
     return false;
@@ -51,8 +53,13 @@ bool DecodeRequest(uint8_t* packet, size_t size, int32_t serverVersion, Request&
     return false;
   }
   size_t fixedBytes = bodyBytes;
+  if (rule->dataLengthWord != 0) fixedBytes = rule->requestBodyBytes;
+  if (bodyOffset + fixedBytes > present) {
+    reason = "only the data block of a packet may follow its first " + std::to_string(present) +
+             " bytes";
+    return false;
+  }
   if (rule->dataLengthWord != 0) {
-    fixedBytes = rule->requestBodyBytes;
     const uint32_t dataLength =
         kivo::remote::Body(packet + bodyOffset, fixedBytes).Word(rule->dataLengthWord);
     if (dataLength != bodyBytes - fixedBytes) {
@@ -61,6 +68,7 @@ bool DecodeRequest(uint8_t* packet, size_t size, int32_t serverVersion, Request&
       return false;
     }
     request.data = packet + bodyOffset + fixedBytes;
+    request.dataPresent = present - bodyOffset - fixedBytes;
     request.dataBytes = dataLength;
   }
   kivo::remote::Body body(packet + bodyOffset, fixedBytes);

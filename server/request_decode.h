@@ -16,16 +16,19 @@
 namespace kivod {
 
 struct Request {
-  int32_t version = 0;      // the header's version word; the reply speaks the same version
-  uint32_t type = 0;        // the message type (a request: even)
-  kivo::remote::Body body;  // exactly the body bytes the packet carries, without a data block
-  const uint8_t* data = nullptr;  // the data block of a transfer request (inside the packet)
-  size_t dataBytes = 0;
+  int32_t version = 0;            // the header's version word; the reply speaks the same version
+  uint32_t type = 0;              // the message type (a request: even)
+  kivo::remote::Body body;        // exactly the body bytes the packet carries, without a data block
+  const uint8_t* data = nullptr;  // the data block's received bytes (inside the packet)
+  size_t dataPresent = 0;         // how many of them there are
+  size_t dataBytes = 0;           // the whole block, as the data length word says
 };
 
-// Decodes the `size` bytes of one packet (header and payload). Requests a server of
-// `serverVersion` does not know are refused. On refusal answers false with a one-line reason.
-bool DecodeRequest(uint8_t* packet, size_t size, int32_t serverVersion, Request& request,
-                   std::string& reason);
+// Decodes one packet of `size` bytes (header and payload) of which the first `present` are at
+// `packet`: all of it, or at least its fixed part when its data block is still to come (the
+// fixed part must lie within them). Requests a server of `serverVersion` does not know are
+// refused. On refusal answers false with a one-line reason.
+bool DecodeRequest(uint8_t* packet, size_t present, size_t size, int32_t serverVersion,
+                   Request& request, std::string& reason);
 
 }  // namespace kivod

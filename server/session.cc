@@ -12,6 +12,9 @@
 #include "kivo/hardware/autocirculate_records.h"
 #include "kivo/hardware/device_caps.h"
 #include "kivo/hardware/device_table.h"
+#include "kivo/platform/driver_port.h"
+#include "kivo/platform/host_stream.h"
+#include "server/data_source.h"
 #include "server/log.h"
 #include "server/request_decode.h"
 
@@ -21,14 +24,87 @@ namespace {
 using namespace kivo;
 using namespace kivo::remote;
 
-// The data blocks of an exchange: the request's (inside the packet) and the reply's, which a
-// handler grows and fills on success.
+// The data blocks of an exchange: the request's, as it arrives, and the reply's, which a
+// handler fills on success: in `out` (grown as needed) or, for a frame sent straight from card
+// memory, wherever the driver says the bytes are.
 struct DataBlocks {
-  const uint8_t* in;
-  size_t inBytes;
+  DataSource& in;
   ByteBuffer& out;
+  const uint8_t* outAt = nullptr;
   size_t outBytes = 0;
 };
+
+// A transfer on the served card with the host buffer it is given (the buffer's start; the
+// handler knows its size).
+using HostTransfer = bool (*)(void* context, void* host);
+
+// The request's data block as a host stream: the driver's copy receives it into card memory.
+class SocketFill : public platform::HostStream {
+ public:
+  explicit SocketFill(DataSource& source) : source_(source) {}
+  bool Fill(uint8_t* to, uint64_t bytes) override { return source_.Read(to, bytes); }
+  bool Take(const uint8_t*, uint64_t) override { return false; }
+
+ private:
+  DataSource& source_;
+};
+
+// A transfer towards the card from the request's data block: where the driver moves host
+// streams the socket fills card memory directly; otherwise the block is gathered first.
+// Whatever the transfer leaves unread is received and dropped; false when the connection broke
+// (the transfer then fails, whatever it moved).
+bool TransferFromRequest(DataBlocks& data, HostTransfer transfer, void* context) {
+  const size_t bytes = data.in.size();
+  bool ok = false;
+  if (const uint8_t* whole = data.in.whole()) {
+    ok = transfer(context, const_cast<uint8_t*>(whole));  // read only, towards the card
+  } else if (platform::GetDriverPort().MovesHostStreams()) {
+    SocketFill fill(data.in);
+    platform::ScopedHostStream stream(bytes, fill);
+    ok = stream.address() && transfer(context, stream.address());
+  } else {
+    data.out.Grow(bytes);
+    ok = data.in.Read(data.out.data(), bytes) && transfer(context, data.out.data());
+  }
+  return data.in.Finish() && ok;
+}
+
+// The bytes a transfer towards the host reads from card memory, left there for kivod to send.
+class CardMemoryTake : public platform::HostStream {
+ public:
+  bool Fill(uint8_t*, uint64_t) override { return false; }
+  bool Take(const uint8_t* from, uint64_t bytes) override {
+    at_ = from;
+    bytes_ = bytes;
+    return true;
+  }
+  const uint8_t* at() const { return at_; }
+  uint64_t bytes() const { return bytes_; }
+
+ private:
+  const uint8_t* at_ = nullptr;
+  uint64_t bytes_ = 0;
+};
+
+// A transfer of `bytes` towards the host into the reply's data block: where the driver moves
+// host streams the reply is sent straight from card memory, otherwise from `out`.
+bool TransferToReply(DataBlocks& data, size_t bytes, HostTransfer transfer, void* context) {
+  if (platform::GetDriverPort().MovesHostStreams()) {
+    CardMemoryTake take;
+    platform::ScopedHostStream stream(bytes, take);
+    if (stream.address()) {
+      if (!transfer(context, stream.address()) || take.bytes() != bytes) return false;
+      data.outAt = take.at();
+      data.outBytes = bytes;
+      return true;
+    }
+  }
+  data.out.Grow(bytes);
+  if (!transfer(context, data.out.data())) return false;
+  data.outAt = data.out.data();
+  data.outBytes = bytes;
+  return true;
+}
 
 // Performs a request on `device`; fills the reply's fields and answers the ok word.
 using DeviceHandler = bool (*)(CKIVOTestPattern& device, const Body& request, Body& reply,
@@ -188,36 +264,47 @@ bool AutoCirculateTransfer(CKIVOTestPattern& device, const Body& request, Body& 
       !AcChannelPlaceOf(channel, place))
     return false;
   const uint64_t limit = std::min<uint64_t>(kMaxFrameData, FrameMemoryBytes(device));
-  const uint8_t* buffer = data.in;
-  size_t bufferSize = data.inBytes;
+  const size_t bufferSize = place.input ? request.Word(word::kXferBufferSize) : data.in.size();
+  if (bufferSize == 0 || bufferSize > limit || (place.input && data.in.size() != 0)) return false;
+  struct Transfer {
+    CKIVOTestPattern& device;
+    const Body& request;
+    uint32_t command, channel;
+    uint32_t bufferSize;
+    bool input;
+    AutoCirculateTransferStatus status{};
+  } t{device, request, command, channel, static_cast<uint32_t>(bufferSize), place.input};
+  const HostTransfer run = [](void* context, void* host) {
+    Transfer& t = *static_cast<Transfer*>(context);
+    AutoCirculateTransferDescription d =
+        DescribeVideoTransfer(t.channel, host, t.bufferSize, t.input ? 0 : t.bufferSize);
+    uint32_t routing[kRoutingTableBytes / 4] = {};
+    GetHostWords(t.request, word::kXferRouting, routing, std::size(routing));
+    uint8_t extra[kTransferExtraBytes] = {};
+    std::memcpy(extra, t.request.Bytes(word::kXferExtra * 4, sizeof extra), sizeof extra);
+    const bool ok =
+        t.command == kAcTransfer ? t.device.TransferAutoCirculate(&d, &t.status)
+        : t.command == kAcTransferWithRouting
+            ? t.device.TransferAutoCirculateWithRouting(&d, &t.status, routing)
+            : t.device.TransferAutoCirculateWithRoutingEx(&d, &t.status, routing, extra);
+    return ok && (!t.input || t.status.bytes <= t.bufferSize);
+  };
   if (place.input) {
-    bufferSize = request.Word(word::kXferBufferSize);
-    if (data.inBytes != 0 || bufferSize == 0 || bufferSize > limit) return false;
-    data.out.Grow(bufferSize, 0);
-    buffer = data.out.data();
-  } else if (bufferSize == 0 || bufferSize > limit) {
+    // A captured frame goes back to the ring once the transfer commits, so it is copied out
+    // before: the reply is sent from kivod's own buffer.
+    data.out.Grow(bufferSize);
+    if (!run(&t, data.out.data())) return false;
+    data.outAt = data.out.data();
+    data.outBytes = t.status.bytes;
+  } else if (!TransferFromRequest(data, run, &t)) {
     return false;
   }
-  AutoCirculateTransferDescription d =
-      DescribeVideoTransfer(channel, buffer, static_cast<uint32_t>(bufferSize),
-                            place.input ? 0 : static_cast<uint32_t>(bufferSize));
-  AutoCirculateTransferStatus status{};
-  uint32_t routing[kRoutingTableBytes / 4] = {};
-  GetHostWords(request, word::kXferRouting, routing, std::size(routing));
-  uint8_t extra[kTransferExtraBytes] = {};
-  std::memcpy(extra, request.Bytes(word::kXferExtra * 4, sizeof extra), sizeof extra);
-  const bool ok = command == kAcTransfer ? device.TransferAutoCirculate(&d, &status)
-                  : command == kAcTransferWithRouting
-                      ? device.TransferAutoCirculateWithRouting(&d, &status, routing)
-                      : device.TransferAutoCirculateWithRoutingEx(&d, &status, routing, extra);
-  if (!ok || (place.input && status.bytes > bufferSize)) return false;
-  if (place.input) data.outBytes = status.bytes;
-  PutHostWords(reply, word::kXferStatus, &status, sizeof status / 4);
+  PutHostWords(reply, word::kXferStatus, &t.status, sizeof t.status / 4);
   return true;
 }
 
 // One DMA transfer: towards the card from the request's data block, towards the host into the
-// reply's. Ranges past the card's frame memory are refused before a buffer is made.
+// reply's. Ranges past the card's frame memory are refused before a byte moves.
 bool Dma(CKIVOTestPattern& device, const Body& request, Body&, DataBlocks& data) {
   const uint32_t engine = request.Word(word::kDmaEngine);
   const uint32_t toHost = request.Word(word::kDmaToHost);
@@ -228,18 +315,19 @@ bool Dma(CKIVOTestPattern& device, const Body& request, Body&, DataBlocks& data)
   // The lock engine would lock kivod's memory, which means nothing to a client.
   if (engine == kDmaLockEngine || toHost > 1 || bytes > kMaxFrameData ||
       frame >= DeviceCountFrameUnits(id) || uint64_t{offset} + bytes > FrameMemoryBytes(device) ||
-      data.inBytes != (toHost ? 0 : bytes))
+      data.in.size() != (toHost ? 0 : bytes))
     return false;
-  uint8_t* buffer = const_cast<uint8_t*>(data.in);  // read only, towards the card
-  if (toHost) {
-    data.out.Grow(bytes, 0);
-    buffer = data.out.data();
-  }
-  if (!device.DmaTransfer(engine, toHost == 1, frame, reinterpret_cast<uint32_t*>(buffer), offset,
-                          bytes, request.Word(word::kDmaFinal) != 0))
-    return false;
-  if (toHost) data.outBytes = bytes;
-  return true;
+  struct Transfer {
+    CKIVOTestPattern& device;
+    uint32_t engine, frame, offset, bytes;
+    bool toHost, final;
+  } t{device, engine, frame, offset, bytes, toHost == 1, request.Word(word::kDmaFinal) != 0};
+  const HostTransfer run = [](void* context, void* host) {
+    const Transfer& t = *static_cast<Transfer*>(context);
+    return t.device.DmaTransfer(t.engine, t.toHost, t.frame, static_cast<uint32_t*>(host), t.offset,
+                                t.bytes, t.final);
+  };
+  return toHost ? TransferToReply(data, bytes, run, &t) : TransferFromRequest(data, run, &t);
 }
 
 // kivod's handler of each request on an open handle, from the message rows (nullptr: the probe
@@ -269,13 +357,18 @@ Session::Session(int32_t serverVersion, int clientId)
 
 Session::~Session() = default;
 
-size_t Session::Answer(uint8_t* packet, size_t size, PacketBuffer& reply, ByteBuffer& replyData,
+size_t Session::Answer(uint8_t* packet, size_t present, size_t size, const SocketTail& tail,
+                       PacketBuffer& reply, ByteBuffer& replyData, const uint8_t*& replyDataAt,
                        size_t& replyDataBytes) {
+  replyDataAt = nullptr;
   replyDataBytes = 0;
   Request request;
   std::string reason;
-  if (!DecodeRequest(packet, size, serverVersion_, request, reason)) {
+  if (!DecodeRequest(packet, present, size, serverVersion_, request, reason)) {
     refusals_("refused packet: %s; closing the connection", reason.c_str());
+    // The client hears the close once it has sent its packet, as it would if the packet had
+    // been received whole before it was refused (closing on unread bytes resets the connection).
+    DataSource(nullptr, 0, size - std::min(present, size), tail).Finish();
     return 0;
   }
   if (request.type == kMsgProbeQ) return AnswerProbe(reply);
@@ -303,14 +396,25 @@ size_t Session::Answer(uint8_t* packet, size_t size, PacketBuffer& reply, ByteBu
   if (device == devices_.end()) {
     refusals_("refused request: unknown handle %d", handle);
     body.SetWord(word::kHandle, static_cast<uint32_t>(-1));
-    return replySize;
+    // The data block the request announced is received and dropped.
+    DataSource source(request.data, request.dataPresent, request.dataBytes, tail);
+    return source.Finish() ? replySize : 0;
   }
   body.SetWord(word::kHandle, static_cast<uint32_t>(handle));
-  DataBlocks data{request.data, request.dataBytes, replyData};
-  body.SetWord(message->okWord, handler(*device->second, request.body, body, data) ? 1 : 0);
-  if (data.outBytes != 0) {
+  DataSource source(request.data, request.dataPresent, request.dataBytes, tail);
+  DataBlocks data{source, replyData};
+  const bool ok = handler(*device->second, request.body, body, data);
+  if (source.broken()) {
+    refusals_("refused packet: its data block ended early; closing the connection");
+    return 0;
+  }
+  // A handler that leaves data unread (a refused transfer) has it dropped.
+  if (!source.Finish()) return 0;
+  body.SetWord(message->okWord, ok ? 1 : 0);
+  if (ok && data.outBytes != 0) {
     body.SetWord(word::kReplyDataLength, static_cast<uint32_t>(data.outBytes));
     AddPayload(reply, data.outBytes);
+    replyDataAt = data.outAt;
     replyDataBytes = data.outBytes;
   }
   return replySize;

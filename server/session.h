@@ -10,9 +10,10 @@
 #include <string>
 
 #include "kivo/device/remote_protocol.h"
-#include "server/byte_buffer.h"
-#include "server/log.h"
 #include "kivo/signals/test_pattern.h"
+#include "server/byte_buffer.h"
+#include "server/data_source.h"
+#include "server/log.h"
 
 namespace kivod {
 
@@ -30,12 +31,15 @@ class Session {
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
-  // Answers the request in the `size` bytes of `packet`: fills `reply` and returns its size, or
-  // returns 0 when the packet is refused (logged) and the connection must close. A reply with a
-  // data block (a captured frame, a DMA towards the host) has its `replyDataBytes` bytes in
-  // `replyData`, grown as needed; they follow the reply on the wire.
-  size_t Answer(uint8_t* packet, size_t size, kivo::remote::PacketBuffer& reply,
-                ByteBuffer& replyData, size_t& replyDataBytes);
+  // Answers the request in the packet of `size` bytes whose first `present` bytes are at
+  // `packet` (at least its fixed part; the rest of its data block follows on `tail`): fills
+  // `reply` and returns its size, or returns 0 when the packet is refused or its data does not
+  // arrive (logged) and the connection must close. A reply with a data block (a captured frame,
+  // a DMA towards the host) has its `replyDataBytes` bytes at `replyDataAt`: in `replyData`,
+  // grown as needed, or in the served card's memory. They follow the reply on the wire.
+  size_t Answer(uint8_t* packet, size_t present, size_t size, const SocketTail& tail,
+                kivo::remote::PacketBuffer& reply, ByteBuffer& replyData,
+                const uint8_t*& replyDataAt, size_t& replyDataBytes);
 
   size_t OpenDeviceCount() const { return devices_.size(); }
 

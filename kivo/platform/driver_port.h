@@ -51,6 +51,9 @@ class DriverPort {
   virtual void Close(DeviceHandle handle) = 0;
   // Sends one record with the given control code; true when the driver took it.
   virtual bool Ioctl(DeviceHandle handle, uint32_t code, IoctlBuffer& io) = 0;
+  // True when a transfer whose host range is a host stream (host_stream.h) moves its bytes
+  // through the stream; a driver that does not would read or write the reserved range.
+  virtual bool MovesHostStreams() const { return false; }
 };
 
 // The port in use: the one SetDriverPort() installed, else the default binding's, else a port

@@ -1,5 +1,7 @@
 #include "kivo/platform/events.h"
 
+#include <sys/prctl.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -9,11 +11,46 @@
 namespace kivo::platform {
 namespace {
 
+using Clock = std::chrono::steady_clock;  // CLOCK_MONOTONIC
+
 struct Event {
   std::mutex mutex;
   std::condition_variable cv;
   bool signalled = false;
   bool closed = false;
+  uint64_t dueNs = 0;     // when it becomes signalled next (EventSignalAt); 0 none
+  uint64_t periodNs = 0;  // and how often after that; 0 once
+
+  // Turns a due time that has come into the signal and moves on to the next one, if any
+  // (lock held).
+  void TakeDue(uint64_t nowNs) {
+    if (dueNs == 0 || dueNs > nowNs) return;
+    signalled = true;
+    dueNs = periodNs ? dueNs + ((nowNs - dueNs) / periodNs + 1) * periodNs : 0;
+  }
+};
+
+uint64_t NowNs() {
+  return static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+          .count());
+}
+
+// Sets the calling thread's timer slack to 1 ns while it lives: a thread sleeping to a due time
+// wakes that much late at most, not the default 50 us.
+class FineTimerSlack {
+ public:
+  FineTimerSlack() : old_(prctl(PR_GET_TIMERSLACK, 0UL, 0UL, 0UL, 0UL)) {
+    if (old_ > 1) prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+  }
+  ~FineTimerSlack() {
+    if (old_ > 1) prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(old_), 0UL, 0UL, 0UL);
+  }
+  FineTimerSlack(const FineTimerSlack&) = delete;
+  FineTimerSlack& operator=(const FineTimerSlack&) = delete;
+
+ private:
+  const int old_;
 };
 
 struct EventTable {
@@ -56,15 +93,48 @@ bool EventSignal(EventHandle handle) {
   return true;
 }
 
+bool EventSignalAt(EventHandle handle, uint64_t dueNs, uint64_t periodNs) {
+  auto event = Find(handle);
+  if (!event) return false;
+  {
+    std::lock_guard lock(event->mutex);
+    event->TakeDue(NowNs());
+    event->dueNs = dueNs;
+    event->periodNs = periodNs;
+  }
+  event->cv.notify_all();  // a waiter sleeps to the new time
+  return true;
+}
+
+void EventWithdraw(EventHandle handle) {
+  auto event = Find(handle);
+  if (!event) return;
+  std::lock_guard lock(event->mutex);
+  event->TakeDue(NowNs());
+  event->dueNs = event->periodNs = 0;
+}
+
 bool EventWait(EventHandle handle, uint32_t timeoutMs) {
   auto event = Find(handle);
   if (!event) return false;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   std::unique_lock lock(event->mutex);
-  bool woke = event->cv.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                                 [&] { return event->signalled || event->closed; });
-  if (!woke || event->closed) return false;
-  event->signalled = false;
-  return true;
+  for (;;) {
+    if (event->closed) return false;
+    event->TakeDue(NowNs());
+    if (event->signalled) {
+      event->signalled = false;
+      return true;
+    }
+    if (Clock::now() >= deadline) return false;
+    if (event->dueNs == 0) {
+      event->cv.wait_until(lock, deadline);
+      continue;
+    }
+    const Clock::time_point due{std::chrono::nanoseconds(event->dueNs)};
+    FineTimerSlack slack;
+    event->cv.wait_until(lock, std::min(due, deadline));
+  }
 }
 
 void EventClose(EventHandle handle) {

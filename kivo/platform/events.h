@@ -13,6 +13,14 @@ inline constexpr EventHandle kNoEvent = 0;
 EventHandle EventCreate();
 // Signals the event: one waiter (or the next wait) consumes it. False for an unknown handle.
 bool EventSignal(EventHandle event);
+// Signals the event at CLOCK_MONOTONIC time `dueNs`, as EventSignal would then, and again
+// every `periodNs` after it when that is not 0. A waiting thread sleeps to the due time itself,
+// with a timer slack of 1 ns, so its wait ends as promptly as its own absolute-time sleep
+// would, and no thread of the signaller has to be awake then. Replaces the due times given
+// before (one already come stays a signal). False for an unknown handle.
+bool EventSignalAt(EventHandle event, uint64_t dueNs, uint64_t periodNs = 0);
+// Withdraws the due times not yet come (one already come stays a signal).
+void EventWithdraw(EventHandle event);
 // Waits up to `timeoutMs` for the event; true when it was signalled (and resets it).
 bool EventWait(EventHandle event, uint32_t timeoutMs);
 // Releases the handle; waiters return false.

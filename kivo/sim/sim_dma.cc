@@ -8,6 +8,7 @@
 
 #include "kivo/hardware/device_table.h"
 #include "kivo/hardware/driver_records.h"
+#include "kivo/platform/host_stream.h"
 #include "kivo/sim/sim_audio.h"
 
 namespace kivo::sim {
@@ -92,6 +93,9 @@ bool CopyCardMemory(const SimMapping& card, uint64_t cardAddress, void* host, ui
   if (bytes == 0) return true;
   if (!host) return false;
   uint8_t* at = card.frameMemory() + cardAddress;
+  // A host range that a stream stands in for (a server's socket) moves through the stream.
+  if (platform::HostStream* stream = platform::HostStreamFor(host, bytes))
+    return direction == DmaDirection::kToHost ? stream->Take(at, bytes) : stream->Fill(at, bytes);
   // The host buffer may itself lie in a mapped window of the card: memmove allows the overlap.
   if (direction == DmaDirection::kToHost)
     std::memmove(host, at, bytes);

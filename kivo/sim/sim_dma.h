@@ -46,7 +46,8 @@ bool FrameRange(const SimMapping& card, uint64_t frame, uint64_t offset, uint64_
 // The one copy between host memory and frame memory: `bytes` bytes between `host` and the card
 // address `cardAddress`. False, with nothing moved, when [cardAddress, cardAddress + bytes) is
 // not all inside frame memory, or when `host` is null and bytes is not 0. The caller owns `host`
-// and vouches for its size.
+// and vouches for its size. A host range that a host stream stands in for on this thread
+// (platform/host_stream.h) moves through the stream instead; its failure fails the copy.
 bool CopyCardMemory(const SimMapping& card, uint64_t cardAddress, void* host, uint64_t bytes,
                     DmaDirection direction);
 

@@ -17,7 +17,7 @@ struct SimHandle {
   int fd = -1;          // holds the share lock of the open
   uint32_t serial = 0;  // this open's number in the process (1, 2, ...), never reused
   std::shared_ptr<SimMapping> mapping;
-  SimMemoryWindows windows;  // card memory mapped through this open
+  SimMemoryWindows windows;         // card memory mapped through this open
   uint32_t subscriptions[41] = {};  // event handle subscribed per interrupt type (0: none)
   const SimCardView& card() const { return mapping->view(); }
 };
@@ -51,6 +51,8 @@ class SimDriver : public platform::DriverPort {
   platform::DeviceHandle Open(const std::string& path, bool shared) override;
   void Close(platform::DeviceHandle handle) override;
   bool Ioctl(platform::DeviceHandle handle, uint32_t code, platform::IoctlBuffer& io) override;
+  // Every copy between host and frame memory goes through CopyCardMemory, which honours them.
+  bool MovesHostStreams() const override { return true; }
 };
 
 // The process-wide simulated driver.

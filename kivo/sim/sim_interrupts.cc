@@ -1,9 +1,8 @@
 // Interrupt enables, event subscriptions and interrupt counts of the simulated card, and the
-// interrupt line of this process: a driver thread that signals each subscribed event at the
-// verticals of its type while the type is enabled.
+// interrupt line of this process: a driver thread that gives each subscribed event the times of
+// the verticals of its type while the type is enabled, so that a waiter wakes at each one.
 
 #include <pthread.h>
-#include <sys/prctl.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -25,7 +24,9 @@ struct Subscription {
   std::shared_ptr<SimMapping> mapping;
   uint32_t type;
   uint32_t event;
-  uint64_t lastVertical;  // the vertical last signalled (or current at subscription)
+  uint64_t lastVertical;  // the vertical at the line's last look (or current at subscription)
+  uint64_t dueNs;         // the first vertical time the event was given (EventSignalAt)
+  uint64_t periodNs;      // and the period; 0 while the event has no due times
 };
 
 // The subscriptions of this process and the thread that serves them. The thread runs while
@@ -45,56 +46,91 @@ void ForgetLineAfterFork() { g_line = new InterruptLine; }
 // How long the thread sleeps at most between looks at the card (rate changes, enables).
 constexpr uint64_t kMaxSleepNs = 20'000'000;
 
-// Signals the subscriptions whose type passed a vertical that its count counts (so a wait never
-// ends on a vertical from before the type was enabled); answers when the next one is due.
+// The line gives each event of an enabled type the times of its verticals (EventSignalAt with
+// the period): a waiting thread sleeps to the vertical itself and wakes as promptly as an
+// absolute-time sleep, with nobody watching the clock and no thread woken to pass the
+// interrupt on. The line looks at the card this long before each vertical: it gives new times
+// when the rate changed and withdraws them when the type was disabled in another process
+// (this process withdraws them at once when it disables a type).
+constexpr uint64_t kLookLeadNs = 500'000;
+// Times given that drift this far from the card's verticals (a rate change, or the rounding of
+// a period to whole nanoseconds adding up) are given again.
+constexpr uint64_t kDueToleranceNs = 1'000;
+
+uint64_t Distance(uint64_t a, uint64_t b) { return a > b ? a - b : b - a; }
+
+// How far the due times the event has are from a vertical at `timeNs` with `periodNs`.
+uint64_t DueDrift(const Subscription& s, uint64_t timeNs, uint64_t periodNs) {
+  if (Distance(periodNs, s.periodNs) > kDueToleranceNs) return UINT64_MAX;
+  if (timeNs <= s.dueNs) return s.dueNs - timeNs;
+  const uint64_t n = (timeNs - s.dueNs + s.periodNs / 2) / s.periodNs;
+  return Distance(timeNs, s.dueNs + n * s.periodNs);
+}
+
+// Serves one subscription at the line's look at `nowNs`. While its type is enabled the event
+// has the times of the verticals; a vertical that passed while it had none (the type was
+// enabled in another process) is signalled now when its count counts it, so a wait never ends
+// on a vertical from before the type was enabled. Answers when to look again.
+uint64_t ServeSubscription(Subscription& s, uint64_t nowNs) {
+  const SimCardView& card = s.mapping->view();
+  VerticalNow v{};
+  bool enabled = false;
+  uint64_t enabledAt = 0;
+  {
+    EngineLock lock(*s.mapping);
+    VerticalOfType(card, s.type, nowNs, v);
+    enabled = InterruptEnabled(card, s.type);
+    enabledAt = EngineOf(card).enabledAtVertical[s.type];
+  }
+  const uint64_t period = v.nextTimeNs - v.verticalTimeNs;
+  if (!enabled) {
+    if (s.periodNs != 0) platform::EventWithdraw(s.event);
+    s.periodNs = 0;
+  } else {
+    if (s.periodNs == 0 && v.vertical > s.lastVertical && v.vertical > enabledAt)
+      platform::EventSignal(s.event);
+    if (s.periodNs == 0 || DueDrift(s, v.nextTimeNs, period) > kDueToleranceNs) {
+      platform::EventSignalAt(s.event, v.nextTimeNs, period);
+      s.dueNs = v.nextTimeNs;
+      s.periodNs = period;
+    }
+  }
+  s.lastVertical = v.vertical;
+  const uint64_t look = v.nextTimeNs - std::min(v.nextTimeNs, kLookLeadNs);
+  return look > nowNs ? look : look + period;
+}
+
 uint64_t ServeLine(InterruptLine& line, uint64_t nowNs) {
   uint64_t next = nowNs + kMaxSleepNs;
-  for (Subscription& s : line.subscriptions) {
-    const SimCardView& card = s.mapping->view();
-    VerticalNow v{};
-    bool counted = false;  // the vertical counts: its type is enabled and was before it
-    {
-      EngineLock lock(*s.mapping);
-      VerticalOfType(card, s.type, nowNs, v);
-      counted = InterruptEnabled(card, s.type) &&
-                v.vertical > EngineOf(card).enabledAtVertical[s.type];
-    }
-    if (v.vertical > s.lastVertical) {
-      if (counted) platform::EventSignal(s.event);
-      s.lastVertical = v.vertical;
-    }
-    next = std::min(next, v.nextTimeNs);
-  }
+  for (Subscription& s : line.subscriptions) next = std::min(next, ServeSubscription(s, nowNs));
   return next;
 }
 
-// How long before a vertical the line stops sleeping and watches the clock instead: a sleeping
-// thread wakes some tens of microseconds late (more on a loaded machine), so the line sleeps to
-// just before the vertical and signals at the vertical itself, as a card's interrupt arrives.
-// Watching costs about 0.6% of a core for a 60 Hz channel.
-constexpr uint64_t kWatchLeadNs = 100'000;
-
-// The line sleeps to the absolute time just before the next vertical (steady_clock is
-// CLOCK_MONOTONIC, the clock the verticals are computed from) with a timer slack of 1 ns (the
-// kernel's default slack of 50 us would make every interrupt that much late), then watches the
-// clock, with its lock released, until the vertical is due.
+// The line sleeps to the absolute time of its next look (steady_clock is CLOCK_MONOTONIC, the
+// clock the verticals are computed from); waking a little late costs nothing but lead.
 void RunLine(InterruptLine* line) {
-  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   std::unique_lock lock(line->mutex);
   while (!line->subscriptions.empty()) {
     const uint64_t next = ServeLine(*line, MonotonicNs());
-    const uint64_t now = MonotonicNs();
-    if (next <= now) continue;
-    if (next - now > kWatchLeadNs) {
-      line->changed.wait_until(lock, std::chrono::steady_clock::time_point(
-                                         std::chrono::nanoseconds(next - kWatchLeadNs)));
-      continue;
-    }
-    lock.unlock();
-    while (MonotonicNs() < next) __builtin_ia32_pause();
-    lock.lock();
+    if (next <= MonotonicNs()) continue;
+    line->changed.wait_until(lock,
+                             std::chrono::steady_clock::time_point(std::chrono::nanoseconds(next)));
   }
   line->threadRunning = false;
+}
+
+// `type` was enabled or disabled on the card of `mapping` in this process: a disabled type's
+// events lose the due times given (a vertical still to come does not count), and the line
+// looks again at once (an enabled type's next vertical is made due).
+void TypeEnableChanged(const std::shared_ptr<SimMapping>& mapping, uint32_t type, bool enabled) {
+  InterruptLine* line = g_line;
+  std::lock_guard lock(line->mutex);
+  for (Subscription& s : line->subscriptions) {
+    if (enabled || s.mapping != mapping || s.type != type || s.periodNs == 0) continue;
+    platform::EventWithdraw(s.event);
+    s.periodNs = 0;
+  }
+  line->changed.notify_all();
 }
 
 }  // namespace
@@ -107,7 +143,7 @@ void AddSubscription(SimHandle& handle, uint32_t type, uint32_t event) {
   }
   InterruptLine* line = g_line;
   std::lock_guard lock(line->mutex);
-  line->subscriptions.push_back({&handle, handle.mapping, type, event, now.vertical});
+  line->subscriptions.push_back({&handle, handle.mapping, type, event, now.vertical, 0, 0});
   if (!line->threadRunning) {
     line->threadRunning = true;
     std::thread(RunLine, line).detach();
@@ -115,17 +151,28 @@ void AddSubscription(SimHandle& handle, uint32_t type, uint32_t event) {
   line->changed.notify_all();
 }
 
-void RemoveSubscription(SimHandle& handle, uint32_t type) {
+namespace {
+
+// Removes the subscriptions `which` names; their events keep no due times.
+template <typename Which>
+void RemoveWhere(Which which) {
   InterruptLine* line = g_line;
   std::lock_guard lock(line->mutex);
-  std::erase_if(line->subscriptions,
-                [&](const Subscription& s) { return s.handle == &handle && s.type == type; });
+  std::erase_if(line->subscriptions, [&](const Subscription& s) {
+    if (!which(s)) return false;
+    if (s.periodNs != 0) platform::EventWithdraw(s.event);
+    return true;
+  });
+}
+
+}  // namespace
+
+void RemoveSubscription(SimHandle& handle, uint32_t type) {
+  RemoveWhere([&](const Subscription& s) { return s.handle == &handle && s.type == type; });
 }
 
 void RemoveSubscriptions(SimHandle& handle) {
-  InterruptLine* line = g_line;
-  std::lock_guard lock(line->mutex);
-  std::erase_if(line->subscriptions, [&](const Subscription& s) { return s.handle == &handle; });
+  RemoveWhere([&](const Subscription& s) { return s.handle == &handle; });
 }
 
 bool HandleInterruptEnable(SimHandle& handle, platform::IoctlBuffer& io) {
@@ -139,6 +186,7 @@ bool HandleInterruptEnable(SimHandle& handle, platform::IoctlBuffer& io) {
     EngineLock lock(*handle.mapping);
     SetInterruptEnabledLocked(handle.card(), type, direction == kDirectionGet, MonotonicNs());
   }
+  TypeEnableChanged(handle.mapping, type, direction == kDirectionGet);
   io.bytesReturned = sizeof(InterruptEnableRecord);
   return true;
 }

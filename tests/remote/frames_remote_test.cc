@@ -440,6 +440,73 @@ TEST_F(KivodFrames, ATransferRequestArrivingInPiecesIsAnswered) {
   EXPECT_EQ(std::memcmp(here.data(), data.data(), kDataBytes), 0);
 }
 
+// A frame that the client cuts short (in pieces, with pauses, then gone) goes from the socket
+// straight into card memory, so its first part may be there; but it is never reported as
+// written: no answer comes, the ring commits no frame, and the server serves on.
+TEST_F(KivodFrames, AFrameCutShortIsNeverReportedAsWritten) {
+  ASSERT_TRUE(card_->SetVideoFormat(KIVO_FORMAT_1080p_2997));
+  ASSERT_TRUE(card_->SetFrameBufferFormat(0, KIVO_FBF_8BIT_YCBCR));
+  const uint32_t frameBytes = 1920 * 1080 * 2;
+  const uint32_t out1 = kAcOutputChannels[0];
+  CKIVOCard local(0);
+  ASSERT_TRUE(local.AutoCirculateInitOutput(0, 4, 0, 0, 1));
+  auto level = [&] {
+    AutoCirculateStatusRecord status{};
+    EXPECT_TRUE(local.AutoCirculateGetStatus(out1, status));
+    return status.bufferLevel;
+  };
+  const std::vector<uint8_t> data = Bytes(frameBytes, 9);
+  struct Case {
+    const char* name;
+    uint32_t type;
+    size_t bodyBytes;
+    std::vector<std::pair<size_t, uint32_t>> words;
+  };
+  const Case cases[] = {
+      {"a DMA write",
+       kMsgDmaQ,
+       kDmaQBodyBytes,
+       {{word::kDmaEngine, 1},
+        {word::kDmaFrame, 2},
+        {word::kDmaBytes, frameBytes},
+        {word::kDmaDataLength, frameBytes}}},
+      {"an output transfer",
+       kMsgACXferQ,
+       kACXferQBodyBytes,
+       {{word::kXferCommand, kAcTransfer},
+        {word::kXferChannel, out1},
+        {word::kXferDataLength, frameBytes}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawClient raw(server_->address());
+    int32_t handle = -1, version = 0;
+    ASSERT_EQ(OpenBoard(raw.fd(), 0, 256, handle, version), kResultOk);
+    std::vector<std::pair<size_t, uint32_t>> words = c.words;
+    words.push_back({word::kHandle, static_cast<uint32_t>(handle)});
+    const std::vector<uint8_t> request = Packet(kFrameVersion, c.type, c.bodyBytes, words, data);
+    // Inside the fixed part, inside the data block twice, then three quarters and no more.
+    size_t at = 0;
+    for (size_t end :
+         {kHeaderSize + 20, size_t{100000}, request.size() / 2, request.size() / 4 * 3}) {
+      raw.Send({request.begin() + at, request.begin() + end});
+      at = end;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    shutdown(raw.fd(), SHUT_WR);
+    EXPECT_TRUE(raw.ClosedByServer());  // closed with no answer
+    EXPECT_EQ(level(), 0u);
+  }
+  EXPECT_EQ(CountLines(server_->Log(), "data block ended early"), 2) << server_->Log();
+  // Whole, the same transfer commits its frame.
+  std::vector<uint8_t> frame = data;
+  AutoCirculateTransferDescription d =
+      DescribeVideoTransfer(out1, frame.data(), frameBytes, frameBytes);
+  AutoCirculateTransferStatus status{};
+  ASSERT_TRUE(card_->TransferAutoCirculate(&d, &status));
+  EXPECT_EQ(level(), 1u);
+}
+
 TEST_F(KivodFrames, RequestsWhoseDataDoesNotAddUpCloseThatClientOnly) {
   auto header = [](int32_t version, uint32_t type, uint32_t payload) {
     std::vector<uint8_t> bytes(kHeaderSize, 0);

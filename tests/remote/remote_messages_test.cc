@@ -37,8 +37,8 @@ TEST(RemoteMessages, EveryTypeHasARowAndEveryRowItsSeeds) {
       ASSERT_FALSE(request.empty()) << "no server_request seed";
       kivod::Request decoded;
       std::string reason;
-      ASSERT_TRUE(
-          kivod::DecodeRequest(request.data(), request.size(), kNewestVersion, decoded, reason))
+      ASSERT_TRUE(kivod::DecodeRequest(request.data(), request.size(), request.size(),
+                                       kNewestVersion, decoded, reason))
           << reason;
       EXPECT_EQ(decoded.type, type);
 

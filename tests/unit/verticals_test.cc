@@ -99,6 +99,22 @@ TEST_F(Verticals, ASecondProcessSeesTheSameCountAndWakes) {
   EXPECT_EQ(answer[1], 1u);  // the child's wait was answered by a vertical
 }
 
+// Waits follow a change of the programmed rate: after at most one wait on the old rate's
+// time, they end on the new rate's verticals.
+TEST_F(Verticals, WaitsFollowARateChange) {
+  ASSERT_TRUE(card_.SetVideoFormat(KIVO_FORMAT_525_5994));
+  ASSERT_TRUE(card_.EnableOutputInterrupt(0));
+  ASSERT_TRUE(card_.SubscribeOutputVerticalEvent(0));
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(card_.WaitForOutputVerticalInterrupt(0));
+  ASSERT_TRUE(card_.SetVideoFormat(KIVO_FORMAT_1080p_2400));
+  ASSERT_TRUE(card_.WaitForOutputVerticalInterrupt(0));
+  const auto start = Clock::now();
+  for (int i = 0; i < 6; ++i) ASSERT_TRUE(card_.WaitForOutputVerticalInterrupt(0));
+  const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+  EXPECT_GE(elapsed, 5.0 / 24);
+  EXPECT_LE(elapsed, 6.0 / 24 + 0.1);
+}
+
 TEST_F(Verticals, FieldWaitsEndOnTheAskedField) {
   ASSERT_TRUE(card_.SetVideoFormat(KIVO_FORMAT_525_5994));
   for (uint32_t channel : {0u, 7u}) {
