@@ -174,11 +174,9 @@ GstFlowReturn ShowFrame(GstVideoSink* videoSink, GstBuffer* buffer) {
   }
   // A buffer laid out as the card's raster goes to the card as it is; any other is copied line
   // by line first.
-  const auto* data = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0));
-  const size_t offset = size_t(data - static_cast<const uint8_t*>(frame.map[0].data));
-  if (uint32_t(GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0)) != s.raster.lineBytes ||
-      uint32_t(GST_VIDEO_FRAME_HEIGHT(&frame)) < s.raster.lines ||
-      offset + s.raster.Bytes() > frame.map[0].size) {
+  uint64_t mapped = 0;
+  const uint8_t* data = CardLayoutOf(frame, s.raster, mapped);
+  if (!data) {
     CopyToCard(frame, s.raster, s.staging);
     data = s.staging.data();
   }
