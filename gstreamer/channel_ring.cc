@@ -145,7 +145,7 @@ bool ChannelRing::Program(KIVOVideoFormat format, KIVOFrameBufferFormat fbFormat
             " (busy, or not enough free frames)";
     return false;
   }
-  Prefault(format, fbFormat);
+  if (output) Prefault(format, fbFormat);
   SetUpTimecode();
   subscribed_ = SubscribeChannelVertical(card_, channel_, !output);
   if (!subscribed_) {

@@ -87,11 +87,10 @@ class ChannelRing {
 
  private:
   ChannelRing(uint32_t board, const std::string& host, uint32_t channel, Direction direction);
-  // Writes every frame of a new ring once before it starts (zeros: never on air, as an output
-  // ring plays only frames put into it, and an input ring captures over them), so the first
-  // frames played or captured do not wait for frame memory that was never written before (the
-  // simulated card's image allocates it on first write, which on a disk-backed card directory
-  // stalls every program writing the image). A served card is written through its server alike.
+  // Writes every frame of a new output ring once (zeros, never on air: the ring plays only
+  // frames put into it), so the first frames played do not wait for frame memory that was
+  // never written before (the simulated card's image allocates it on first write). A served
+  // card is written through its server alike.
   void Prefault(KIVOVideoFormat format, KIVOFrameBufferFormat fbFormat);
   void End(bool abort);
   // Sets the channel's RP188 registers to send (output) or to show what the routed SDI input
