@@ -441,221 +441,8 @@ class CKIVOCard : public CKIVOWinDriverInterface {
   // untouched on failure unless they preset it (noted). Getters taking a pointer answer false
   // for null, else read like the next.
   //
-  // Channel count, 6, 8 or 16: bit 20 of the control register selects 16, else bit 16 selects
-  // 8 over 6. Setting 6 or 8 clears bit 20 first.
-  virtual bool SetNumberAudioChannels(uint32_t count, uint32_t system);
-  virtual bool GetNumberAudioChannels(uint32_t* count, uint32_t system);
-  virtual bool GetNumberAudioChannels(uint32_t& count, uint32_t system);
-  // Bit 18 of the control register.
-  virtual bool SetAudioControlBit18(uint32_t value, uint32_t system);
-  virtual bool GetAudioControlBit18(uint32_t* value, uint32_t system);
-  virtual bool GetAudioControlBit18(uint32_t& value, uint32_t system);
-  // Bit 31 of the control register. The setter only sets it: any value but 1 is refused.
-  virtual bool SetAudioControlBit31(uint32_t value, uint32_t system);
-  virtual bool GetAudioControlBit31(uint32_t* value, uint32_t system);
-  virtual bool GetAudioControlBit31(uint32_t& value, uint32_t system);
-  // The buffer size code, bits 29-30 of the control register (see audio_types.h).
-  virtual bool SetAudioBufferSize(uint32_t code, uint32_t system);
-  virtual bool GetAudioBufferSize(uint32_t* code, uint32_t system);
-  virtual bool GetAudioBufferSize(uint32_t& code, uint32_t system);
-  // Bit 3 of the control register; setting it to 1 first clears bit 22 of the source select.
-  virtual bool SetAudioControlBit3(uint32_t value, uint32_t system);
-  virtual bool GetAudioControlBit3(uint32_t* value, uint32_t system);
-  virtual bool GetAudioControlBit3(uint32_t& value, uint32_t system);
-  // Bit 19 of the control register.
-  virtual bool SetAudioControlBit19(uint32_t value, uint32_t system);
-  virtual bool GetAudioControlBit19(uint32_t* value, uint32_t system);
-  virtual bool GetAudioControlBit19(uint32_t& value, uint32_t system);
-  // The SDI input (0-7) whose embedded audio the system records: bit 16 of the source select
-  // holds input bit 0 and bit 23 input bit 1. Bit 23 is written only on devices with more than
-  // two video inputs or for inputs 4-7; on the others inputs 2 and 3 cannot be told from 0 and 1
-  // and are refused. The getter reads bit 16 alone on those devices, and adds 4 for systems 4-7
-  // on the others.
-  virtual bool SetEmbeddedAudioInput(uint32_t input, uint32_t system);
-  virtual bool GetEmbeddedAudioInput(uint32_t* input, uint32_t system);
-  virtual bool GetEmbeddedAudioInput(uint32_t& input, uint32_t system);
-  // Bit 22 of the source select register.
-  virtual bool SetAudioSourceSelectBit22(uint32_t value, uint32_t system);
-  virtual bool GetAudioSourceSelectBit22(uint32_t* value, uint32_t system);
-  virtual bool GetAudioSourceSelectBit22(uint32_t& value, uint32_t system);
-  // The byte offset at which the system's buffer wraps (255/256 of it) and the buffer's size,
-  // from its buffer size code.
-  virtual bool GetAudioWrapAddress(uint32_t* address, uint32_t system);
-  virtual bool GetAudioWrapAddress(uint32_t& address, uint32_t system);
-  virtual bool GetAudioBufferBytes(uint32_t* bytes, uint32_t system);
-  virtual bool GetAudioBufferBytes(uint32_t& bytes, uint32_t system);
-  // Register 96, read only.
-  virtual bool ReadAverageAudioLevelChan1_2(uint32_t& value);
-  // Whole registers of the system: control, source select, output last address (read and
-  // written) and input last address (read only: the card advances it while it records).
-  virtual bool WriteAudioControl(uint32_t value, uint32_t system);
-  virtual bool ReadAudioControl(uint32_t& value, uint32_t system);
-  virtual bool WriteAudioSourceSelect(uint32_t value, uint32_t system);
-  virtual bool ReadAudioSourceSelect(uint32_t& value, uint32_t system);
-  virtual bool WriteAudioOutputLastAddress(uint32_t value, uint32_t system);
-  virtual bool ReadAudioOutputLastAddress(uint32_t& value, uint32_t system);
-  virtual bool ReadAudioInputLastAddress(uint32_t& value, uint32_t system);
-  // Bits 16-21 of the output source map (register 190): `low` (0-15) in bits 16-19 and the
-  // system in bits 20-21, so only systems 0-3 are accepted. The getter answers system 0 for 0.
-  // The pointer form presets 0 and 8 and takes null for either output.
-  virtual bool SetAudioOutputSourceMapBits16To21(uint32_t low, uint32_t system);
-  virtual bool GetAudioOutputSourceMapBits16To21(uint32_t* low, uint32_t* system);
-  virtual bool GetAudioOutputSourceMapBits16To21(uint32_t& low, uint32_t& system);
-  // Bits 9, 11, 8 and 0 of the control register.
-  virtual bool SetAudioControlBit9(uint32_t system, bool flag);
-  virtual bool GetAudioControlBit9(uint32_t system, bool& flag);
-  virtual bool SetAudioControlBit11(uint32_t system, bool flag);
-  virtual bool GetAudioControlBit11(uint32_t system, bool& flag);
-  virtual bool SetAudioControlBit8(uint32_t system, bool flag);
-  virtual bool GetAudioControlBit8(uint32_t system, bool& flag);
-  virtual bool SetAudioControlBit0(uint32_t system, bool flag);
-  virtual bool GetAudioControlBit0(uint32_t system, bool& flag);
-  // The system's bit of register 267: bit 4 + system. The getter presets false.
-  virtual bool SetGlobalControl2AudioBit(uint32_t system, bool flag);
-  virtual bool GetGlobalControl2AudioBit(uint32_t system, bool& flag);
-  // The two 13-bit delay fields of the system's delay register (bits 0-12 and 16-28); only on
-  // devices with extended controls.
-  virtual bool SetAudioDelayBits0To12(uint32_t system, uint32_t value);
-  virtual bool GetAudioDelayBits0To12(uint32_t system, uint32_t& value);
-  virtual bool SetAudioDelayBits16To28(uint32_t system, uint32_t value);
-  virtual bool GetAudioDelayBits16To28(uint32_t system, uint32_t& value);
-  // The PCM flag of channel pair `pair` (0-7) of the system: bit 8 x (system mod 4) + pair of
-  // register 496 (systems 0-3) or 497 (systems 4-7); only on devices with extended controls.
-  virtual bool SetPCMControl(uint32_t system, uint32_t pair, bool pcm);
-  virtual bool GetPCMControl(uint32_t system, uint32_t pair, bool& pcm);
-  // Bit 17 of the source select register.
-  virtual bool SetAudioSourceSelectBit17(uint32_t system, bool flag);
-  virtual bool GetAudioSourceSelectBit17(uint32_t system, bool& flag);
-  // Selects the system's source from an input source (KIVOInputSource 0-25): 3 is HDMI, 1 is
-  // analog, the others the SDI input they name (embedded audio, with bit 22 set). Refused
-  // without an access for an input source above 25.
-  virtual bool SetAudioSystemInputSource(uint32_t system, uint32_t inputSource);
-  // The source kind, bits 0-15 of the source select, for a system the device has. The getter
-  // presets KIVOAudioSourceNone and answers false for a code no kind has.
-  virtual bool SetAudioSourceKind(uint32_t system, KIVOAudioSource kind);
-  virtual bool GetAudioSourceKind(uint32_t system, KIVOAudioSource& kind);
-  // The kind and, for embedded audio, the SDI input (then bit 22 is set too). An embedded input
-  // the device cannot select is refused before anything is written. The getter presets kind
-  // none and input 8 and reads the input only for embedded audio.
-  virtual bool SetAudioSource(uint32_t system, KIVOAudioSource kind, uint32_t embeddedInput);
-  virtual bool GetAudioSource(uint32_t system, KIVOAudioSource& kind, uint32_t& embeddedInput);
-  // The audio system (0-7) an SDI output carries in its first data stream: bits 18, 28 and 30
-  // of the output's control register hold system bits 2, 1 and 0. The output must be one the
-  // device has (or 4 on a device with widget 60), the system one it has. The getter presets 8.
-  virtual bool SetSDIOutputAudioSystem(uint32_t output, uint32_t system);
-  virtual bool GetSDIOutputAudioSystem(uint32_t output, uint32_t& system);
-  virtual bool SetSDIOut1AudioSystem(uint32_t system);
-  virtual bool SetSDIOut2AudioSystem(uint32_t system);
-  virtual bool SetSDIOut3AudioSystem(uint32_t system);
-  virtual bool SetSDIOut4AudioSystem(uint32_t system);
-  virtual bool SetSDIOut5AudioSystem(uint32_t system);
-  virtual bool SetSDIOut6AudioSystem(uint32_t system);
-  virtual bool SetSDIOut7AudioSystem(uint32_t system);
-  virtual bool SetSDIOut8AudioSystem(uint32_t system);
-  virtual bool GetSDIOut1AudioSystem(uint32_t& system);
-  virtual bool GetSDIOut2AudioSystem(uint32_t& system);
-  virtual bool GetSDIOut3AudioSystem(uint32_t& system);
-  virtual bool GetSDIOut4AudioSystem(uint32_t& system);
-  virtual bool GetSDIOut5AudioSystem(uint32_t& system);
-  virtual bool GetSDIOut6AudioSystem(uint32_t& system);
-  virtual bool GetSDIOut7AudioSystem(uint32_t& system);
-  virtual bool GetSDIOut8AudioSystem(uint32_t& system);
-  // The same for the second data stream: bits 19, 29 and 31.
-  virtual bool SetSDIOutputDS2AudioSystem(uint32_t output, uint32_t system);
-  virtual bool GetSDIOutputDS2AudioSystem(uint32_t output, uint32_t& system);
-  virtual bool SetSDIOut1DS2AudioSystem(uint32_t system);
-  virtual bool SetSDIOut2DS2AudioSystem(uint32_t system);
-  virtual bool SetSDIOut3DS2AudioSystem(uint32_t system);
-  virtual bool SetSDIOut4DS2AudioSystem(uint32_t system);
-  virtual bool SetSDIOut5DS2AudioSystem(uint32_t system);
-  virtual bool SetSDIOut6DS2AudioSystem(uint32_t system);
-  virtual bool SetSDIOut7DS2AudioSystem(uint32_t system);
-  virtual bool SetSDIOut8DS2AudioSystem(uint32_t system);
-  virtual bool GetSDIOut1DS2AudioSystem(uint32_t& system);
-  virtual bool GetSDIOut2DS2AudioSystem(uint32_t& system);
-  virtual bool GetSDIOut3DS2AudioSystem(uint32_t& system);
-  virtual bool GetSDIOut4DS2AudioSystem(uint32_t& system);
-  virtual bool GetSDIOut5DS2AudioSystem(uint32_t& system);
-  virtual bool GetSDIOut6DS2AudioSystem(uint32_t& system);
-  virtual bool GetSDIOut7DS2AudioSystem(uint32_t& system);
-  virtual bool GetSDIOut8DS2AudioSystem(uint32_t& system);
-  // Bits 0-8 of register 19 (a 9-bit view of audio system 1's delay field).
-  virtual bool SetAudio1Delay(uint32_t value);
-  virtual bool GetAudio1Delay(uint32_t& value);
-  // Bits 24-31 of the output source map: `low` (0-7) in bits 24-26 and the system (0-15) in
-  // bits 28-31. The getter answers system 0 unless it is 1-7; the raw getter answers bits 28-31
-  // as they are. The pointer form presets 8 and 8.
-  virtual bool SetAudioOutputSourceMapBits24To31(uint32_t low, uint32_t system);
-  virtual bool GetAudioOutputSourceMapBits24To31(uint32_t* low, uint32_t* system);
-  virtual bool GetAudioOutputSourceMapBits24To31(uint32_t& low, uint32_t& system);
-  virtual bool GetAudioOutputSourceMapBits24To31Raw(uint32_t& low, uint32_t& high);
-  // The same bits as a selector (0 or 1) and a channel pair (0-3): with code c = pair x 4 +
-  // (selector ? 3 : 1), bits 24-31 hold (c - 1) + 16 x c. The getter answers selector = bits
-  // 24-25 non-zero and pair = bits 26-27. The pointer form presets 2 and 8.
-  virtual bool SetAudioOutputSourceMapPair(uint32_t selector, uint32_t pair);
-  virtual bool GetAudioOutputSourceMapPair(uint32_t* selector, uint32_t* pair);
-  virtual bool GetAudioOutputSourceMapPair(uint32_t& selector, uint32_t& pair);
-  virtual bool GetAudioOutputSourceMapPairRaw(uint32_t& selector, uint32_t& pair);
-  // Audio system 1's control register (24): the buffer size code and bits 7 and 1.
-  virtual bool SetAudio1BufferSize(uint32_t code);
-  virtual bool GetAudio1BufferSize(uint32_t& code);
-  virtual bool SetAudio1ControlBit7(uint32_t value);
-  virtual bool GetAudio1ControlBit7(uint32_t& value);
-  virtual bool SetAudio1ControlBit1(uint32_t value);
-  virtual bool GetAudio1ControlBit1(uint32_t& value);
-  // The channel mapping registers 173-180 (write only): bits 0-9, bit 15, bits 16-21, bit 31.
-  virtual bool SetAudioChannelMappingCh1Bits0To9(uint32_t value);
-  virtual bool SetAudioChannelMappingCh2Bits0To9(uint32_t value);
-  virtual bool SetAudioChannelMappingCh3Bits0To9(uint32_t value);
-  virtual bool SetAudioChannelMappingCh4Bits0To9(uint32_t value);
-  virtual bool SetAudioChannelMappingCh5Bits0To9(uint32_t value);
-  virtual bool SetAudioChannelMappingCh6Bits0To9(uint32_t value);
-  virtual bool SetAudioChannelMappingCh7Bits0To9(uint32_t value);
-  virtual bool SetAudioChannelMappingCh8Bits0To9(uint32_t value);
-  virtual bool SetAudioChannelMappingCh1Bit15(bool flag);
-  virtual bool SetAudioChannelMappingCh2Bit15(bool flag);
-  virtual bool SetAudioChannelMappingCh3Bit15(bool flag);
-  virtual bool SetAudioChannelMappingCh4Bit15(bool flag);
-  virtual bool SetAudioChannelMappingCh5Bit15(bool flag);
-  virtual bool SetAudioChannelMappingCh6Bit15(bool flag);
-  virtual bool SetAudioChannelMappingCh7Bit15(bool flag);
-  virtual bool SetAudioChannelMappingCh8Bit15(bool flag);
-  virtual bool SetAudioChannelMappingCh1Bits16To21(uint32_t value);
-  virtual bool SetAudioChannelMappingCh2Bits16To21(uint32_t value);
-  virtual bool SetAudioChannelMappingCh3Bits16To21(uint32_t value);
-  virtual bool SetAudioChannelMappingCh4Bits16To21(uint32_t value);
-  virtual bool SetAudioChannelMappingCh5Bits16To21(uint32_t value);
-  virtual bool SetAudioChannelMappingCh6Bits16To21(uint32_t value);
-  virtual bool SetAudioChannelMappingCh7Bits16To21(uint32_t value);
-  virtual bool SetAudioChannelMappingCh8Bits16To21(uint32_t value);
-  virtual bool SetAudioChannelMappingCh1Bit31(bool flag);
-  virtual bool SetAudioChannelMappingCh2Bit31(bool flag);
-  virtual bool SetAudioChannelMappingCh3Bit31(bool flag);
-  virtual bool SetAudioChannelMappingCh4Bit31(bool flag);
-  virtual bool SetAudioChannelMappingCh5Bit31(bool flag);
-  virtual bool SetAudioChannelMappingCh6Bit31(bool flag);
-  virtual bool SetAudioChannelMappingCh7Bit31(bool flag);
-  virtual bool SetAudioChannelMappingCh8Bit31(bool flag);
-  // Fields of the stereo compressor register (192). Bits 4-7 as a whole overlap the four
-  // single bits that follow.
-  virtual bool SetStereoCompressorBits0To3(uint32_t value);
-  virtual bool GetStereoCompressorBits0To3(uint32_t& value);
-  virtual bool SetStereoCompressorBits4To7(uint32_t value);
-  virtual bool GetStereoCompressorBits4To7(uint32_t& value);
-  virtual bool SetStereoCompressorBit4(bool flag);
-  virtual bool SetStereoCompressorBit5(bool flag);
-  virtual bool SetStereoCompressorBit6(bool flag);
-  virtual bool SetStereoCompressorBit7(bool flag);
-  virtual bool GetStereoCompressorBit4(bool& flag);
-  virtual bool GetStereoCompressorBit5(bool& flag);
-  virtual bool GetStereoCompressorBit6(bool& flag);
-  virtual bool GetStereoCompressorBit7(bool& flag);
-  virtual bool SetStereoCompressorBits8To10(uint32_t value);
-  virtual bool GetStereoCompressorBits8To10(uint32_t& value);
-  virtual bool SetStereoCompressorBits16To23(uint32_t value);
-  virtual bool GetStereoCompressorBits16To23(uint32_t& value);
-  virtual bool SetStereoCompressorBits24To31(uint32_t value);
-  virtual bool GetStereoCompressorBits24To31(uint32_t& value);
+  // The audio systems' operations, in slot order (audio/audio_fields.inc).
+#include "kivo/card/audio/audio_fields.inc"
 
   // ---- Timecode, VPID, LTC and AFD (timecode/rp188_ops.cc, timecode/vpid_ops.cc,
   //      timecode/ltc_ops.cc, timecode/afd_ops.cc) --------------------------------
@@ -665,93 +452,13 @@ class CKIVOCard : public CKIVOWinDriverInterface {
   // false for null, else reads like the next one. Setters of numeric fields refuse a value
   // wider than the field.
 
-  // The VPID words of SDI input `input`, first byte most significant. A word the input's 3G
-  // status does not flag as present reads 0 (its register is not read). The pointer forms
-  // accept null for either output and read into a local for it.
-  virtual bool GetSDIInputVPID(uint32_t input, uint32_t* vpidA, uint32_t* vpidB);
-  virtual bool GetSDIInputVPID(uint32_t input, uint32_t& vpidA, uint32_t& vpidB);
-  virtual bool GetSDIIn1VPID(uint32_t* vpidA, uint32_t* vpidB);
-  virtual bool GetSDIIn1VPID(uint32_t& vpidA, uint32_t& vpidB);
-  virtual bool GetSDIIn2VPID(uint32_t* vpidA, uint32_t* vpidB);
-  virtual bool GetSDIIn2VPID(uint32_t& vpidA, uint32_t& vpidB);
-  virtual bool GetSDIIn3VPID(uint32_t* vpidA, uint32_t* vpidB);
-  virtual bool GetSDIIn3VPID(uint32_t& vpidA, uint32_t& vpidB);
-  virtual bool GetSDIIn4VPID(uint32_t* vpidA, uint32_t* vpidB);
-  virtual bool GetSDIIn4VPID(uint32_t& vpidA, uint32_t& vpidB);
-  // The channel's RP188 mode bit (bits 28-29 of register 0 for channels 1-2; bits 28-31, 26
-  // and 27 of register 267 for channels 3-8). The getter answers 2 when it fails.
-  virtual bool SetRP188Mode(uint32_t channel, KIVORP188Mode mode);
-  virtual bool GetRP188Mode(uint32_t channel, KIVORP188Mode* mode);
-  virtual bool GetRP188Mode(uint32_t channel, KIVORP188Mode& mode);
-  // The channel's three RP188 registers whole, in record order; stops at the first failure.
-  virtual bool SetRP188Data(uint32_t channel, const RP188Data& data);
-  virtual bool GetRP188Data(uint32_t channel, RP188Data* data);
-  virtual bool GetRP188Data(uint32_t channel, RP188Data& data);
-  // The SDI input feeding the channel's timecode, as an input source: channels 1-4 take SDI
-  // inputs 1-4 by the sources 0-7 and channels 5-8 SDI inputs 5-8 by the sources 14-25 (code =
-  // SDI input mod 4). False for a channel the device has no output for, or a source outside
-  // the channel's range. The getter presets 26 and answers the first source
-  // naming the selected input.
-  virtual bool SetRP188Source(uint32_t channel, KIVOInputSource inputSource);
-  virtual bool GetRP188Source(uint32_t channel, KIVOInputSource* inputSource);
-  virtual bool GetRP188Source(uint32_t channel, KIVOInputSource& inputSource);
-  // Bits 24-31 of the DBB register, raw.
-  virtual bool SetRP188SourceField(uint32_t channel, uint32_t code);
-  virtual bool GetRP188SourceField(uint32_t channel, uint32_t* code);
-  virtual bool GetRP188SourceField(uint32_t channel, uint32_t& code);
-  // Bit 23 of the DBB register.
-  virtual bool GetRP188DBBBit23(uint32_t channel, bool* flag);
-  virtual bool GetRP188DBBBit23(uint32_t channel, bool& flag);
-  virtual bool ClearRP188DBBBit23(uint32_t channel);
-  // The VPID words SDI output `output` inserts (whole, not byte-swapped). A non-zero vpidA
-  // writes both words, then sets bits 27 and 26 of the output's control register (insertion
-  // on); vpidA 0 clears bits 27 and 26, then both words. Stops at the first failure. The getter
-  // reads word A, then word B. The fixed getters accept null for either output; output 2's
-  // reads word A from register 235 on device 0x10196500.
-  virtual bool SetSDIOutputVPID(uint32_t vpidA, uint32_t vpidB, uint32_t output);
-  virtual bool GetSDIOutputVPID(uint32_t* vpidA, uint32_t* vpidB, uint32_t output);
-  virtual bool GetSDIOutputVPID(uint32_t& vpidA, uint32_t& vpidB, uint32_t output);
-  virtual bool SetSDIOut1VPID(uint32_t vpidA, uint32_t vpidB);
-  virtual bool GetSDIOut1VPID(uint32_t* vpidA, uint32_t* vpidB);
-  virtual bool GetSDIOut1VPID(uint32_t& vpidA, uint32_t& vpidB);
-  virtual bool SetSDIOut2VPID(uint32_t vpidA, uint32_t vpidB);
-  virtual bool GetSDIOut2VPID(uint32_t* vpidA, uint32_t* vpidB);
-  virtual bool GetSDIOut2VPID(uint32_t& vpidA, uint32_t& vpidB);
-  virtual bool SetSDIOut3VPID(uint32_t vpidA, uint32_t vpidB);
-  virtual bool GetSDIOut3VPID(uint32_t* vpidA, uint32_t* vpidB);
-  virtual bool GetSDIOut3VPID(uint32_t& vpidA, uint32_t& vpidB);
-  virtual bool SetSDIOut4VPID(uint32_t vpidA, uint32_t vpidB);
-  virtual bool GetSDIOut4VPID(uint32_t* vpidA, uint32_t* vpidB);
-  virtual bool GetSDIOut4VPID(uint32_t& vpidA, uint32_t& vpidB);
-  virtual bool SetSDIOut5VPID(uint32_t vpidA, uint32_t vpidB);
-  virtual bool GetSDIOut5VPID(uint32_t* vpidA, uint32_t* vpidB);
-  virtual bool GetSDIOut5VPID(uint32_t& vpidA, uint32_t& vpidB);
-  virtual bool SetSDIOut6VPID(uint32_t vpidA, uint32_t vpidB);
-  virtual bool GetSDIOut6VPID(uint32_t* vpidA, uint32_t* vpidB);
-  virtual bool GetSDIOut6VPID(uint32_t& vpidA, uint32_t& vpidB);
-  virtual bool SetSDIOut7VPID(uint32_t vpidA, uint32_t vpidB);
-  virtual bool GetSDIOut7VPID(uint32_t* vpidA, uint32_t* vpidB);
-  virtual bool GetSDIOut7VPID(uint32_t& vpidA, uint32_t& vpidB);
-  virtual bool SetSDIOut8VPID(uint32_t vpidA, uint32_t vpidB);
-  virtual bool GetSDIOut8VPID(uint32_t* vpidA, uint32_t* vpidB);
-  virtual bool GetSDIOut8VPID(uint32_t& vpidA, uint32_t& vpidB);
+  // The VPID and RP188 operations, in slot order (timecode/vpid_rp188_fields.inc).
+#include "kivo/card/timecode/vpid_rp188_fields.inc"
   // The AFD grabber and inserter fields, in slot order (timecode/afd_fields.inc).
 #include "kivo/card/timecode/afd_fields.inc"
-  // The LTC input switch and the bits around it, in slot order (timecode/ltc_fields.inc).
+  // The LTC input switch, the bits around it and the LTC inputs' timecode and status control
+  // fields, in slot order (timecode/ltc_fields.inc).
 #include "kivo/card/timecode/ltc_fields.inc"
-  // The timecode word of LTC input `ltc` (0 or 1) into data.Low and data.High; data.DBB is set
-  // to 0. False for another index or a failed read.
-  virtual bool GetLTCInputData(uint32_t ltc, RP188Data* data);
-  virtual bool GetLTCInputData(uint32_t ltc, RP188Data& data);
-  // The LTC status control fields of LTC input `ltc` (0 or 1) in register 233, each a number
-  // 1-8 stored minus 1: the low field (bits 1-3 or 9-11) and the high field (bits 16-18 or
-  // 20-22). Only while per-channel-format mode is on; a value outside 1-8 is refused.
-  virtual bool GetLTCStatusControlLowField(uint32_t ltc, uint32_t* value);
-  virtual bool GetLTCStatusControlLowField(uint32_t ltc, uint32_t& value);
-  virtual bool SetLTCStatusControlLowField(uint32_t ltc, uint32_t value);
-  virtual bool GetLTCStatusControlHighField(uint32_t ltc, uint32_t* value);
-  virtual bool GetLTCStatusControlHighField(uint32_t ltc, uint32_t& value);
-  virtual bool SetLTCStatusControlHighField(uint32_t ltc, uint32_t value);
 
   // ---- SDI, HDMI and analog interfaces (card/interfaces/) -----------------------------------
   // Connector controls and input detection. Field operations: the setter writes the value into
@@ -764,155 +471,19 @@ class CKIVOCard : public CKIVOWinDriverInterface {
   // Analog output control bits 0-4 and 24-31 and SDI outputs 1-2 bits 24-31, in slot order
   // (interfaces/output_control_fields.inc).
 #include "kivo/card/interfaces/output_control_fields.inc"
-  // The standard an SDI output (0-7) transmits: bits 0-2 of its control register.
-  virtual bool SetSDIOutputStandard(uint32_t output, KIVOStandard standard);
-  virtual bool GetSDIOutputStandard(uint32_t output, KIVOStandard* standard);
-  virtual bool GetSDIOutputStandard(uint32_t output, KIVOStandard& standard);
-  // The same for a fixed output 1-8.
-  virtual bool SetSDIOut1Standard(KIVOStandard standard);
-  virtual bool GetSDIOut1Standard(KIVOStandard* standard);
-  virtual bool GetSDIOut1Standard(KIVOStandard& standard);
-  virtual bool SetSDIOut2Standard(KIVOStandard standard);
-  virtual bool GetSDIOut2Standard(KIVOStandard* standard);
-  virtual bool GetSDIOut2Standard(KIVOStandard& standard);
-  virtual bool SetSDIOut3Standard(KIVOStandard standard);
-  virtual bool GetSDIOut3Standard(KIVOStandard* standard);
-  virtual bool GetSDIOut3Standard(KIVOStandard& standard);
-  virtual bool SetSDIOut4Standard(KIVOStandard standard);
-  virtual bool GetSDIOut4Standard(KIVOStandard* standard);
-  virtual bool GetSDIOut4Standard(KIVOStandard& standard);
-  virtual bool SetSDIOut5Standard(KIVOStandard standard);
-  virtual bool GetSDIOut5Standard(KIVOStandard* standard);
-  virtual bool GetSDIOut5Standard(KIVOStandard& standard);
-  virtual bool SetSDIOut6Standard(KIVOStandard standard);
-  virtual bool GetSDIOut6Standard(KIVOStandard* standard);
-  virtual bool GetSDIOut6Standard(KIVOStandard& standard);
-  virtual bool SetSDIOut7Standard(KIVOStandard standard);
-  virtual bool GetSDIOut7Standard(KIVOStandard* standard);
-  virtual bool GetSDIOut7Standard(KIVOStandard& standard);
-  virtual bool SetSDIOut8Standard(KIVOStandard standard);
-  virtual bool GetSDIOut8Standard(KIVOStandard* standard);
-  virtual bool GetSDIOut8Standard(KIVOStandard& standard);
-  // Sets SDI output 0-3's standard to that of whatever feeds it, following the crosspoint
-  // selects back (at most six steps) to a frame buffer, an SDI input or the converter. False for
-  // other outputs, a failed select read, or a source whose standard cannot be told.
-  virtual bool SetSDIOutputStandardFromSource(uint32_t output);
-  // Formats from receiver fields, without register access.
-  virtual KIVOVideoFormat GetVideoFormatFromInputFields(KIVOFrameRate rate, uint32_t scanCode,
-                                                        bool progressive);
-  virtual KIVOVideoFormat GetVideoFormatFromRateAndStandard(KIVOFrameRate rate,
-                                                            KIVOStandard standard);
-  // The older one-byte status: rate in bits 0-2 (plus `rateBit3`), code in bits 4-6.
-  virtual KIVOVideoFormat GetVideoFormatFromStatusByte(uint32_t status, uint32_t rateBit3);
-  // The format on SDI input 1-8. `progressive` tells segmented-frame signals (and 3G level B)
-  // from the interlaced ones the receiver reports alike.
-  virtual KIVOVideoFormat GetSDIIn1VideoFormat(bool progressive = false);
-  virtual KIVOVideoFormat GetSDIIn2VideoFormat(bool progressive = false);
-  virtual KIVOVideoFormat GetSDIIn3VideoFormat(bool progressive = false);
-  virtual KIVOVideoFormat GetSDIIn4VideoFormat(bool progressive = false);
-  virtual KIVOVideoFormat GetSDIIn5VideoFormat(bool progressive = false);
-  virtual KIVOVideoFormat GetSDIIn6VideoFormat(bool progressive = false);
-  virtual KIVOVideoFormat GetSDIIn7VideoFormat(bool progressive = false);
-  virtual KIVOVideoFormat GetSDIIn8VideoFormat(bool progressive = false);
-  // The format on input `index` of the device's older numbering of its inputs.
-  virtual KIVOVideoFormat GetInputVideoFormatByIndex(uint32_t index, bool progressive = false);
-  // The format on `source`; 0 for the sources that are not format inputs.
-  virtual KIVOVideoFormat GetInputVideoFormat(KIVOInputSource source, bool progressive = false);
-  // The format on SDI input `input` (0-7).
-  virtual KIVOVideoFormat GetSDIInputVideoFormat(uint32_t input, bool progressive = false);
-  virtual KIVOVideoFormat GetHDMIInputVideoFormat();
-  virtual KIVOVideoFormat GetAnalogInputVideoFormat();
-  // 525 (32) or 625 (33) when the analog receiver reports a standard-definition signal.
-  virtual KIVOVideoFormat GetAnalogInputSDFormat();
-  virtual KIVOVideoFormat GetReferenceVideoFormat();
-  // Bits 0 and 1 of SDI input `input`'s 3G status group (bit 0 flags a level B signal), and the
-  // pointer forms for inputs 1-4.
-  virtual bool GetSDIInput3GStatusFirstBit(uint32_t input, bool* flag);
-  virtual bool GetSDIInput3GStatusFirstBit(uint32_t input, bool& flag);
-  virtual bool GetSDIIn1_3GStatusFirstBit(bool* flag);
-  virtual bool GetSDIIn2_3GStatusFirstBit(bool* flag);
-  virtual bool GetSDIIn3_3GStatusFirstBit(bool* flag);
-  virtual bool GetSDIIn4_3GStatusFirstBit(bool* flag);
-  virtual bool GetSDIInput3GStatusSecondBit(uint32_t input, bool* flag);
-  virtual bool GetSDIInput3GStatusSecondBit(uint32_t input, bool& flag);
-  virtual bool GetSDIIn1_3GStatusSecondBit(bool* flag);
-  virtual bool GetSDIIn2_3GStatusSecondBit(bool* flag);
-  virtual bool GetSDIIn3_3GStatusSecondBit(bool* flag);
-  virtual bool GetSDIIn4_3GStatusSecondBit(bool* flag);
+  // The SDI outputs' standards, the input format detectors and the 3G status bits, in slot
+  // order (interfaces/sdi_format_fields.inc).
+#include "kivo/card/interfaces/sdi_format_fields.inc"
   // The positional connector fields, in slot order (interfaces/connector_fields.inc).
 #include "kivo/card/interfaces/connector_fields.inc"
-  // Direction of bidirectional SDI connector 0-7: one bit of register 256 each; any other
-  // connector number uses connector 0's bit.
-  virtual bool SetSDIDirection(uint32_t connector, bool flag);
-  virtual bool GetSDIDirection(uint32_t connector, bool* flag);
-  virtual bool GetSDIDirection(uint32_t connector, bool& flag);
-  // Bits 3, 24 and 25 of SDI output `output`'s control register.
-  virtual bool SetSDIOutputControlBit3(uint32_t output, bool flag);
-  virtual bool GetSDIOutputControlBit3(uint32_t output, bool* flag);
-  virtual bool GetSDIOutputControlBit3(uint32_t output, bool& flag);
-  virtual bool SetSDIOutputControlBit24(uint32_t output, bool flag);
-  virtual bool GetSDIOutputControlBit24(uint32_t output, bool* flag);
-  virtual bool GetSDIOutputControlBit24(uint32_t output, bool& flag);
-  virtual bool SetSDIOutputControlBit25(uint32_t output, bool flag);
-  virtual bool GetSDIOutputControlBit25(uint32_t output, bool* flag);
-  virtual bool GetSDIOutputControlBit25(uint32_t output, bool& flag);
-  // The SDI bypass watchdog. Every write of its control or time-out register is preceded by a
-  // kick (two fixed words into the kick registers); a failed kick writes nothing and answers
-  // false. Bit getters store 0 or 1 only after a successful read.
-  virtual bool KickSDIWatchdog();
-  virtual bool GetSDIWatchdogBit12(uint32_t* value);
-  virtual bool GetSDIWatchdogBit12(uint32_t& value);
-  virtual bool GetSDIWatchdogBit8(uint32_t* value);
-  virtual bool GetSDIWatchdogBit8(uint32_t& value);
-  virtual bool GetSDIWatchdogBit9(uint32_t* value);
-  virtual bool GetSDIWatchdogBit9(uint32_t& value);
-  virtual bool GetSDIWatchdogBit0(uint32_t* value);
-  virtual bool GetSDIWatchdogBit0(uint32_t& value);
-  // Writes 1 only for the value 1, else 0.
-  virtual bool SetSDIWatchdogBit0(uint32_t value);
-  virtual bool GetSDIWatchdogBit1(uint32_t* value);
-  virtual bool GetSDIWatchdogBit1(uint32_t& value);
-  virtual bool SetSDIWatchdogBit1(uint32_t value);
-  virtual bool GetSDIWatchdogBit4(bool* flag);
-  virtual bool GetSDIWatchdogBit4(bool& flag);
-  virtual bool SetSDIWatchdogBit4(bool flag);
-  virtual bool GetSDIWatchdogBit5(bool* flag);
-  virtual bool GetSDIWatchdogBit5(bool& flag);
-  virtual bool SetSDIWatchdogBit5(bool flag);
-  virtual bool GetSDIWatchdogTimeout(uint32_t* value);
-  virtual bool GetSDIWatchdogTimeout(uint32_t& value);
-  virtual bool SetSDIWatchdogTimeout(uint32_t value);
-  // The whole set-up: the getter fills `state` only when all eight reads succeed; the setter
-  // writes bit 0, bit 1, the time-out, bit 4 and bit 5 in that order and answers true only when
-  // all five writes succeeded.
-  virtual bool GetSDIWatchdogState(SDIWatchdogState* state);
-  virtual bool GetSDIWatchdogState(SDIWatchdogState& state);
-  virtual bool SetSDIWatchdogState(const SDIWatchdogState& state);
+  // The SDI connectors' direction, output control bits 3, 24 and 25 and the bypass watchdog,
+  // in slot order (interfaces/sdi_watchdog_fields.inc).
+#include "kivo/card/interfaces/sdi_watchdog_fields.inc"
   // Bits 0-3 of the DC1 register (354) as flags (convert/dc1_fields.inc).
 #include "kivo/card/convert/dc1_fields.inc"
-  // Bit 2 of SDI input `input`'s 3G status group, on devices with extended controls only.
-  virtual bool SetSDIInputControlBit(uint32_t input, bool flag);
-  virtual bool GetSDIInputControlBit(uint32_t input, bool* flag);
-  virtual bool GetSDIInputControlBit(uint32_t input, bool& flag);
-  // Bits 23 and 22 of an SDI output's control register, on devices with extended controls only.
-  virtual bool SetSDIOutputControlBit23(uint32_t output, bool flag);
-  virtual bool GetSDIOutputControlBit23(uint32_t output, bool* flag);
-  virtual bool GetSDIOutputControlBit23(uint32_t output, bool& flag);
-  virtual bool SetSDIOutputControlBit22(uint32_t output, bool flag);
-  virtual bool GetSDIOutputControlBit22(uint32_t output, bool* flag);
-  virtual bool GetSDIOutputControlBit22(uint32_t output, bool& flag);
-  // The TRS error bits of SDI input 0-7 (bit input / 16 + input of register 491); false when
-  // the read fails.
-  virtual bool GetTRSErrorStatusLow(uint32_t input);
-  virtual bool GetTRSErrorStatusHigh(uint32_t input);
-  // Serial port 0 or 1, on devices that have it. Parity 0, 1 or 2 (bits 12-13: bit 13 set reads
-  // 0, else bit 12 set 2, else 1); baud rate 38400, 19200 or 9600 (bits 16-18).
-  virtual bool SetRS422Parity(uint32_t port, uint32_t parity);
-  virtual bool GetRS422Parity(uint32_t port, uint32_t* parity);
-  virtual bool GetRS422Parity(uint32_t port, uint32_t& parity);
-  virtual bool SetRS422BaudRate(uint32_t port, uint32_t rate);
-  virtual bool GetRS422BaudRate(uint32_t port, uint32_t* rate);
-  virtual bool GetRS422BaudRate(uint32_t port, uint32_t& rate);
+  // The extended SDI controls, the TRS error bits and the RS-422 ports, in slot order
+  // (interfaces/sdi_extended_fields.inc).
+#include "kivo/card/interfaces/sdi_extended_fields.inc"
 
   // ---- Format conversion, frame sync and auxiliary control (card/convert/) ---------------------
   // The format converter, the second down converter, the two frame synchronisers, reference
@@ -1386,3 +957,14 @@ class CKIVOCard : public CKIVOWinDriverInterface {
 #undef KIVO_CHANNEL_FIELD_OPS
 #undef KIVO_REGISTER_OPS
 #undef KIVO_HANDWRITTEN
+#undef KIVO_OPERATION_FORWARD
+#undef KIVO_OPERATION_DEFAULT
+#undef KIVO_AUDIO_SYSTEM_FIELD_OPS
+#undef KIVO_AUDIO_SYSTEM_FLAG_OPS
+#undef KIVO_AUDIO_SYSTEM_REGISTER_READER
+#undef KIVO_AUDIO_SYSTEM_REGISTER_OPS
+#undef KIVO_AUDIO_FIELD_GETTER
+#undef KIVO_AUDIO_FLAG_GETTER
+#undef KIVO_AUDIO_FIELD_OPS
+#undef KIVO_AUDIO_EXTENDED_FIELD_OPS
+#undef KIVO_SDI_EXTENDED_FLAG_OPS

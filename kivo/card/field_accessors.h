@@ -69,3 +69,77 @@
   KIVO_FIELD_GETTERS(Read##Name, uint32_t, WholeOf(reg))
 
 #define KIVO_HANDWRITTEN(Return, Name, Parameters)
+
+// ---- row kinds of audio, timecode (VPID, RP188) and the SDI interfaces ----
+// Forwarded operations answer their call (a default argument stays in the declaration). Audio
+// system fields find their register in the system's table (an index above 7 is refused without an
+// access) and store a read value only after a successful read; fixed audio fields are one masked
+// access of their register. Extended audio fields and SDI flags answer false without an access on a
+// device without extended controls.
+
+#define KIVO_OPERATION_FORWARD(Return, Name, Parameters, Call) \
+  Return CKIVOCard::Name Parameters { return Call; }
+#define KIVO_OPERATION_DEFAULT(value)
+
+#define KIVO_AUDIO_SYSTEM_FIELD_OPS(Name, table, field, write)   \
+  bool CKIVOCard::Set##Name(uint32_t value, uint32_t system) {   \
+    return write(*this, table, system, field, value);            \
+  }                                                              \
+  bool CKIVOCard::Get##Name(uint32_t* value, uint32_t system) {  \
+    return value && Get##Name(*value, system);                   \
+  }                                                              \
+  bool CKIVOCard::Get##Name(uint32_t& value, uint32_t system) {  \
+    return ReadChannelField(*this, table, system, field, value); \
+  }
+
+#define KIVO_AUDIO_SYSTEM_FLAG_OPS(Name, table, field)          \
+  bool CKIVOCard::Set##Name(uint32_t system, bool flag) {       \
+    return WriteChannelFlag(*this, table, system, field, flag); \
+  }                                                             \
+  bool CKIVOCard::Get##Name(uint32_t system, bool& flag) {      \
+    return ReadChannelFlag(*this, table, system, field, flag);  \
+  }
+
+#define KIVO_AUDIO_SYSTEM_REGISTER_READER(Reader, table)                  \
+  bool CKIVOCard::Reader(uint32_t& value, uint32_t system) {              \
+    return ReadChannelField(*this, table, system, kWholeRegister, value); \
+  }
+
+#define KIVO_AUDIO_SYSTEM_REGISTER_OPS(Name, table)                        \
+  bool CKIVOCard::Write##Name(uint32_t value, uint32_t system) {           \
+    return WriteChannelField(*this, table, system, kWholeRegister, value); \
+  }                                                                        \
+  KIVO_AUDIO_SYSTEM_REGISTER_READER(Read##Name, table)
+
+#define KIVO_AUDIO_FIELD_GETTER(Getter, field) \
+  bool CKIVOCard::Getter(uint32_t& value) { return ReadField(*this, field, value); }
+
+#define KIVO_AUDIO_FLAG_GETTER(Getter, field) \
+  bool CKIVOCard::Getter(bool& flag) { return ReadFlag(*this, field, flag); }
+
+#define KIVO_AUDIO_FIELD_OPS(Name, field, write)       \
+  KIVO_FIELD_SETTER(Set##Name, uint32_t, field, write) \
+  KIVO_AUDIO_FIELD_GETTER(Get##Name, field)
+
+#define KIVO_AUDIO_EXTENDED_FIELD_OPS(Name, table, field)                          \
+  bool CKIVOCard::Set##Name(uint32_t system, uint32_t value) {                     \
+    return DeviceSupportsExtendedControls(static_cast<uint32_t>(GetDeviceID())) && \
+           WriteCheckedChannelField(*this, table, system, field, value);           \
+  }                                                                                \
+  bool CKIVOCard::Get##Name(uint32_t system, uint32_t& value) {                    \
+    return DeviceSupportsExtendedControls(static_cast<uint32_t>(GetDeviceID())) && \
+           ReadChannelField(*this, table, system, field, value);                   \
+  }
+
+#define KIVO_SDI_EXTENDED_FLAG_OPS(Name, table, field)                             \
+  bool CKIVOCard::Set##Name(uint32_t index, bool flag) {                           \
+    return DeviceSupportsExtendedControls(static_cast<uint32_t>(GetDeviceID())) && \
+           WriteChannelFlag(*this, table, index, field, flag);                     \
+  }                                                                                \
+  bool CKIVOCard::Get##Name(uint32_t index, bool* flag) {                          \
+    return flag && Get##Name(index, *flag);                                        \
+  }                                                                                \
+  bool CKIVOCard::Get##Name(uint32_t index, bool& flag) {                          \
+    return DeviceSupportsExtendedControls(static_cast<uint32_t>(GetDeviceID())) && \
+           ReadChannelFlag(*this, table, index, field, flag);                      \
+  }

@@ -49,3 +49,54 @@
   virtual bool Read##Name(uint32_t* value); \
   virtual bool Read##Name(uint32_t& value);
 #define KIVO_HANDWRITTEN(Return, Name, Parameters) virtual Return Name Parameters;
+
+// ---- row kinds of audio, timecode (VPID, RP188) and the SDI interfaces ----
+// KIVO_OPERATION_FORWARD(Return, Name, (Parameters), Call): Return Name(Parameters) that
+//   answers Call, a call written with the parameters' names: a fixed-index form of an indexed
+//   operation, such as SetSDIOut1AudioSystem calling SetSDIOutputAudioSystem(0, system), or of
+//   a helper of the defining .cc. A parameter's default argument is written
+//   KIVO_OPERATION_DEFAULT(value) after its name: the declaration gets it, the definition not.
+// KIVO_AUDIO_SYSTEM_FIELD_OPS(Name, table, field, write): bool Set##Name(uint32_t value,
+//   uint32_t system), Get##Name(uint32_t*, system), Get##Name(uint32_t&, system) on `field` of
+//   the audio system's register in `table`.
+// KIVO_AUDIO_SYSTEM_FLAG_OPS(Name, table, field): bool Set##Name(uint32_t system, bool flag),
+//   Get##Name(system, bool&).
+// KIVO_AUDIO_SYSTEM_REGISTER_OPS(Name, table): bool Write##Name(uint32_t value, uint32_t
+//   system), Read##Name(uint32_t&, system): the system's register whole.
+//   KIVO_AUDIO_SYSTEM_REGISTER_READER(Reader, table) is the reader alone.
+// KIVO_AUDIO_FIELD_OPS(Name, field, write): bool Set##Name(uint32_t), Get##Name(uint32_t&);
+//   KIVO_AUDIO_FIELD_GETTER(Getter, field) and KIVO_AUDIO_FLAG_GETTER(Getter, field) are the
+//   getters alone (uint32_t& and bool&).
+// KIVO_AUDIO_EXTENDED_FIELD_OPS(Name, table, field): bool Set##Name(uint32_t system, uint32_t
+//   value), Get##Name(system, uint32_t&) on `field` of the system's register in `table`, on
+//   devices with extended controls only; the setter refuses a value wider than the field.
+// KIVO_SDI_EXTENDED_FLAG_OPS(Name, table, field): bool Set##Name(uint32_t index, bool flag),
+//   Get##Name(index, bool*), Get##Name(index, bool&) on `field` of the register of `index` in
+//   `table`, on devices with extended controls only.
+
+#define KIVO_OPERATION_FORWARD(Return, Name, Parameters, Call) virtual Return Name Parameters;
+#define KIVO_OPERATION_DEFAULT(value) = value
+#define KIVO_AUDIO_SYSTEM_FIELD_OPS(Name, table, field, write) \
+  virtual bool Set##Name(uint32_t value, uint32_t system);     \
+  virtual bool Get##Name(uint32_t* value, uint32_t system);    \
+  virtual bool Get##Name(uint32_t& value, uint32_t system);
+#define KIVO_AUDIO_SYSTEM_FLAG_OPS(Name, table, field) \
+  virtual bool Set##Name(uint32_t system, bool flag);  \
+  virtual bool Get##Name(uint32_t system, bool& flag);
+#define KIVO_AUDIO_SYSTEM_REGISTER_READER(Reader, table) \
+  virtual bool Reader(uint32_t& value, uint32_t system);
+#define KIVO_AUDIO_SYSTEM_REGISTER_OPS(Name, table)          \
+  virtual bool Write##Name(uint32_t value, uint32_t system); \
+  KIVO_AUDIO_SYSTEM_REGISTER_READER(Read##Name, table)
+#define KIVO_AUDIO_FIELD_GETTER(Getter, field) virtual bool Getter(uint32_t& value);
+#define KIVO_AUDIO_FLAG_GETTER(Getter, field) virtual bool Getter(bool& flag);
+#define KIVO_AUDIO_FIELD_OPS(Name, field, write)       \
+  KIVO_FIELD_SETTER(Set##Name, uint32_t, field, write) \
+  KIVO_AUDIO_FIELD_GETTER(Get##Name, field)
+#define KIVO_AUDIO_EXTENDED_FIELD_OPS(Name, table, field)  \
+  virtual bool Set##Name(uint32_t system, uint32_t value); \
+  virtual bool Get##Name(uint32_t system, uint32_t& value);
+#define KIVO_SDI_EXTENDED_FLAG_OPS(Name, table, field) \
+  virtual bool Set##Name(uint32_t index, bool flag);   \
+  virtual bool Get##Name(uint32_t index, bool* flag);  \
+  virtual bool Get##Name(uint32_t index, bool& flag);

@@ -1,6 +1,7 @@
 // Where audio goes out: the audio system each SDI output carries (three scattered bits of the
-// output's control register per data stream) and the fields of the output source map (register
-// 190). Values that do not fit their bits are refused rather than cut.
+// output's control register per data stream; the fixed-output forms are rows of
+// audio_fields.inc) and the fields of the output source map (register 190). Values that do not fit
+// their bits are refused rather than cut.
 
 #include "kivo/card/card_fields.h"
 #include "kivo/hardware/audio_layout.h"
@@ -97,30 +98,6 @@ bool CKIVOCard::SetSDIOutputDS2AudioSystem(uint32_t output, uint32_t system) {
 bool CKIVOCard::GetSDIOutputDS2AudioSystem(uint32_t output, uint32_t& system) {
   return GetOutputSystem(*this, kDataStream2Bits, output, system);
 }
-
-// The fixed-output forms of both data streams.
-#define KIVO_OUTPUT_SYSTEM(n)                                      \
-  bool CKIVOCard::SetSDIOut##n##AudioSystem(uint32_t system) {     \
-    return SetSDIOutputAudioSystem(n - 1, system);                 \
-  }                                                                \
-  bool CKIVOCard::GetSDIOut##n##AudioSystem(uint32_t& system) {    \
-    return GetSDIOutputAudioSystem(n - 1, system);                 \
-  }                                                                \
-  bool CKIVOCard::SetSDIOut##n##DS2AudioSystem(uint32_t system) {  \
-    return SetSDIOutputDS2AudioSystem(n - 1, system);              \
-  }                                                                \
-  bool CKIVOCard::GetSDIOut##n##DS2AudioSystem(uint32_t& system) { \
-    return GetSDIOutputDS2AudioSystem(n - 1, system);              \
-  }
-KIVO_OUTPUT_SYSTEM(1)
-KIVO_OUTPUT_SYSTEM(2)
-KIVO_OUTPUT_SYSTEM(3)
-KIVO_OUTPUT_SYSTEM(4)
-KIVO_OUTPUT_SYSTEM(5)
-KIVO_OUTPUT_SYSTEM(6)
-KIVO_OUTPUT_SYSTEM(7)
-KIVO_OUTPUT_SYSTEM(8)
-#undef KIVO_OUTPUT_SYSTEM
 
 bool CKIVOCard::SetAudioOutputSourceMapBits16To21(uint32_t low, uint32_t system) {
   if (low > 0xF || system > 3) return false;

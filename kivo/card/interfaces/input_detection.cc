@@ -1,6 +1,7 @@
 // Detection of the video format arriving on every input and on the reference connector. Each
 // detector reads its receiver's status register, decodes the fields (input_status_layout.h) and
-// looks the format up (video_format_lookup.h). A failed read gives format 0.
+// looks the format up (video_format_lookup.h). A failed read gives format 0. The fixed-input
+// forms (GetSDIIn1VideoFormat...) are rows of sdi_format_fields.inc.
 
 #include <algorithm>
 #include <cstdio>
@@ -141,20 +142,6 @@ KIVOVideoFormat CKIVOCard::GetVideoFormatFromStatusByte(uint32_t status, uint32_
       return row.format;
   return KIVO_FORMAT_UNKNOWN;
 }
-
-#define KIVO_SDI_IN_FORMAT(n)                                             \
-  KIVOVideoFormat CKIVOCard::GetSDIIn##n##VideoFormat(bool progressive) { \
-    return GetSDIInputVideoFormat(n - 1, progressive);                    \
-  }
-KIVO_SDI_IN_FORMAT(1)
-KIVO_SDI_IN_FORMAT(2)
-KIVO_SDI_IN_FORMAT(3)
-KIVO_SDI_IN_FORMAT(4)
-KIVO_SDI_IN_FORMAT(5)
-KIVO_SDI_IN_FORMAT(6)
-KIVO_SDI_IN_FORMAT(7)
-KIVO_SDI_IN_FORMAT(8)
-#undef KIVO_SDI_IN_FORMAT
 
 KIVOVideoFormat CKIVOCard::GetInputVideoFormatByIndex(uint32_t index, bool progressive) {
   const uint32_t device = DeviceOf(*this);

@@ -1,5 +1,6 @@
 // SDI input status bits: the 3G status group of each input, its control bit, and the TRS error
-// bits. An input index above 7 is refused without an access.
+// bits. An input index above 7 is refused without an access. The fixed-input forms of the 3G
+// bits are rows of sdi_format_fields.inc.
 
 #include <optional>
 
@@ -49,19 +50,6 @@ bool CKIVOCard::GetSDIInput3GStatusSecondBit(uint32_t input, bool* flag) {
 bool CKIVOCard::GetSDIInput3GStatusSecondBit(uint32_t input, bool& flag) {
   return ReadGroupBit(*this, input, k3GSecondBit, flag);
 }
-
-#define KIVO_3G_FIXED(n)                                        \
-  bool CKIVOCard::GetSDIIn##n##_3GStatusFirstBit(bool* flag) {  \
-    return GetSDIInput3GStatusFirstBit(n - 1, flag);            \
-  }                                                             \
-  bool CKIVOCard::GetSDIIn##n##_3GStatusSecondBit(bool* flag) { \
-    return GetSDIInput3GStatusSecondBit(n - 1, flag);           \
-  }
-KIVO_3G_FIXED(1)
-KIVO_3G_FIXED(2)
-KIVO_3G_FIXED(3)
-KIVO_3G_FIXED(4)
-#undef KIVO_3G_FIXED
 
 bool CKIVOCard::SetSDIInputControlBit(uint32_t input, bool flag) {
   const auto field = GroupBit(input, k3GInputControlBit);

@@ -1,8 +1,10 @@
 // The SDI bypass watchdog: control bits (register 310), time-out (311) and the kick that must
-// precede every write of either (two fixed words into 313, then 312).
+// precede every write of either (two fixed words into 313, then 312). The bit and time-out
+// operations are the rows of sdi_watchdog_fields.inc, defined here.
 
-#include "kivo/card/card_fields.h"
+#include "kivo/card/field_accessors.h"
 #include "kivo/hardware/register_map.h"
+#include "kivo/hardware/register_tables.h"
 
 namespace {
 
@@ -14,71 +16,24 @@ constexpr CardField WatchdogBit(uint32_t bit) {
   return {kRegSDIWatchdogControlStatus, BitField(bit)};
 }
 
-// Reads watchdog bit `bit` as 0 or 1 into `value` (untouched on failure).
-bool ReadWatchdogBit(CKIVOCard& card, uint32_t bit, uint32_t& value) {
-  bool flag = false;
-  if (!ReadFlag(card, WatchdogBit(bit), flag)) return false;
-  value = flag ? 1 : 0;
-  return true;
-}
-
 // Kicks, then writes `field`; nothing is written when the kick fails.
 bool KickAndWrite(CKIVOCard& card, CardField field, uint32_t value) {
   return card.KickSDIWatchdog() && WriteField(card, field, value);
 }
 
+// Kicks, then writes 1 into `field` for the value 1 and 0 for any other.
+bool KickAndWriteOne(CKIVOCard& card, CardField field, uint32_t value) {
+  return KickAndWrite(card, field, value == 1 ? 1 : 0);
+}
+
 }  // namespace
+
+// The rows, after the fields and writers they name.
+#include "kivo/card/interfaces/sdi_watchdog_fields.inc"
 
 bool CKIVOCard::KickSDIWatchdog() {
   return WriteRegister(kRegSDIWatchdogKick2, kKick2Word) &&
          WriteRegister(kRegSDIWatchdogKick1, kKick1Word);
-}
-
-// A watchdog bit read as 0 or 1.
-#define KIVO_WATCHDOG_GET(bit)                              \
-  bool CKIVOCard::GetSDIWatchdogBit##bit(uint32_t* value) { \
-    return value && GetSDIWatchdogBit##bit(*value);         \
-  }                                                         \
-  bool CKIVOCard::GetSDIWatchdogBit##bit(uint32_t& value) { \
-    return ReadWatchdogBit(*this, bit, value);              \
-  }
-// A watchdog bit set from a number: 1 only for the value 1.
-#define KIVO_WATCHDOG_SET(bit)                                        \
-  bool CKIVOCard::SetSDIWatchdogBit##bit(uint32_t value) {            \
-    return KickAndWrite(*this, WatchdogBit(bit), value == 1 ? 1 : 0); \
-  }
-// A watchdog bit read and set as a flag.
-#define KIVO_WATCHDOG_FLAG(bit)                                 \
-  bool CKIVOCard::GetSDIWatchdogBit##bit(bool* flag) {          \
-    return flag && GetSDIWatchdogBit##bit(*flag);               \
-  }                                                             \
-  bool CKIVOCard::GetSDIWatchdogBit##bit(bool& flag) {          \
-    return ReadFlag(*this, WatchdogBit(bit), flag);             \
-  }                                                             \
-  bool CKIVOCard::SetSDIWatchdogBit##bit(bool flag) {           \
-    return KickAndWrite(*this, WatchdogBit(bit), flag ? 1 : 0); \
-  }
-KIVO_WATCHDOG_GET(12)
-KIVO_WATCHDOG_GET(8)
-KIVO_WATCHDOG_GET(9)
-KIVO_WATCHDOG_GET(0)
-KIVO_WATCHDOG_SET(0)
-KIVO_WATCHDOG_GET(1)
-KIVO_WATCHDOG_SET(1)
-KIVO_WATCHDOG_FLAG(4)
-KIVO_WATCHDOG_FLAG(5)
-#undef KIVO_WATCHDOG_FLAG
-#undef KIVO_WATCHDOG_SET
-#undef KIVO_WATCHDOG_GET
-
-bool CKIVOCard::GetSDIWatchdogTimeout(uint32_t* value) {
-  return value && GetSDIWatchdogTimeout(*value);
-}
-bool CKIVOCard::GetSDIWatchdogTimeout(uint32_t& value) {
-  return ReadRegister(kRegSDIWatchdogTimeout, &value);
-}
-bool CKIVOCard::SetSDIWatchdogTimeout(uint32_t value) {
-  return KickAndWrite(*this, {kRegSDIWatchdogTimeout, kWholeRegister}, value);
 }
 
 bool CKIVOCard::GetSDIWatchdogState(SDIWatchdogState* state) {

@@ -1,8 +1,9 @@
 // VPID words of the SDI inputs (received) and outputs (inserted). An input register holds the
 // four VPID bytes in reverse order and is valid only while the input's 3G status flags it; an
-// output's words are inserted while bits 26 and 27 of its control register are set.
+// output's words are inserted while bits 26 and 27 of its control register are set. The
+// fixed-input and fixed-output forms are the rows of vpid_rp188_fields.inc, defined here.
 
-#include "kivo/card/card_fields.h"
+#include "kivo/card/field_accessors.h"
 #include "kivo/hardware/input_status_layout.h"
 #include "kivo/hardware/register_map.h"
 #include "kivo/hardware/register_tables.h"
@@ -37,7 +38,19 @@ bool ReadOutputWords(CKIVOCard& card, uint32_t regA, uint32_t regB, uint32_t* vp
   return true;
 }
 
+// The words fixed output `output` (0-7) inserts, as ReadOutputWords reads them; output 2's word A
+// comes from output 1's word B register on the quirk device.
+bool ReadFixedOutputWords(CKIVOCard& card, uint32_t output, uint32_t* vpidA, uint32_t* vpidB) {
+  const uint32_t regA = output == 1 && card.GetDeviceID() == kDeviceOut2VPIDQuirk
+                            ? kSDIOutVPIDBRegs[0]
+                            : kSDIOutVPIDARegs[output];
+  return ReadOutputWords(card, regA, kSDIOutVPIDBRegs[output], vpidA, vpidB);
+}
+
 }  // namespace
+
+// The rows, after the helpers they call.
+#include "kivo/card/timecode/vpid_rp188_fields.inc"
 
 bool CKIVOCard::GetSDIInputVPID(uint32_t input, uint32_t* vpidA, uint32_t* vpidB) {
   const auto group = SDIInput3GStatusGroup(input);
@@ -53,19 +66,6 @@ bool CKIVOCard::GetSDIInputVPID(uint32_t input, uint32_t* vpidA, uint32_t* vpidB
 bool CKIVOCard::GetSDIInputVPID(uint32_t input, uint32_t& vpidA, uint32_t& vpidB) {
   return GetSDIInputVPID(input, &vpidA, &vpidB);
 }
-
-#define KIVO_SDI_IN_VPID(n)                                             \
-  bool CKIVOCard::GetSDIIn##n##VPID(uint32_t* vpidA, uint32_t* vpidB) { \
-    return GetSDIInputVPID(n - 1, vpidA, vpidB);                        \
-  }                                                                     \
-  bool CKIVOCard::GetSDIIn##n##VPID(uint32_t& vpidA, uint32_t& vpidB) { \
-    return GetSDIInputVPID(n - 1, &vpidA, &vpidB);                      \
-  }
-KIVO_SDI_IN_VPID(1)
-KIVO_SDI_IN_VPID(2)
-KIVO_SDI_IN_VPID(3)
-KIVO_SDI_IN_VPID(4)
-#undef KIVO_SDI_IN_VPID
 
 bool CKIVOCard::SetSDIOutputVPID(uint32_t vpidA, uint32_t vpidB, uint32_t output) {
   const auto control = ChannelRegister(kSDIOutControlRegs, output);
@@ -87,24 +87,3 @@ bool CKIVOCard::GetSDIOutputVPID(uint32_t& vpidA, uint32_t& vpidB, uint32_t outp
   if (output >= RegisterTableEntries(kSDIOutVPIDARegs)) return false;
   return ReadOutputWords(*this, kSDIOutVPIDARegs[output], kSDIOutVPIDBRegs[output], &vpidA, &vpidB);
 }
-
-// The fixed forms of output n; `regA` is the register its getter reads word A from.
-#define KIVO_SDI_OUT_VPID(n, regA)                                              \
-  bool CKIVOCard::SetSDIOut##n##VPID(uint32_t vpidA, uint32_t vpidB) {          \
-    return SetSDIOutputVPID(vpidA, vpidB, n - 1);                               \
-  }                                                                             \
-  bool CKIVOCard::GetSDIOut##n##VPID(uint32_t* vpidA, uint32_t* vpidB) {        \
-    return ReadOutputWords(*this, regA, kSDIOutVPIDBRegs[n - 1], vpidA, vpidB); \
-  }                                                                             \
-  bool CKIVOCard::GetSDIOut##n##VPID(uint32_t& vpidA, uint32_t& vpidB) {        \
-    return GetSDIOut##n##VPID(&vpidA, &vpidB);                                  \
-  }
-KIVO_SDI_OUT_VPID(1, kRegSDIOut1VPIDA)
-KIVO_SDI_OUT_VPID(2, GetDeviceID() == kDeviceOut2VPIDQuirk ? kRegSDIOut1VPIDB : kRegSDIOut2VPIDA)
-KIVO_SDI_OUT_VPID(3, kRegSDIOut3VPIDA)
-KIVO_SDI_OUT_VPID(4, kRegSDIOut4VPIDA)
-KIVO_SDI_OUT_VPID(5, kRegSDIOut5VPIDA)
-KIVO_SDI_OUT_VPID(6, kRegSDIOut6VPIDA)
-KIVO_SDI_OUT_VPID(7, kRegSDIOut7VPIDA)
-KIVO_SDI_OUT_VPID(8, kRegSDIOut8VPIDA)
-#undef KIVO_SDI_OUT_VPID
