@@ -79,9 +79,9 @@ uint32_t RingLength(const SimCirculator& c) { return c.lastFrame - c.firstFrame 
 // frames, its indexes inside the ring. The image may hold anything else (it is a file).
 bool RingIntact(const SimCirculator& c) {
   const bool known = c.state <= kAcStopping;
-  return c.state == kAcIdle ||
-         (known && c.firstFrame <= c.lastFrame && RingLength(c) <= kMaxRingFrames &&
-          c.readIndex < RingLength(c) && c.bufferLevel < RingLength(c));
+  return c.state == kAcIdle || (known && c.firstFrame <= c.lastFrame &&
+                                RingLength(c) <= kMaxRingFrames && c.readIndex < RingLength(c) &&
+                                c.bufferLevel < RingLength(c));
 }
 
 bool IsRunningState(uint32_t state) {
@@ -115,8 +115,13 @@ uint64_t ClaimCapture(const SimMapping& mapping, const SimCirculator& c, uint32_
   const FrameLayout layout = LayoutOf(card);
   const uint64_t bytes = PictureBytes(card, channel, layout);
   const std::optional<uint64_t> to = FrameAddress(card, layout, c.firstFrame + index, bytes);
-  CaptureJob job{channel, index, 0, to.value_or(0), bytes, time, RoutedCaptureSource(card, channel),
-                 0,       {}};
+  CaptureJob job{};
+  job.channel = channel;
+  job.index = index;
+  job.to = to.value_or(0);
+  job.bytes = bytes;
+  job.timeNs = time;
+  job.source = RoutedCaptureSource(card, channel);
   bool write = false;
   if (job.source.kind == CaptureSource::kFrameBuffer) {
     const uint32_t onAir = LoadWord(card.regs->main[kChannelOutputFrameRegs[job.source.index]]);
