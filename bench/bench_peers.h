@@ -44,3 +44,12 @@ inline void MemcpyPeer(benchmark::State& state, size_t bytes) {
 #define KIVO_BENCH_PEER(subject, peer, what)                                    \
   static ::kivo::bench::PeerRegistrar KIVO_BENCH_PEER_CAT(kivo_bench_peer_, __LINE__)( \
       subject, peer, what)
+
+// One frame-buffer format's pair, in milliseconds: BM_<subject>_<NAME> runs run(state, FORMAT),
+// its peer BM_<peer>_<NAME> runs peerRun(state, FORMAT), and `what` says what their ratio means.
+#define KIVO_FORMAT_BENCH_PAIR(subject, peer, NAME, FORMAT, run, peerRun, what) \
+  void BM_##subject##_##NAME(benchmark::State& state) { run(state, FORMAT); }   \
+  BENCHMARK(BM_##subject##_##NAME)->Unit(benchmark::kMillisecond);              \
+  void BM_##peer##_##NAME(benchmark::State& state) { peerRun(state, FORMAT); }  \
+  BENCHMARK(BM_##peer##_##NAME)->Unit(benchmark::kMillisecond);                 \
+  KIVO_BENCH_PEER("BM_" #subject "_" #NAME, "BM_" #peer "_" #NAME, what)

@@ -23,28 +23,31 @@ void Count(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * kFrameBytes);
 }
 
-void BM_DmaWriteFrame1080(benchmark::State& state) {
-  CKIVOCard card;
-  auto frame = HostFrame();
-  for (auto _ : state) {
-    bool ok = card.DmaWriteFrame(1, 2, frame.data(), kFrameBytes, true);
-    if (!ok) state.SkipWithError("DmaWriteFrame failed");
-    benchmark::ClobberMemory();
-  }
-  Count(state);
-}
-BENCHMARK(BM_DmaWriteFrame1080);
-
-void BM_DmaReadFrame1080(benchmark::State& state) {
+// Times `transfer` (card, host frame) of one frame; frame 2 of channel 1 is written once first,
+// so that a read has the frame to read. `failure` names the call when it fails.
+template <typename Transfer>
+void TimeFrames(benchmark::State& state, const char* failure, Transfer transfer) {
   CKIVOCard card;
   auto frame = HostFrame();
   card.DmaWriteFrame(1, 2, frame.data(), kFrameBytes, true);
   for (auto _ : state) {
-    bool ok = card.DmaReadFrame(1, 2, frame.data(), kFrameBytes, true);
-    if (!ok) state.SkipWithError("DmaReadFrame failed");
+    if (!transfer(card, frame.data())) state.SkipWithError(failure);
     benchmark::ClobberMemory();
   }
   Count(state);
+}
+
+void BM_DmaWriteFrame1080(benchmark::State& state) {
+  TimeFrames(state, "DmaWriteFrame failed", [](CKIVOCard& card, uint32_t* frame) {
+    return card.DmaWriteFrame(1, 2, frame, kFrameBytes, true);
+  });
+}
+BENCHMARK(BM_DmaWriteFrame1080);
+
+void BM_DmaReadFrame1080(benchmark::State& state) {
+  TimeFrames(state, "DmaReadFrame failed", [](CKIVOCard& card, uint32_t* frame) {
+    return card.DmaReadFrame(1, 2, frame, kFrameBytes, true);
+  });
 }
 BENCHMARK(BM_DmaReadFrame1080);
 

@@ -34,14 +34,10 @@ void CopyFrames(benchmark::State& state, KIVOFrameBufferFormat format) {
   kivo::bench::MemcpyPeer(state, Raster(format).FrameBytes());
 }
 
-#define KIVO_INPUT_FRAME_BENCH(NAME, FORMAT)                                              \
-  void BM_InputFrame_##NAME(benchmark::State& state) { RenderFrames(state, FORMAT); }     \
-  BENCHMARK(BM_InputFrame_##NAME)->Unit(benchmark::kMillisecond);                         \
-  void BM_MemcpyInputFrame_##NAME(benchmark::State& state) { CopyFrames(state, FORMAT); } \
-  BENCHMARK(BM_MemcpyInputFrame_##NAME)->Unit(benchmark::kMillisecond);                   \
-  KIVO_BENCH_PEER("BM_InputFrame_" #NAME, "BM_MemcpyInputFrame_" #NAME,                   \
-                  "one 1080-line input frame (picture, text, block row) in " #NAME        \
-                  ", times the speed of a memcpy of the frame (goal >= 0.5)")
+#define KIVO_INPUT_FRAME_BENCH(NAME, FORMAT)                                                   \
+  KIVO_FORMAT_BENCH_PAIR(InputFrame, MemcpyInputFrame, NAME, FORMAT, RenderFrames, CopyFrames, \
+                         "one 1080-line input frame (picture, text, block row) in " #NAME      \
+                         ", times the speed of a memcpy of the frame (goal >= 0.5)")
 
 KIVO_INPUT_FRAME_BENCH(YCbCr10, KIVO_FBF_10BIT_YCBCR);
 KIVO_INPUT_FRAME_BENCH(YCbCr8, KIVO_FBF_8BIT_YCBCR);

@@ -127,15 +127,11 @@ void CopyFrame(benchmark::State& state, KIVOFrameBufferFormat format) {
   kivo::bench::MemcpyPeer(state, size_t{PackedLineBytes(format, kWidth)} * kLines);
 }
 
-#define KIVO_FORMAT_BENCH(NAME, FORMAT)                                        \
-  void BM_Pack_##NAME(benchmark::State& state) { PackFrame(state, FORMAT); }   \
-  BENCHMARK(BM_Pack_##NAME)->Unit(benchmark::kMillisecond);                    \
-  void BM_Memcpy_##NAME(benchmark::State& state) { CopyFrame(state, FORMAT); } \
-  BENCHMARK(BM_Memcpy_##NAME)->Unit(benchmark::kMillisecond);                  \
-  KIVO_BENCH_PEER("BM_Pack_" #NAME, "BM_Memcpy_" #NAME,                        \
-                  "PackLine of a 1080-line frame in " #NAME                    \
-                  ", times the speed of a memcpy "                             \
-                  "of its bytes (goal >= 0.25)")
+#define KIVO_FORMAT_BENCH(NAME, FORMAT)                                    \
+  KIVO_FORMAT_BENCH_PAIR(Pack, Memcpy, NAME, FORMAT, PackFrame, CopyFrame, \
+                         "PackLine of a 1080-line frame in " #NAME         \
+                         ", times the speed of a memcpy "                  \
+                         "of its bytes (goal >= 0.25)")
 
 KIVO_FORMAT_BENCH(YCbCr10Dpx, KIVO_FBF_10BIT_YCBCR_DPX);
 KIVO_FORMAT_BENCH(Uyvy8, KIVO_FBF_8BIT_YCBCR);

@@ -27,24 +27,17 @@ struct VidProcOperations {
 
 namespace {
 
-// Processors 1-4, in order.
+// Processors 1-4, in order: one row each, from the processors' shortcut rows.
 const VidProcOperations kProcessors[] = {
-    {&CLumo2VidProc::GetVidProc1Mode, &CLumo2VidProc::SetVidProc1Mode,
-     &CLumo2VidProc::GetVidProc1LayerControl, &CLumo2VidProc::SetVidProc1LayerControl,
-     &CLumo2VidProc::GetMixer1Coefficient, &CLumo2VidProc::SetMixer1Coefficient,
-     "Video Processing 1 Control"},
-    {&CLumo2VidProc::GetVidProc2Mode, &CLumo2VidProc::SetVidProc2Mode,
-     &CLumo2VidProc::GetVidProc2LayerControl, &CLumo2VidProc::SetVidProc2LayerControl,
-     &CLumo2VidProc::GetMixer2Coefficient, &CLumo2VidProc::SetMixer2Coefficient,
-     "Video Processing 2 Control"},
-    {&CLumo2VidProc::GetVidProc3Mode, &CLumo2VidProc::SetVidProc3Mode,
-     &CLumo2VidProc::GetVidProc3LayerControl, &CLumo2VidProc::SetVidProc3LayerControl,
-     &CLumo2VidProc::GetMixer3Coefficient, &CLumo2VidProc::SetMixer3Coefficient,
-     "Video Processing 3 Control"},
-    {&CLumo2VidProc::GetVidProc4Mode, &CLumo2VidProc::SetVidProc4Mode,
-     &CLumo2VidProc::GetVidProc4LayerControl, &CLumo2VidProc::SetVidProc4LayerControl,
-     &CLumo2VidProc::GetMixer4Coefficient, &CLumo2VidProc::SetMixer4Coefficient,
-     "Video Processing 4 Control"},
+#define KIVO_VIDPROC_SHORTCUTS(n)               \
+  {&CLumo2VidProc::GetVidProc##n##Mode,         \
+   &CLumo2VidProc::SetVidProc##n##Mode,         \
+   &CLumo2VidProc::GetVidProc##n##LayerControl, \
+   &CLumo2VidProc::SetVidProc##n##LayerControl, \
+   &CLumo2VidProc::GetMixer##n##Coefficient,    \
+   &CLumo2VidProc::SetMixer##n##Coefficient,    \
+   "Video Processing " #n " Control"},
+#include "kivo/signals/lumo2_vid_proc_shortcuts.inc"
 };
 
 constexpr const char* kDefaultTitle = "Video Processing Control";

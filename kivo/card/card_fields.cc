@@ -95,6 +95,16 @@ bool WriteCheckedChannelField(CKIVOCard& card, const uint32_t (&table)[9], uint3
   return FieldHolds(field, value) && WriteChannelField(card, table, channel, field, value);
 }
 
+bool WriteFormatField(CKIVOCard& card, uint32_t channel, RegisterField field, uint32_t value) {
+  const auto index = FormatChannel(card, channel);
+  return index && WriteChannelField(card, kGlobalControlRegs, *index, field, value);
+}
+
+bool ReadFormatField(CKIVOCard& card, uint32_t channel, RegisterField field, uint32_t& value) {
+  const auto index = FormatChannel(card, channel);
+  return index && ReadChannelField(card, kGlobalControlRegs, *index, field, value);
+}
+
 bool WriteScatteredBits(CKIVOCard& card, uint32_t registerNumber, const ScatteredBits& layout,
                         uint32_t value) {
   if (layout.count < 32 && (value >> layout.count) != 0) return false;

@@ -39,6 +39,11 @@ std::optional<uint32_t> ChannelRegister(const uint32_t (&table)[9], uint32_t cha
 // The channel index the standard, geometry, rate and format operations act on: `channel` in
 // per-channel-format mode (nothing when it is above 7), channel index 0 otherwise.
 std::optional<uint32_t> FormatChannel(CKIVOCard& card, uint32_t channel);
+// One masked write / read of `field` in the global control register of FormatChannel(channel);
+// false without an access when there is no such channel. The read leaves `value` untouched on
+// failure.
+bool WriteFormatField(CKIVOCard& card, uint32_t channel, RegisterField field, uint32_t value);
+bool ReadFormatField(CKIVOCard& card, uint32_t channel, RegisterField field, uint32_t& value);
 
 // True when `value` fits in the field (setters refuse wider values instead of cutting them).
 inline bool FieldHolds(RegisterField field, uint32_t value) {

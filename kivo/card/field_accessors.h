@@ -12,7 +12,8 @@
 //   of the same functions.
 // Channel fields find their register in the channel table and refuse an index above 7 without
 //   an access (WriteChannelField / ReadChannelField, or `write` of the same signature).
-// KIVO_HANDWRITTEN rows define nothing: the .cc defines those operations itself.
+// KIVO_HANDWRITTEN and KIVO_NONVIRTUAL rows define nothing: the .cc defines those operations
+// itself.
 
 #include "kivo/card/card_fields.h"
 
@@ -143,3 +144,57 @@
     return DeviceSupportsExtendedControls(static_cast<uint32_t>(GetDeviceID())) && \
            ReadChannelFlag(*this, table, index, field, flag);                      \
   }
+
+// ---- row kinds of format, csc, identity, interrupts, dma and flash ----
+// Format fields go through WriteFormatField / ReadFormatField (card_fields.h). A format
+// getter's row (with or without the channel) defines only the pointer form: false for null, else
+// the reference form. CSC fields find their register in the CSC table (WriteCheckedChannelField,
+// ReadChannelField; flags WriteChannelFlag, ReadChannelFlag).
+
+#define KIVO_FORMAT_FIELD_OPS(Name, Type, field)                                               \
+  bool CKIVOCard::Set##Name(Type value, uint32_t channel) {                                    \
+    return WriteFormatField(*this, channel, field, value);                                     \
+  }                                                                                            \
+  bool CKIVOCard::Get##Name(Type* value, uint32_t channel) {                                   \
+    return value && Get##Name(*value, channel);                                                \
+  }                                                                                            \
+  bool CKIVOCard::Get##Name(Type& value, uint32_t channel) {                                   \
+    return ReadAs(value,                                                                       \
+                  [&](uint32_t& raw) { return ReadFormatField(*this, channel, field, raw); }); \
+  }
+
+#define KIVO_FORMAT_CHANNEL_GETTER(Getter, Type) \
+  bool CKIVOCard::Getter(Type* value, uint32_t channel) { return value && Getter(*value, channel); }
+
+#define KIVO_FORMAT_GETTER(Getter, Type) \
+  bool CKIVOCard::Getter(Type* value) { return value && Getter(*value); }
+
+#define KIVO_CSC_FIELD_OPS(Name, Type, table, field)                                               \
+  bool CKIVOCard::Set##Name(Type value, uint32_t csc) {                                            \
+    return WriteCheckedChannelField(*this, table, csc, field, value);                              \
+  }                                                                                                \
+  bool CKIVOCard::Get##Name(Type* value, uint32_t csc) { return value && Get##Name(*value, csc); } \
+  bool CKIVOCard::Get##Name(Type& value, uint32_t csc) {                                           \
+    return ReadAs(value,                                                                           \
+                  [&](uint32_t& raw) { return ReadChannelField(*this, table, csc, field, raw); }); \
+  }
+
+#define KIVO_CSC_FLAG_GETTERS(Getter, table, field)                                       \
+  bool CKIVOCard::Getter(bool* flag, uint32_t csc) { return flag && Getter(*flag, csc); } \
+  bool CKIVOCard::Getter(bool& flag, uint32_t csc) {                                      \
+    return ReadChannelFlag(*this, table, csc, field, flag);                               \
+  }
+
+#define KIVO_CSC_FLAG_OPS(Name, table, field)                \
+  bool CKIVOCard::Set##Name(bool flag, uint32_t csc) {       \
+    return WriteChannelFlag(*this, table, csc, field, flag); \
+  }                                                          \
+  KIVO_CSC_FLAG_GETTERS(Get##Name, table, field)
+
+#define KIVO_IDENTITY_FIELD_VALUE(Return, Getter, field, failed)                 \
+  Return CKIVOCard::Getter() {                                                   \
+    uint32_t value = 0;                                                          \
+    return ReadField(*this, field, value) ? static_cast<Return>(value) : failed; \
+  }
+
+#define KIVO_NONVIRTUAL(Return, Name, Parameters)

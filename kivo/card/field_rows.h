@@ -100,3 +100,43 @@
   virtual bool Set##Name(uint32_t index, bool flag);   \
   virtual bool Get##Name(uint32_t index, bool* flag);  \
   virtual bool Get##Name(uint32_t index, bool& flag);
+
+// ---- row kinds of format, csc, identity, interrupts, dma and flash ----
+// KIVO_FORMAT_FIELD_OPS(Name, Type, field): bool Set##Name(Type, uint32_t channel = 0),
+//   Get##Name(Type*, uint32_t channel = 0), Get##Name(Type&, uint32_t channel = 0) on `field`
+//   of the global control register of the channel the format operations act on.
+// KIVO_FORMAT_CHANNEL_GETTER(Getter, Type): bool Getter(Type*, uint32_t channel = 0), defined
+//   by the row, and Getter(Type&, uint32_t channel = 0), which the family's .cc writes by hand.
+//   KIVO_FORMAT_GETTER(Getter, Type) is the same without the channel.
+// KIVO_CSC_FIELD_OPS(Name, Type, table, field): bool Set##Name(Type, uint32_t csc),
+//   Get##Name(Type*, uint32_t csc), Get##Name(Type&, uint32_t csc) on `field` of the CSC's
+//   register in `table` (value before index; the setter refuses a value wider than the field).
+// KIVO_CSC_FLAG_OPS(Name, table, field), KIVO_CSC_FLAG_GETTERS(Getter, table, field): the same
+//   with a bool.
+// KIVO_IDENTITY_FIELD_VALUE(Return, Getter, field, failed): Return Getter() answering the
+//   field's value, or `failed` when the read fails.
+// KIVO_NONVIRTUAL(Return, Name, (Parameters)): an operation without a slot, written by hand in
+//   the family's .cc (the row places its declaration among the family's operations).
+
+#define KIVO_FORMAT_FIELD_OPS(Name, Type, field)             \
+  virtual bool Set##Name(Type value, uint32_t channel = 0);  \
+  virtual bool Get##Name(Type* value, uint32_t channel = 0); \
+  virtual bool Get##Name(Type& value, uint32_t channel = 0);
+#define KIVO_FORMAT_CHANNEL_GETTER(Getter, Type)          \
+  virtual bool Getter(Type* value, uint32_t channel = 0); \
+  virtual bool Getter(Type& value, uint32_t channel = 0);
+#define KIVO_FORMAT_GETTER(Getter, Type) \
+  virtual bool Getter(Type* value);      \
+  virtual bool Getter(Type& value);
+#define KIVO_CSC_FIELD_OPS(Name, Type, table, field) \
+  virtual bool Set##Name(Type value, uint32_t csc);  \
+  virtual bool Get##Name(Type* value, uint32_t csc); \
+  virtual bool Get##Name(Type& value, uint32_t csc);
+#define KIVO_CSC_FLAG_GETTERS(Getter, table, field) \
+  virtual bool Getter(bool* flag, uint32_t csc);    \
+  virtual bool Getter(bool& flag, uint32_t csc);
+#define KIVO_CSC_FLAG_OPS(Name, table, field)      \
+  virtual bool Set##Name(bool flag, uint32_t csc); \
+  KIVO_CSC_FLAG_GETTERS(Get##Name, table, field)
+#define KIVO_IDENTITY_FIELD_VALUE(Return, Getter, field, failed) virtual Return Getter();
+#define KIVO_NONVIRTUAL(Return, Name, Parameters) Return Name Parameters;

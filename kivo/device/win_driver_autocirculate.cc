@@ -20,6 +20,18 @@ uint32_t Prepare(Record& record, uint32_t kind, uint32_t direction) {
   return IoctlCodeForKind(kind);
 }
 
+// Copies what an init record carries of the request: command, channel, the three values and
+// the flags.
+template <typename Record>
+void FillInit(Record& record, const AutoCirculateRequest& request) {
+  record.command = request.command;
+  record.channel = request.channel;
+  record.value1 = request.value1;
+  record.value2 = request.value2;
+  record.value3 = request.value3;
+  std::memcpy(record.flags, request.flags, sizeof record.flags);
+}
+
 }  // namespace
 
 bool CKIVOWinDriverInterface::AutoCirculate(AutoCirculateRequest& request) {
@@ -73,23 +85,13 @@ bool CKIVOWinDriverInterface::SendAutoCirculateInit(const AutoCirculateRequest& 
   if (request.count <= 1) {
     AutoCirculateControlRecord record;
     const uint32_t code = Prepare(record, kRecordAutoCirculateControl, kDirectionSet);
-    record.command = request.command;
-    record.channel = request.channel;
-    record.value1 = request.value1;
-    record.value2 = request.value2;
-    record.value3 = request.value3;
-    std::memcpy(record.flags, request.flags, sizeof record.flags);
+    FillInit(record, request);
     return SendRecord(code, &record, sizeof record);
   }
   AutoCirculateInitMultiRecord record;
   const uint32_t code = Prepare(record, kRecordAutoCirculateInitMulti, kDirectionSet);
-  record.command = request.command;
-  record.channel = request.channel;
-  record.value1 = request.value1;
-  record.value2 = request.value2;
-  record.value3 = request.value3;
+  FillInit(record, request);
   record.count = request.count;
-  std::memcpy(record.flags, request.flags, sizeof record.flags);
   return SendRecord(code, &record, sizeof record);
 }
 

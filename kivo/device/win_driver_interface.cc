@@ -157,12 +157,8 @@ bool CKIVOWinDriverInterface::WriteRegister(uint32_t registerNumber, uint32_t va
     DisplayError("KIVOWriteRegisterRemote failed");
     return false;
   }
-  RegisterAccessRecord record{};
-  InitRecordHeader(record.header, kRecordRegisterAccess, kDirectionSet);
-  record.registerNumber = registerNumber;
-  record.value = value;
-  record.mask = mask;
-  record.shift = shift;
+  RegisterAccessRecord record =
+      MakeRegisterAccessRecord(kDirectionSet, registerNumber, value, mask, shift);
   return SendRecord(IoctlCodeForKind(kRecordRegisterAccess), &record, sizeof record);
 }
 
@@ -187,11 +183,8 @@ bool CKIVOWinDriverInterface::ReadRegister(uint32_t registerNumber, uint32_t* va
     return false;
   }
   if (!value) return false;
-  RegisterAccessRecord record{};
-  InitRecordHeader(record.header, kRecordRegisterAccess, kDirectionGet);
-  record.registerNumber = registerNumber;
-  record.mask = mask;
-  record.shift = shift;
+  RegisterAccessRecord record =
+      MakeRegisterAccessRecord(kDirectionGet, registerNumber, 0, mask, shift);
   if (!SendRecord(IoctlCodeForKind(kRecordRegisterAccess), &record, sizeof record)) {
     DisplayError("ReadRegister failed");
     return false;

@@ -165,4 +165,18 @@ inline void InitRecordHeader(DriverRecordHeader& header, uint32_t kind, uint32_t
   header.direction = direction;
 }
 
+// A register access record: a read (kDirectionGet; `value` is then unused) or a masked write
+// (kDirectionSet) of register `number`.
+inline RegisterAccessRecord MakeRegisterAccessRecord(uint32_t direction, uint32_t number,
+                                                     uint32_t value, uint32_t mask,
+                                                     uint32_t shift) {
+  RegisterAccessRecord record{};
+  InitRecordHeader(record.header, kRecordRegisterAccess, direction);
+  record.registerNumber = number;
+  record.value = value;
+  record.mask = mask;
+  record.shift = shift;
+  return record;
+}
+
 }  // namespace kivo

@@ -29,73 +29,22 @@ bool CLumo2VidProc::GetLayerControl(int n, bool background, VidProcLayerControl*
   return control && ReadVidProcField(*this, ControlRegister(n), LayerField(background), *control);
 }
 
-bool CLumo2VidProc::SetVidProc1Mode(VidProcMode mode) { return SetMode(1, mode); }
-bool CLumo2VidProc::GetVidProc1Mode(VidProcMode* mode) { return GetMode(1, mode); }
-bool CLumo2VidProc::GetVidProc1Mode(VidProcMode& mode) { return GetMode(1, &mode); }
-bool CLumo2VidProc::SetVidProc2Mode(VidProcMode mode) { return SetMode(2, mode); }
-bool CLumo2VidProc::GetVidProc2Mode(VidProcMode* mode) { return GetMode(2, mode); }
-bool CLumo2VidProc::GetVidProc2Mode(VidProcMode& mode) { return GetMode(2, &mode); }
-bool CLumo2VidProc::SetVidProc3Mode(VidProcMode mode) { return SetMode(3, mode); }
-bool CLumo2VidProc::GetVidProc3Mode(VidProcMode* mode) { return GetMode(3, mode); }
-bool CLumo2VidProc::GetVidProc3Mode(VidProcMode& mode) { return GetMode(3, &mode); }
-bool CLumo2VidProc::SetVidProc4Mode(VidProcMode mode) { return SetMode(4, mode); }
-bool CLumo2VidProc::GetVidProc4Mode(VidProcMode* mode) { return GetMode(4, mode); }
-bool CLumo2VidProc::GetVidProc4Mode(VidProcMode& mode) { return GetMode(4, &mode); }
-
-bool CLumo2VidProc::SetVidProc1LayerControl(bool background, VidProcLayerControl control) {
-  return SetLayerControl(1, background, control);
-}
-bool CLumo2VidProc::GetVidProc1LayerControl(bool background, VidProcLayerControl* control) {
-  return GetLayerControl(1, background, control);
-}
-bool CLumo2VidProc::GetVidProc1LayerControl(bool background, VidProcLayerControl& control) {
-  return GetLayerControl(1, background, &control);
-}
-bool CLumo2VidProc::SetVidProc2LayerControl(bool background, VidProcLayerControl control) {
-  return SetLayerControl(2, background, control);
-}
-bool CLumo2VidProc::GetVidProc2LayerControl(bool background, VidProcLayerControl* control) {
-  return GetLayerControl(2, background, control);
-}
-bool CLumo2VidProc::GetVidProc2LayerControl(bool background, VidProcLayerControl& control) {
-  return GetLayerControl(2, background, &control);
-}
-bool CLumo2VidProc::SetVidProc3LayerControl(bool background, VidProcLayerControl control) {
-  return SetLayerControl(3, background, control);
-}
-bool CLumo2VidProc::GetVidProc3LayerControl(bool background, VidProcLayerControl* control) {
-  return GetLayerControl(3, background, control);
-}
-bool CLumo2VidProc::GetVidProc3LayerControl(bool background, VidProcLayerControl& control) {
-  return GetLayerControl(3, background, &control);
-}
-bool CLumo2VidProc::SetVidProc4LayerControl(bool background, VidProcLayerControl control) {
-  return SetLayerControl(4, background, control);
-}
-bool CLumo2VidProc::GetVidProc4LayerControl(bool background, VidProcLayerControl* control) {
-  return GetLayerControl(4, background, control);
-}
-bool CLumo2VidProc::GetVidProc4LayerControl(bool background, VidProcLayerControl& control) {
-  return GetLayerControl(4, background, &control);
-}
-
-uint32_t CLumo2VidProc::GetMixer1Coefficient() {
-  uint32_t value = 0;
-  GetMixer1Coefficient(value);
-  return value;
-}
-uint32_t CLumo2VidProc::GetMixer2Coefficient() {
-  uint32_t value = 0;
-  GetMixer2Coefficient(value);
-  return value;
-}
-uint32_t CLumo2VidProc::GetMixer3Coefficient() {
-  uint32_t value = 0;
-  GetMixer3Coefficient(value);
-  return value;
-}
-uint32_t CLumo2VidProc::GetMixer4Coefficient() {
-  uint32_t value = 0;
-  GetMixer4Coefficient(value);
-  return value;
-}
+#define KIVO_VIDPROC_SHORTCUTS(n)                                                                  \
+  bool CLumo2VidProc::SetVidProc##n##Mode(VidProcMode mode) { return SetMode(n, mode); }           \
+  bool CLumo2VidProc::GetVidProc##n##Mode(VidProcMode* mode) { return GetMode(n, mode); }          \
+  bool CLumo2VidProc::GetVidProc##n##Mode(VidProcMode& mode) { return GetMode(n, &mode); }         \
+  bool CLumo2VidProc::SetVidProc##n##LayerControl(bool background, VidProcLayerControl control) {  \
+    return SetLayerControl(n, background, control);                                                \
+  }                                                                                                \
+  bool CLumo2VidProc::GetVidProc##n##LayerControl(bool background, VidProcLayerControl* control) { \
+    return GetLayerControl(n, background, control);                                                \
+  }                                                                                                \
+  bool CLumo2VidProc::GetVidProc##n##LayerControl(bool background, VidProcLayerControl& control) { \
+    return GetLayerControl(n, background, &control);                                               \
+  }                                                                                                \
+  uint32_t CLumo2VidProc::GetMixer##n##Coefficient() {                                             \
+    uint32_t value = 0;                                                                            \
+    GetMixer##n##Coefficient(value);                                                               \
+    return value;                                                                                  \
+  }
+#include "kivo/signals/lumo2_vid_proc_shortcuts.inc"

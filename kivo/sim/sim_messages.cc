@@ -29,12 +29,7 @@ T* ResolveArray(const MessageBuffer& field, uintptr_t fullAddress, uint64_t byte
 // One whole-register read or one masked write through the register access handler.
 bool AccessOne(SimHandle& handle, uint32_t direction, uint32_t number, uint32_t& value,
                uint32_t mask, uint32_t shift) {
-  RegisterAccessRecord record{};
-  InitRecordHeader(record.header, kRecordRegisterAccess, direction);
-  record.registerNumber = number;
-  record.value = value;
-  record.mask = mask;
-  record.shift = shift;
+  RegisterAccessRecord record = MakeRegisterAccessRecord(direction, number, value, mask, shift);
   platform::IoctlBuffer io;
   io.data = &record;
   io.size = sizeof record;

@@ -291,6 +291,12 @@ std::vector<std::string> ListCards(std::string* error) {
   return ScanCards(dir);
 }
 
+int BoardOfCard(const std::string& path) {
+  const std::vector<std::string> cards = ListCards();
+  const auto found = std::find(cards.begin(), cards.end(), path);
+  return found == cards.end() ? -1 : static_cast<int>(found - cards.begin());
+}
+
 std::string CreateCard(uint32_t deviceId, const std::string& slot, std::string* error,
                        PowerOn powerOn) {
   const std::string dir = CardDirectory();

@@ -75,6 +75,10 @@ std::shared_ptr<SimMapping> MapCard(const std::string& path, std::string* error 
 // in *error, when the card directory cannot be used (CardDirectoryProblem).
 std::vector<std::string> ListCards(std::string* error = nullptr);
 
+// The board number of the card image at `path` (its place in ListCards), or -1 when it is not
+// listed.
+int BoardOfCard(const std::string& path);
+
 // Creates a new card image (the next board number) as model `deviceId`, with an optional slot
 // text "DB01".."DB11" (any text is accepted and shows in the instance ID), booted or blank
 // (sim_boot.h). Returns its path, or an empty string with the reason in *error.

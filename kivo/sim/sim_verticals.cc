@@ -130,6 +130,17 @@ AccessTable* g_access = new AccessTable;
 void ForgetAccessAfterFork() { g_access = new AccessTable; }  // the parent's stay with it
 [[maybe_unused]] const int g_forkHook = pthread_atfork(nullptr, nullptr, ForgetAccessAfterFork);
 
+// The byte the cross-process lock covers (the engine state's first), to lock with `type`
+// F_WRLCK or unlock with F_UNLCK.
+struct flock EngineStateRegion(short type) {
+  struct flock region {};
+  region.l_type = type;
+  region.l_whence = SEEK_SET;
+  region.l_start = kEngineStateOffset;
+  region.l_len = 1;
+  return region;
+}
+
 }  // namespace
 
 struct EngineLock::Access : EngineAccessEntry {};
@@ -158,11 +169,7 @@ EngineLock::EngineLock(const SimMapping& mapping) {
   if (access_->fd < 0) access_->fd = open(mapping.path().c_str(), O_RDWR | O_CLOEXEC);
   fd_ = access_->fd;
   if (fd_ >= 0) {
-    struct flock region {};
-    region.l_type = F_WRLCK;
-    region.l_whence = SEEK_SET;
-    region.l_start = kEngineStateOffset;
-    region.l_len = 1;
+    struct flock region = EngineStateRegion(F_WRLCK);
     while (fcntl(fd_, F_OFD_SETLKW, &region) != 0 && errno == EINTR) {
     }
   }
@@ -170,11 +177,7 @@ EngineLock::EngineLock(const SimMapping& mapping) {
 
 EngineLock::~EngineLock() {
   if (fd_ >= 0) {
-    struct flock region {};
-    region.l_type = F_UNLCK;
-    region.l_whence = SEEK_SET;
-    region.l_start = kEngineStateOffset;
-    region.l_len = 1;
+    struct flock region = EngineStateRegion(F_UNLCK);
     fcntl(fd_, F_OFD_SETLK, &region);
   }
   access_->mutex.unlock();

@@ -65,8 +65,7 @@ bool PaintBlack(PatternCanvas& c) {
   if (!CanPaint(c)) return false;
   // Every format's black line is the packed black sample line (zero bytes in the RGB formats).
   PutBlackLines(c, c.lines);
-  c.bytes = std::min(size_t{c.lines} * c.LineBytes(), c.capacity);
-  return true;
+  return c.Finish(c.lines);
 }
 
 bool PaintBorder(PatternCanvas& c) {
@@ -102,8 +101,7 @@ bool PaintBorder(PatternCanvas& c) {
                         (c.standard == KIVO_STANDARD_2K && i == 32);
     c.PutLine(i, isFull ? fullLine.data() : edgeLine.data());
   }
-  c.bytes = std::min(size_t{count} * c.LineBytes(), c.capacity);
-  return true;
+  return c.Finish(count);
 }
 
 bool PaintSlantRamp(PatternCanvas& c) {
@@ -127,8 +125,7 @@ bool PaintSlantRamp(PatternCanvas& c) {
     c.Pack(samples, out.data(), width);
     c.PutLine(c.firstActive + a, out.data());
   }
-  c.bytes = std::min(size_t{c.lines} * c.LineBytes(), c.capacity);
-  return true;
+  return c.Finish(c.lines);
 }
 
 bool PaintSlantRamp48(PatternCanvas& c) {
@@ -148,8 +145,7 @@ bool PaintSlantRamp48(PatternCanvas& c) {
     }
     c.PutLine(i, out.data());
   }
-  c.bytes = std::min(size_t{c.lines} * c.LineBytes(), c.capacity);
-  return true;
+  return c.Finish(c.lines);
 }
 
 bool PaintVerticalSweep(PatternCanvas& c) {
@@ -206,8 +202,7 @@ bool PaintVerticalSweep(PatternCanvas& c) {
       c.PutLine(c.firstActive + i, out.data());
     }
   });
-  c.bytes = std::min(size_t{c.lines} * c.LineBytes(), c.capacity);
-  return true;
+  return c.Finish(c.lines);
 }
 
 bool PaintZonePlate(PatternCanvas& c) {
@@ -245,8 +240,7 @@ bool PaintZonePlate(PatternCanvas& c) {
       if (i > 0 && h - i != i && h - i < h) c.PutLine(c.firstActive + h - i, out.data());
     }
   });
-  c.bytes = std::min(size_t{c.lines} * c.LineBytes(), c.capacity);
-  return true;
+  return c.Finish(c.lines);
 }
 
 }  // namespace kivo::video

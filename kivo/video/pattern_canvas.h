@@ -3,6 +3,7 @@
 // pattern behind one signature. A painter writes the frame's lines through the canvas (which
 // never writes past the destination's capacity) and sets `bytes`, the size to deliver.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -52,6 +53,12 @@ struct PatternCanvas {
   bool Pack(const uint16_t* samples, uint8_t* out, uint32_t pixels);
   // A zeroed buffer for one output line (at least LineBytes()).
   std::vector<uint8_t> LineBuffer() const;
+  // Ends the painting: the finished frame is the first `count` lines, as far as the capacity
+  // reaches (sets `bytes`). Answers true, the painter's success.
+  bool Finish(uint32_t count) {
+    bytes = std::min(size_t{count} * LineBytes(), capacity);
+    return true;
+  }
 };
 
 using PatternPainter = bool (*)(PatternCanvas& canvas);

@@ -64,8 +64,7 @@ bool PaintTablePattern(PatternCanvas& c) {
     const uint32_t bottom = std::min(halfHeight ? last / 2 : last + c.firstActive, c.lines - 1);
     if (top <= bottom) c.PutLines(top, bottom - top + 1, out.data());
   }
-  c.bytes = std::min(size_t{c.lines} * c.LineBytes(), c.capacity);
-  return true;
+  return c.Finish(c.lines);
 }
 
 }  // namespace kivo::video

@@ -91,20 +91,28 @@ void ConvertLineToRgbPlanes(const uint16_t* __restrict s, uint32_t pixels, bool 
   }
 }
 
-void ConvertLineToRgb8(const uint16_t* samples, Rgb8Record* records, uint32_t pixels, bool sd) {
+namespace {
+
+// A sample line to records of `depth`-bit components, alpha 0, through the planes.
+template <typename Record>
+void ConvertLineToRecords(const uint16_t* samples, Record* records, uint32_t pixels, bool sd,
+                          int depth) {
+  using Component = decltype(Record::b);
   RgbPlanes p;
-  ConvertLineToRgbPlanes(samples, pixels, sd, 8, p);
+  ConvertLineToRgbPlanes(samples, pixels, sd, depth, p);
   for (uint32_t x = 0; x < std::min<uint32_t>(pixels, 2048); ++x)
-    records[x] = {static_cast<uint8_t>(p.b[x]), static_cast<uint8_t>(p.g[x]),
-                  static_cast<uint8_t>(p.r[x]), 0};
+    records[x] = {static_cast<Component>(p.b[x]), static_cast<Component>(p.g[x]),
+                  static_cast<Component>(p.r[x]), 0};
+}
+
+}  // namespace
+
+void ConvertLineToRgb8(const uint16_t* samples, Rgb8Record* records, uint32_t pixels, bool sd) {
+  ConvertLineToRecords(samples, records, pixels, sd, 8);
 }
 
 void ConvertLineToRgb10(const uint16_t* samples, Rgb10Record* records, uint32_t pixels, bool sd) {
-  RgbPlanes p;
-  ConvertLineToRgbPlanes(samples, pixels, sd, 10, p);
-  for (uint32_t x = 0; x < std::min<uint32_t>(pixels, 2048); ++x)
-    records[x] = {static_cast<uint16_t>(p.b[x]), static_cast<uint16_t>(p.g[x]),
-                  static_cast<uint16_t>(p.r[x]), 0};
+  ConvertLineToRecords(samples, records, pixels, sd, 10);
 }
 
 void ConvertLineToRgb16(const uint16_t* samples, Rgb10Record* records, uint32_t pixels, bool sd) {

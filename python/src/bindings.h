@@ -98,6 +98,14 @@ class Card {
   // The open card; Error when closed.
   CKIVOTestPattern& Get();
   std::shared_ptr<CKIVOTestPattern> Hold();
+  // Runs `call` (on the open card) with the GIL released and the card held; answers what it
+  // answers. Error when closed.
+  template <typename Call>
+  auto WithoutGil(Call call) {
+    const std::shared_ptr<CKIVOTestPattern> held = Hold();
+    py::gil_scoped_release release;
+    return call(*held);
+  }
   int board() const { return board_; }
   const std::string& host() const { return host_; }
 

@@ -44,10 +44,7 @@ void AddChannels(py::class_<Card>& card) {
           [](Card& self, py::object format, Channel channel) {
             const auto f = static_cast<KIVOVideoFormat>(FromEnum(Vocabulary::kVideoFormat, format));
             const uint32_t index = channel.index;
-            const auto held = self.Hold();
-            CKIVOTestPattern& c = *held;
-            py::gil_scoped_release release;
-            c.SetVideoFormat(f, false, false, index);
+            self.WithoutGil([&](CKIVOTestPattern& c) { c.SetVideoFormat(f, false, false, index); });
           },
           py::arg("format"), py::arg("channel") = 1,
           "Programs a video format (a VideoFormat, its name or number) on the channel\n"
@@ -67,13 +64,8 @@ void AddChannels(py::class_<Card>& card) {
             const auto f = static_cast<KIVOFrameBufferFormat>(
                 FromEnum(Vocabulary::kFrameBufferFormat, format));
             const uint32_t index = channel.index;
-            bool ok;
-            {
-              const auto held = self.Hold();
-              CKIVOTestPattern& c = *held;
-              py::gil_scoped_release release;
-              ok = c.SetFrameBufferFormat(index, f);
-            }
+            const bool ok = self.WithoutGil(
+                [&](CKIVOTestPattern& c) { return c.SetFrameBufferFormat(index, f); });
             if (!ok)
               throw Error("the card refused frame-buffer format " +
                           std::string(py::str(ToEnum(Vocabulary::kFrameBufferFormat, f))) +
@@ -111,13 +103,9 @@ void AddChannels(py::class_<Card>& card) {
           "flip",
           [](Card& self, Channel channel) {
             const uint32_t index = channel.index;
-            bool ok;
-            {
-              const auto held = self.Hold();
-              CKIVOTestPattern& c = *held;
-              py::gil_scoped_release release;  // waits for the next vertical
-              ok = c.FlipFrameBuffers(index);
-            }
+            // The flip waits for the next vertical.
+            const bool ok =
+                self.WithoutGil([&](CKIVOTestPattern& c) { return c.FlipFrameBuffers(index); });
             Require(ok, "flip the frame buffers of channel " + std::to_string(channel.number()));
           },
           py::arg("channel") = 1,

@@ -90,10 +90,9 @@ void AddSim(py::module_& sim) {
         const std::string path = kivo::sim::CreateCard(
             id, slot, &error, blank ? kivo::sim::PowerOn::kBlank : kivo::sim::PowerOn::kBooted);
         if (path.empty()) throw Error(error);
-        const auto cards = kivo::sim::ListCards();
-        for (size_t board = 0; board < cards.size(); ++board)
-          if (cards[board] == path) return board;
-        throw Error("the new card " + path + " is not listed");
+        const int board = kivo::sim::BoardOfCard(path);
+        if (board < 0) throw Error("the new card " + path + " is not listed");
+        return board;
       },
       py::arg("device") = "PellinTempest", py::arg("slot") = "", py::arg("blank") = false,
       "Creates a simulated card of model `device` (a short name or a device ID) with an\n"

@@ -13,27 +13,9 @@ set -euo pipefail
 bitflow=$1
 maker_url=$2
 out_dir=$3
-mkdir -p "$out_dir"
-work=$(mktemp -d)
-app_pid=""
-
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  echo "--- result trace:" >&2
-  cat "$work/trace" >&2 || true
-  echo "--- bitflow stderr:" >&2
-  cat "$work/stderr" >&2 || true
-  exit 1
-}
 
 source "$(dirname "$0")/../support/gui_test_lib.sh"
+gui_test_start "$out_dir" "result trace" trace "bitflow stderr" stderr
 
 line_count() { wc -l <"$work/trace"; }
 has_lines() { [ "$(line_count)" -ge "$1" ]; }
@@ -70,9 +52,6 @@ grep -q "minimum size: 360 by 595" <<<"$hints" && grep -q "maximum size: 360 by 
 icons=$(xprop -id "$wid" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | tr '\n' ' ')
 [ "$icons" = "Icon (48 x 48) Icon (32 x 32) Icon (16 x 16) " ] || fail "window icons: '$icons'"
 xprop -id "$wid" WM_CLASS | grep -q '"bitflow"' || fail "window class is not bitflow"
-
-# click X Y: a left click at window coordinates.
-click() { xdotool mousemove --window "$wid" "$1" "$2" click 1; }
 
 # A choice's pop-up menu is one more mapped top-level window while it is open.
 top_level_windows() { xdotool search --onlyvisible --maxdepth 1 --name '' 2>/dev/null | wc -l; }
@@ -123,12 +102,6 @@ opened=$(cat "$work/opened")
 [ -r "${opened#file://}" ] || fail "the logo opens '$opened', which does not exist"
 
 # --- Escape closes the window and ends the program with exit code 0. ---
-xdotool mousemove --window "$wid" 300 300 key Escape
-wait_for "bitflow to exit" bash -c "! kill -0 $app_pid 2>/dev/null"
-status=0
-wait "$app_pid" || status=$?
-app_pid=""
-[ "$status" -eq 0 ] || fail "bitflow exited with $status"
-[ ! -s "$work/stderr" ] || fail "bitflow wrote to standard error"
+close_with_escape bitflow 300 300
 
 echo "bitflow GUI test passed; screenshots in $out_dir"

@@ -4,8 +4,8 @@
 # use it (installed_tree_checks.sh).
 set -euo pipefail
 
-work=$(mktemp -d /tmp/kivo-install-test-XXXXXX)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/../support/checks_lib.sh"
+scratch_dir install-test
 cmake --install "$1" --prefix "$work/prefix" >"$work/install.log"
 plugin=""
 [ ! -e "$1/gstreamer/libgstkivo.so" ] || plugin=gstreamer

@@ -12,13 +12,8 @@ prefix=$1
 cxx=$2
 flags=$3
 want_plugin=${4:-}
-work=$(mktemp -d /tmp/kivo-installed-tree-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+source "$(dirname "$0")/../support/checks_lib.sh"
+scratch_dir installed-tree
 
 pc_file=$(find "$prefix" -name kivo.pc)
 [ -n "$pc_file" ] || { echo "FAIL: no kivo.pc installed" >&2; exit 1; }
@@ -187,8 +182,5 @@ if [ "$want_plugin" = gstreamer ]; then
     fail "the plugin does not declare the MIT licence: $(grep License "$work/inspect.log")"
 fi
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures failure(s)" >&2
-  exit 1
-fi
+end_if_failed
 echo "installed kivo $version: headers, find_package and pkg-config consumers all work"

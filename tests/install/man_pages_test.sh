@@ -10,11 +10,7 @@ sources=$root/packaging/man
 built=$2
 kivoctl=$3
 kivod=$4
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+source "$(dirname "$0")/../support/checks_lib.sh"
 
 for source in "$sources"/*.scd; do
   page=$(basename "$source" .scd)
@@ -59,8 +55,5 @@ done
 check_documented "$sources/kivoctl.1.scd" "$kivoctl"
 check_documented "$sources/kivod.1.scd" "$kivod"
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures failure(s)" >&2
-  exit 1
-fi
+end_if_failed
 echo "manual pages render cleanly and describe every command and option"

@@ -11,13 +11,8 @@ build=$1
 cxx=$2
 flags=$3
 here=$(dirname "$0")
-work=$(mktemp -d /tmp/kivo-package-test-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+source "$here/../support/checks_lib.sh"
+scratch_dir package-test
 
 (cd "$build" && cpack -G DEB -B "$work/out" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log" >&2; exit 1; }
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
@@ -71,7 +66,7 @@ for deb in "$work"/out/*.deb; do
   package=$(dpkg-deb -f "$deb" Package)
   [ -n "${holds[$package]+set}" ] || fail "cpack made an unexpected package $(basename "$deb")"
 done
-[ "$failures" -eq 0 ] || exit 1
+end_if_failed
 
 # ---- lintian: no error and no warning (an override must carry a comment saying why).
 lintian --fail-on error,warning "$work"/out/*.deb >"$work/lintian.log" 2>&1 ||
@@ -216,8 +211,5 @@ for page in "$root"/usr/share/man/man1/*.1.gz; do
   [ -z "$warnings" ] || fail "man $(basename "$page"): $warnings"
 done
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures failure(s)" >&2
-  exit 1
-fi
+end_if_failed
 echo "${#holds[@]} packages, lintian-clean: ${!holds[*]}"

@@ -6,11 +6,7 @@ set -euo pipefail
 
 readme=$1
 kivoctl=$2
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+source "$(dirname "$0")/../support/checks_lib.sh"
 
 # subcommands COMMAND...: the subcommands the command's --help lists, one a line, sorted.
 subcommands() {
@@ -33,8 +29,5 @@ for command in $help_top; do
     fail "'$command': README lists '$(echo $readme_sub)', --help lists '$(echo $help_sub)'"
 done
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures failure(s)" >&2
-  exit 1
-fi
+end_if_failed
 echo "the README lists every kivoctl subcommand that --help lists"

@@ -17,27 +17,9 @@ set -euo pipefail
 procdesk=$1
 kivoctl=$2
 out_dir=$3
-mkdir -p "$out_dir"
-work=$(mktemp -d)
-app_pid=""
-
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  echo "--- widget state:" >&2
-  cat "$work/state" >&2 || true
-  echo "--- procdesk stderr:" >&2
-  cat "$work/stderr" >&2 || true
-  exit 1
-}
 
 source "$(dirname "$0")/../support/gui_test_lib.sh"
+gui_test_start "$out_dir" "widget state" state "procdesk stderr" stderr
 
 export KIVO_SIM_DIR="$work/sim"
 mkdir -p "$KIVO_SIM_DIR"
@@ -68,18 +50,7 @@ start_procdesk() {
   wait_for "the first refresh" refreshed_past 0
 }
 
-stop_procdesk() {
-  xdotool mousemove --window "$wid" 265 190 key Escape
-  wait_for "procdesk to exit" bash -c "! kill -0 $app_pid 2>/dev/null"
-  local status=0
-  wait "$app_pid" || status=$?
-  app_pid=""
-  [ "$status" -eq 0 ] || fail "procdesk exited with $status"
-  [ ! -s "$work/stderr" ] || fail "procdesk wrote to standard error"
-}
-
-# click X Y: a left click at window coordinates.
-click() { xdotool mousemove --window "$wid" "$1" "$2" click 1; }
+stop_procdesk() { close_with_escape procdesk 265 190; }
 
 # --- Vid-proc 1 on board 0 (created on first use as PellinTempest). ---
 start_procdesk "PellinTempestVideo Processing 1 Control"

@@ -6,13 +6,8 @@
 set -euo pipefail
 build=$1
 python=$2
-work=$(mktemp -d /tmp/kivo-python-install-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+source "$(dirname "$0")/../support/checks_lib.sh"
+scratch_dir python-install
 
 default_path=$(env -u PYTHONPATH "$python" -c 'import sys; print("\n".join(sys.path))')
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
@@ -34,5 +29,5 @@ for prefix in /usr/local /usr; do
   [ "$got" = "$version" ] || fail "$prefix: kivo.__version__ is '$got', the project $version"
   rm -rf "$root"
 done
-[ "$failures" -eq 0 ] && echo "python install: the module installs on the default path and imports"
-exit $(( failures > 0 ))
+end_if_failed
+echo "python install: the module installs on the default path and imports"

@@ -148,7 +148,7 @@ TEST_F(HeldResources, ChannelStopAbortsTheRingOfALiveProgram) {
 
 // ---- One flash session at a time ------------------------------------------------------------
 
-class FlashSessions : public kivo::testing::SimCardTest {
+class FlashSessions : public kivo::testing::TempestCardTest {
  protected:
   FlashSessions() {
     // Slow enough that the second run starts while the first erases.
@@ -162,7 +162,6 @@ class FlashSessions : public kivo::testing::SimCardTest {
                                     kivo::testing::BuildBitfile(fields).bytes);
   }
   uint32_t ProgressState() const { return sim_.Get(10370); }
-  kivo::testing::SimCard sim_{0x10538200};
 };
 
 TEST_F(FlashSessions, SecondRunIsRefusedNamingTheFirstAndTheFlashEndsAsTheFirstLeavesIt) {

@@ -162,18 +162,11 @@ TEST(MisbehavingServer, MultipleReadFailureCopiesOnlyTheElementsBeforeTheFailing
   RemoteCard card(0, false, 0, server.host());
   ASSERT_TRUE(card.IsOpen());
   RegisterInfo infos[] = {{60, 1, ~0u, 0}, {61, 2, ~0u, 0}, {62, 3, ~0u, 0}};
-  uint32_t failed = 0;
-  ::testing::internal::CaptureStdout();
-  EXPECT_EQ(ReadRegisters(card.link(), 3, &failed, infos), kResultMultiFailed);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-            "Read register multi failed on remote side on register number 61.\n");
-  EXPECT_EQ(failed, 61u);
-  EXPECT_EQ(infos[0].registerValue, 100u);
-  EXPECT_EQ(infos[1].registerValue, 2u);
-  EXPECT_EQ(infos[2].registerValue, 3u);
+  ExpectMultiReadFailsAtSecond(card, infos, 100);
 
   // A failing register that is in none of the elements: no value is taken.
   RegisterInfo others[] = {{10, 1, ~0u, 0}, {11, 2, ~0u, 0}};
+  uint32_t failed = 0;
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(ReadRegisters(card.link(), 2, &failed, others), kResultMultiFailed);
   ::testing::internal::GetCapturedStdout();

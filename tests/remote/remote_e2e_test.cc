@@ -177,15 +177,7 @@ TEST_F(RemoteCardTest, FaultsOnTheServedCardReachTheClient) {
   // the failing one and those after it keep theirs.
   ASSERT_TRUE(card.WriteRegister(13, 0x6666));
   RegisterInfo infos[] = {{13, 1, 0xFFFFFFFF, 0}, {12, 2, 0xFFFFFFFF, 0}, {13, 3, 0xFFFFFFFF, 0}};
-  uint32_t failed = 0;
-  ::testing::internal::CaptureStdout();
-  EXPECT_EQ(ReadRegisters(card.link(), 3, &failed, infos), kResultMultiFailed);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-            "Read register multi failed on remote side on register number 12.\n");
-  EXPECT_EQ(failed, 12u);
-  EXPECT_EQ(infos[0].registerValue, 0x6666u);
-  EXPECT_EQ(infos[1].registerValue, 2u);
-  EXPECT_EQ(infos[2].registerValue, 3u);
+  ExpectMultiReadFailsAtSecond(card, infos, 0x6666);
 }
 
 // A multiple read that kivod answers after the client gave up (the served card is slow): the

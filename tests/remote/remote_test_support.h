@@ -30,6 +30,7 @@
 
 #include "kivo/card/card.h"
 #include "kivo/device/remote_client.h"
+#include "tests/support/kivoctl_run.h"
 
 namespace kivo::testing {
 
@@ -61,28 +62,10 @@ inline std::string ReadFile(const std::string& path) {
   return text.str();
 }
 
-// Runs a shell command; answers its exit status and standard output.
-struct CommandResult {
-  int status = -1;
-  std::string out;
-};
-inline CommandResult RunCommand(const std::string& command) {
-  CommandResult result;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return result;
-  char chunk[4096];
-  size_t got;
-  while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0) result.out.append(chunk, got);
-  const int status = pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
+using CommandResult = ToolResult;
 
 // kivoctl from the build tree (KIVO_TOOLS_DIR), with the given arguments.
-inline std::string Kivoctl(const std::string& arguments) {
-  const char* dir = std::getenv("KIVO_TOOLS_DIR");
-  return std::string(dir ? dir : ".") + "/kivoctl " + arguments;
-}
+inline std::string Kivoctl(const std::string& arguments) { return KivoctlPath() + " " + arguments; }
 
 // The real kivod serving the cards of the current KIVO_SIM_DIR on a loopback address of this
 // test case. Killed when destroyed (also when the test fails), and with the test process.
@@ -174,6 +157,25 @@ class RemoteCard : public CKIVOCard {
   kivo::remote::Link link() const { return {_sockfd, _remoteHandle, _remoteProtocolVersion}; }
   int socket() const { return _sockfd; }
 };
+
+// One multiple read of the three `infos` that fails on the register of the second: checks the
+// answer, the debug line and failing register it names, the value the first element takes
+// (`firstValue`), and that the second and third keep the values they had.
+inline void ExpectMultiReadFailsAtSecond(const RemoteCard& card, RegisterInfo (&infos)[3],
+                                         uint32_t firstValue) {
+  const uint32_t failing = infos[1].registerNum;
+  const uint32_t kept[] = {infos[1].registerValue, infos[2].registerValue};
+  uint32_t failed = 0;
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(remote::ReadRegisters(card.link(), 3, &failed, infos), remote::kResultMultiFailed);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "Read register multi failed on remote side on register number " +
+                std::to_string(failing) + ".\n");
+  EXPECT_EQ(failed, failing);
+  EXPECT_EQ(infos[0].registerValue, firstValue);
+  EXPECT_EQ(infos[1].registerValue, kept[0]);
+  EXPECT_EQ(infos[2].registerValue, kept[1]);
+}
 
 // A raw TCP connection to a server, for bytes no client would send.
 class RawClient {

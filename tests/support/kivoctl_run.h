@@ -1,8 +1,9 @@
 #pragma once
 // Runs the built kivoctl (from $KIVO_TOOLS_DIR) with a shell-quoted argument string and
-// collects its exit status, standard output and standard error apart; or starts it as a child
-// process.
+// collects its exit status, standard output and standard error (apart or together); or starts
+// it as a child process; or runs any shell command and collects its standard output.
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kivo::testing {
@@ -19,14 +21,11 @@ struct ToolResult {
   std::string out, err;
 };
 
-inline ToolResult RunKivoctl(const std::string& args) {
-  const char* dir = std::getenv("KIVO_TOOLS_DIR");
-  const std::string tool = std::string(dir ? dir : ".") + "/kivoctl";
-  char errPath[] = "/tmp/kivoctl-err-XXXXXX";
-  const int errFd = mkstemp(errPath);
-  if (errFd >= 0) close(errFd);
+// Runs a shell command; answers its exit status and standard output (`err` stays empty: the
+// command's standard error goes where the command line sends it).
+inline ToolResult RunCommand(const std::string& command) {
   ToolResult result;
-  FILE* pipe = popen((tool + " " + args + " 2>" + errPath).c_str(), "r");
+  FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return result;
   std::array<char, 4096> buffer;
   size_t n;
@@ -34,7 +33,23 @@ inline ToolResult RunKivoctl(const std::string& args) {
     result.out.append(buffer.data(), n);
   const int status = pclose(pipe);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+// The built kivoctl: in $KIVO_TOOLS_DIR, else in the current directory.
+inline std::string KivoctlPath() {
+  const char* dir = std::getenv("KIVO_TOOLS_DIR");
+  return std::string(dir ? dir : ".") + "/kivoctl";
+}
+
+inline ToolResult RunKivoctl(const std::string& args) {
+  char errPath[] = "/tmp/kivoctl-err-XXXXXX";
+  const int errFd = mkstemp(errPath);
+  if (errFd >= 0) close(errFd);
+  ToolResult result = RunCommand(KivoctlPath() + " " + args + " 2>" + errPath);
   if (FILE* err = std::fopen(errPath, "r")) {
+    std::array<char, 4096> buffer;
+    size_t n;
     while ((n = fread(buffer.data(), 1, buffer.size(), err)) > 0)
       result.err.append(buffer.data(), n);
     std::fclose(err);
@@ -43,11 +58,30 @@ inline ToolResult RunKivoctl(const std::string& args) {
   return result;
 }
 
+// Checks that a run was refused as bad input: exit status 2, nothing on standard output and
+// one line on standard error.
+inline void ExpectRefusedInOneLine(const ToolResult& r) {
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(r.out.empty()) << r.out;
+  ASSERT_FALSE(r.err.empty());
+  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "expected one line: " << r.err;
+}
+
+// kivoctl's exit status and everything it printed: standard output, then standard error.
+struct ToolOutput {
+  int status = -1;
+  std::string output;
+};
+
+inline ToolOutput RunKivoctlMerged(const std::string& args) {
+  ToolResult r = RunKivoctl(args);
+  return {r.status, std::move(r.out) + r.err};
+}
+
 // Starts kivoctl with `args` as a child process whose standard output (and, when `quiet`, its
 // standard error) is discarded; answers its process ID, for the caller to wait for or kill.
 inline pid_t StartKivoctl(const std::vector<std::string>& args, bool quiet = false) {
-  const char* dir = std::getenv("KIVO_TOOLS_DIR");
-  const std::string tool = std::string(dir ? dir : ".") + "/kivoctl";
+  const std::string tool = KivoctlPath();
   const pid_t child = fork();
   if (child == 0) {
     std::vector<char*> argv{const_cast<char*>(tool.c_str())};

@@ -54,6 +54,13 @@ class SimCard {
   std::shared_ptr<sim::SimMapping> mapping_;
 };
 
+// Base fixture with board 0 a blank PellinTempest: eight channels, audio systems, SDI inputs and
+// outputs, and every register of the family.
+class TempestCardTest : public SimCardTest {
+ protected:
+  SimCard sim_{0x10538200};
+};
+
 // Removes every card image of the directory, so that the next SimCard is board 0 again.
 inline void RemoveAllCards(const SimDir& dir) {
   for (const auto& entry : std::filesystem::directory_iterator(dir.path()))

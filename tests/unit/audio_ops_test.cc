@@ -16,6 +16,7 @@
 #include "kivo/hardware/device_table.h"
 #include "kivo/sim/sim_audio.h"
 #include "kivo/sim/sim_engine.h"
+#include "tests/support/opened_card.h"
 #include "tests/support/sim_card.h"
 
 namespace {
@@ -26,16 +27,8 @@ constexpr uint32_t kTempest = DEVICE_ID_PELLIN_TEMPEST;  // 8 inputs, outputs, a
 constexpr uint32_t kGust = DEVICE_ID_PELLIN_GUST;        // 2 of each, no extended controls
 constexpr uint32_t kMorph = DEVICE_ID_TARSA_PEAK_MORPH;  // 2 of each, extended, widget 60
 
-class AudioOps : public kivo::testing::SimCardTest {
+class AudioOps : public kivo::testing::ModelCardTest {
  protected:
-  void Open(uint32_t device) {
-    card_.reset();
-    sim_.reset();
-    kivo::testing::RemoveAllCards(sim_dir_);
-    sim_ = std::make_unique<SimCard>(device);
-    card_ = std::make_unique<CKIVOCard>(0);
-    ASSERT_TRUE(card_->IsOpen());
-  }
   // The main registers, to show that a refused call wrote nothing.
   std::array<uint32_t, 512> Snapshot() const {
     std::array<uint32_t, 512> regs{};
@@ -49,8 +42,6 @@ class AudioOps : public kivo::testing::SimCardTest {
                        449u, 452u, 453u, 495u, 496u, 497u})
       sim_->Set(r, pattern);
   }
-  std::unique_ptr<SimCard> sim_;
-  std::unique_ptr<CKIVOCard> card_;
 };
 
 using Call = std::function<bool(CKIVOCard&)>;

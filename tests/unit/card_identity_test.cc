@@ -8,12 +8,9 @@
 
 #include "kivo/card/card.h"
 #include "kivo/card/identity/identity_texts.h"
-#include "kivo/sim/sim_store.h"
-#include "tests/support/sim_dir.h"
+#include "tests/support/opened_card.h"
 
 namespace {
-
-using kivo::sim::StoreWord;
 
 // Eight bytes, the first in the least significant position of register 54.
 uint64_t SerialOf(const std::string& bytes) {
@@ -63,22 +60,7 @@ TEST(DriverVersionTextTest, WordsAndTheirTexts) {
   for (const auto& c : cases) EXPECT_EQ(DriverVersionText(c.word), c.text) << std::hex << c.word;
 }
 
-class CardIdentity : public kivo::testing::SimCardTest {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(card_.IsOpen());
-    mapping_ = kivo::sim::MapCard(kivo::sim::ListCards().at(0));
-  }
-  uint32_t& Reg(uint32_t n) { return *mapping_->view().Register(n); }
-  void FailRead(uint32_t reg) {
-    auto& h = *mapping_->view().header;
-    StoreWord(h.failRead[0], reg);
-    StoreWord(h.faultsArmed, 1);
-  }
-
-  CKIVOCard card_;
-  std::shared_ptr<kivo::sim::SimMapping> mapping_;
-};
+class CardIdentity : public kivo::testing::OpenedCardTest {};
 
 TEST_F(CardIdentity, SerialNumberFromRegisters54And55) {
   Reg(54) = 0x32314241;  // "AB12"

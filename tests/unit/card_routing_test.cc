@@ -14,6 +14,7 @@
 #include "kivo/routing/signal_router.h"
 #include "kivo/sim/sim_store.h"
 #include "tests/support/counting_port.h"
+#include "tests/support/opened_card.h"
 #include "tests/support/sim_card.h"
 
 namespace {
@@ -21,13 +22,8 @@ namespace {
 constexpr uint32_t kTempest = 0x10538200;    // every select register (up to 511)
 constexpr uint32_t kTarsaLite = 0x10280300;  // registers up to 235
 
-class CardRouting : public kivo::testing::SimCardTest {
+class CardRouting : public kivo::testing::ModelCardTest {
  protected:
-  void Open(uint32_t deviceID) {
-    sim_ = std::make_unique<kivo::testing::SimCard>(deviceID);
-    card_ = std::make_unique<CKIVOCard>();
-    ASSERT_TRUE(card_->IsOpen());
-  }
   void SetUp() override { Open(kTempest); }
   void TearDown() override {
     card_.reset();
@@ -46,8 +42,6 @@ class CardRouting : public kivo::testing::SimCardTest {
   }
 
   kivo::testing::CountingPort port_;  // in use once a test installs it
-  std::unique_ptr<kivo::testing::SimCard> sim_;
-  std::unique_ptr<CKIVOCard> card_;
 };
 
 struct Accessor {
@@ -138,8 +132,6 @@ TEST_F(CardRouting, ConnectWritesOnlyFieldsThatExistAndValuesThatFit) {
 }
 
 TEST_F(CardRouting, RegistersTheDeviceLacksAreNeverTouched) {
-  card_.reset();
-  kivo::testing::RemoveAllCards(sim_dir_);
   Open(kTarsaLite);
   sim_->Set(400, 0x11223344);
   sim_->Set(136, 0x55);

@@ -11,6 +11,7 @@
 
 #include "kivo/card/card.h"
 #include "kivo/card/csc/lut_access.h"
+#include "tests/support/opened_card.h"
 #include "tests/support/sim_card.h"
 
 namespace {
@@ -29,16 +30,7 @@ std::vector<double> Curve(CKIVOCard& card, KIVOLUTCurve curve, uint32_t directio
 // The value a table entry is stored as.
 uint16_t Stored(double v) { return v + 0.5 <= 0 ? 0 : v + 0.5 >= 1023 ? 1023 : uint16_t(v + 0.5); }
 
-class CscLut : public kivo::testing::SimCardTest {
- protected:
-  void Open(uint32_t device) {
-    sim_ = std::make_unique<kivo::testing::SimCard>(device);
-    card_ = std::make_unique<CKIVOCard>(0);
-    ASSERT_TRUE(card_->IsOpen());
-  }
-  std::unique_ptr<kivo::testing::SimCard> sim_;
-  std::unique_ptr<CKIVOCard> card_;
-};
+class CscLut : public kivo::testing::ModelCardTest {};
 
 // ---- Curves -----------------------------------------------------------------------------------
 
@@ -259,7 +251,6 @@ TEST_F(CscLut, BankSelectBitsOfBothLayouts) {
       {kTempest, 7, 376, 23},
   };
   for (const Case& c : cases) {
-    kivo::testing::RemoveAllCards(sim_dir_);
     Open(c.device);
     ASSERT_TRUE(card_->SetLUTBankSelect(c.lut, 1)) << c.lut;
     EXPECT_EQ(sim_->Get(c.reg), 1u << c.bit) << "LUT " << c.lut;
@@ -331,7 +322,6 @@ TEST_F(CscLut, CscModesWithoutExtendedRegisters) {
   EXPECT_FALSE(card_->SetCSCMode(2, 2));
   EXPECT_EQ(card_->GetCSCMode(2), 1u);
   EXPECT_EQ(sim_->Get(5248), 0u);
-  kivo::testing::RemoveAllCards(sim_dir_);
   Open(kNoLUTs);  // no CSCs either
   EXPECT_FALSE(card_->SetCSCMode(1, 0));
   EXPECT_EQ(card_->GetCSCMode(0), 0u);

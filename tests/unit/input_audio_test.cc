@@ -21,6 +21,7 @@
 #include "tests/support/audio_capture.h"
 #include "tests/support/bitfile_builder.h"
 #include "tests/support/kivoctl_run.h"
+#include "tests/support/opened_card.h"
 #include "tests/support/sim_card.h"
 
 namespace {
@@ -40,17 +41,9 @@ constexpr uint32_t kTarsaEdge = 0x10378800;  // has an HDMI input
 constexpr uint32_t kSdiIn3 = 2;              // DeviceInput of SDI input 3
 constexpr uint32_t kFrameBytes16 = 16 * 4;
 
-class InputAudio : public kivo::testing::SimCardTest {
+class InputAudio : public kivo::testing::ModelCardTest {
  protected:
-  InputAudio() { Use(kTempest); }
-  // Board 0 becomes a fresh card of `device`.
-  void Use(uint32_t device) {
-    card_.reset();
-    sim_.reset();
-    kivo::testing::RemoveAllCards(sim_dir_);
-    sim_ = std::make_unique<SimCard>(device);
-    card_ = std::make_unique<CKIVOCard>(0);
-  }
+  void SetUp() override { Open(kTempest); }
   void Signal(uint32_t input, KIVOVideoFormat format) {
     std::string error;
     ASSERT_TRUE(kivo::sim::SetSimInputSignal(sim_->view(), input, format, &error)) << error;
@@ -79,8 +72,6 @@ class InputAudio : public kivo::testing::SimCardTest {
     const std::string path = sim_dir_.path() + "/" + name;
     return kivo::testing::WriteFile(path, b);
   }
-  std::unique_ptr<SimCard> sim_;
-  std::unique_ptr<CKIVOCard> card_;
 };
 
 // Audio system 1 fed from SDI input 3: every channel is its own tone at -20 dBFS, breaking for
@@ -180,7 +171,7 @@ TEST_F(InputAudio, WhatTheSourceCarriesIsWhatIsRecorded) {
 
 // The HDMI input carries the tone too.
 TEST_F(InputAudio, HdmiInputCarriesTheTone) {
-  Use(kTarsaEdge);
+  Open(kTarsaEdge);
   Signal(kDeviceInputHDMI, KIVO_FORMAT_720p_5994);
   AudioCapture fromHdmi(*card_, 1, KIVOAudioSourceHDMI, 0, 8);
   std::vector<uint32_t> words = fromHdmi.Record(0.15);

@@ -9,24 +9,14 @@
 #include "kivo/card/card.h"
 #include "kivo/platform/events.h"
 #include "kivo/sim/sim_store.h"
-#include "tests/support/sim_dir.h"
+#include "tests/support/opened_card.h"
 
 namespace {
 
 using kivo::sim::LoadWord;
 using kivo::sim::StoreWord;
 
-class Interrupts : public kivo::testing::SimCardTest {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(card_.IsOpen());
-    mapping_ = kivo::sim::MapCard(kivo::sim::ListCards().at(0));
-  }
-  kivo::sim::SimCardHeader& Header() { return *mapping_->view().header; }
-
-  CKIVOCard card_;
-  std::shared_ptr<kivo::sim::SimMapping> mapping_;
-};
+class Interrupts : public kivo::testing::OpenedCardTest {};
 
 TEST_F(Interrupts, SubscribingTwiceCreatesOneEvent) {
   kivo::platform::EventHandle first = 0, second = 0;

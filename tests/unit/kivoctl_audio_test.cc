@@ -14,10 +14,7 @@ namespace {
 
 using kivo::testing::RunKivoctl;
 
-class KivoctlAudio : public kivo::testing::SimCardTest {
- protected:
-  kivo::testing::SimCard sim_{0x10538200};  // 8 audio systems, 8 SDI inputs and outputs
-};
+class KivoctlAudio : public kivo::testing::TempestCardTest {};
 
 TEST_F(KivoctlAudio, SetThenShow) {
   const auto set = RunKivoctl(

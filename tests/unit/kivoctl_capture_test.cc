@@ -21,7 +21,7 @@ using kivo::testing::ToolResult;
 
 constexpr uint64_t kFrameBytes = 720 * 2 * 486;  // "525 59.94" in 8-bit YCbCr (format 1)
 
-class KivoctlCapture : public kivo::testing::SimCardTest {
+class KivoctlCapture : public kivo::testing::TempestCardTest {
  protected:
   void SetUp() override {
     ASSERT_EQ(RunKivoctl("format set '525 59.94'").status, 0);
@@ -34,7 +34,6 @@ class KivoctlCapture : public kivo::testing::SimCardTest {
     EXPECT_TRUE(card.GetMode(channel, mode));
     return mode;
   }
-  kivo::testing::SimCard sim_{0x10538200};  // PellinTempest
 };
 
 TEST_F(KivoctlCapture, RestoresTheModeAndDescribesTheFileForPlayout) {

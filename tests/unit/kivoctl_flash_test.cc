@@ -20,7 +20,7 @@ using kivo::testing::BuildBitfile;
 using kivo::testing::RunKivoctl;
 using kivo::testing::ToolResult;
 
-class KivoctlFlash : public kivo::testing::SimCardTest {
+class KivoctlFlash : public kivo::testing::TempestCardTest {
  protected:
   KivoctlFlash() {
     auto& state = kivo::sim::FlashState(sim_.view());
@@ -33,7 +33,6 @@ class KivoctlFlash : public kivo::testing::SimCardTest {
   std::string Bitfile(const BitfileFields& fields, const std::string& name) {
     return Bitfile(BuildBitfile(fields).bytes, name);
   }
-  kivo::testing::SimCard sim_{0x10538200};
 };
 
 size_t Count(const std::string& text, const std::string& what) {

@@ -2,42 +2,20 @@
 // program is in the registers, and what they print is what the card holds.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "kivo/card/card.h"
+#include "tests/support/kivoctl_run.h"
 #include "tests/support/sim_card.h"
 
 namespace {
 
-struct Result {
-  int status;
-  std::string output;  // standard output and standard error
-};
+using Result = kivo::testing::ToolOutput;
+const auto Kivoctl = kivo::testing::RunKivoctlMerged;
 
-Result Kivoctl(const std::string& args) {
-  const char* dir = std::getenv("KIVO_TOOLS_DIR");
-  const std::string command = std::string(dir ? dir : ".") + "/kivoctl " + args + " 2>&1";
-  Result result{-1, ""};
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return result;
-  std::array<char, 4096> buffer;
-  size_t n;
-  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-    result.output.append(buffer.data(), n);
-  const int status = pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
-
-class KivoctlFormat : public kivo::testing::SimCardTest {
- protected:
-  kivo::testing::SimCard sim_{0x10538200};
-};
+class KivoctlFormat : public kivo::testing::TempestCardTest {};
 
 TEST_F(KivoctlFormat, FormatSetByNameOrNumberProgramsTheChannel) {
   Result r = Kivoctl("--json format set '4x2048x1080p 25.00'");

@@ -16,10 +16,7 @@ namespace {
 
 using kivo::testing::RunKivoctl;
 
-class KivoctlLut : public kivo::testing::SimCardTest {
- protected:
-  kivo::testing::SimCard sim_{0x10538200};
-};
+class KivoctlLut : public kivo::testing::TempestCardTest {};
 
 TEST_F(KivoctlLut, LoadThenShowReturnsTheCurve) {
   auto load = RunKivoctl("lut load bt709 --lut 3 --bank 1 --direction 1");

@@ -20,7 +20,7 @@ namespace {
 using Result = kivo::testing::ToolResult;
 constexpr auto Kivoctl = kivo::testing::RunKivoctl;
 
-class KivoctlRoute : public kivo::testing::SimCardTest {
+class KivoctlRoute : public kivo::testing::TempestCardTest {
  protected:
   // Every crosspoint select register, whole.
   std::map<uint32_t, uint32_t> Selects() const {
@@ -34,8 +34,6 @@ class KivoctlRoute : public kivo::testing::SimCardTest {
     if (!content.empty()) std::ofstream(path) << content;
     return path;
   }
-
-  kivo::testing::SimCard sim_{0x10538200};
 };
 
 TEST_F(KivoctlRoute, SetShowsInTheRegisterAndInBothTextForms) {
@@ -172,10 +170,8 @@ TEST_F(KivoctlRoute, BadInputIsOneLineExitTwoAndWritesNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
     const Result r = Kivoctl(c.args);
-    EXPECT_EQ(r.status, 2);
-    EXPECT_TRUE(r.out.empty()) << r.out;
+    kivo::testing::ExpectRefusedInOneLine(r);
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "expected one line: " << r.err;
     EXPECT_EQ(Selects(), before);
   }
 }

@@ -106,11 +106,7 @@ TEST_F(KivoctlStatus, BadInputIsOneLineExitTwoAndChangesNothing) {
   };
   for (const char* args : cases) {
     SCOPED_TRACE(args);
-    const ToolResult r = RunKivoctl(args);
-    EXPECT_EQ(r.status, 2);
-    EXPECT_TRUE(r.out.empty()) << r.out;
-    ASSERT_FALSE(r.err.empty());
-    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "expected one line: " << r.err;
+    kivo::testing::ExpectRefusedInOneLine(RunKivoctl(args));
   }
   const ToolResult r = RunKivoctl("--json inputs");
   const auto json = nlohmann::json::parse(r.out);

@@ -56,11 +56,7 @@ TEST_F(KivoctlTool, BadInputIsOneLineExitTwoAndWritesNothing) {
   };
   for (const char* args : cases) {
     SCOPED_TRACE(args);
-    const Result r = Kivoctl(args);
-    EXPECT_EQ(r.status, 2);
-    EXPECT_TRUE(r.out.empty()) << r.out;
-    ASSERT_FALSE(r.err.empty());
-    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "expected one line: " << r.err;
+    kivo::testing::ExpectRefusedInOneLine(Kivoctl(args));
     uint32_t value = 0;
     ASSERT_TRUE(card.ReadRegister(9, &value));
     EXPECT_EQ(value, 0x1234u);

@@ -2,40 +2,25 @@
 // simulated card directory.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "tests/support/kivoctl_run.h"
 #include "tests/support/sim_dir.h"
 
 namespace {
 
-struct Outcome {
-  int status;
-  std::string out;  // standard output and standard error together
-};
+using Outcome = kivo::testing::ToolOutput;
 
 class KivoctlVocabulary : public kivo::testing::SimCardTest {
  protected:
   void SetUp() override {
-    const char* dir = std::getenv("KIVO_TOOLS_DIR");
-    if (!dir) GTEST_SKIP() << "KIVO_TOOLS_DIR is not set (run through ctest)";
-    kivoctl_ = std::string(dir) + "/kivoctl";
+    if (!std::getenv("KIVO_TOOLS_DIR"))
+      GTEST_SKIP() << "KIVO_TOOLS_DIR is not set (run through ctest)";
   }
-  Outcome Kivoctl(const std::string& args) {
-    FILE* pipe = popen((kivoctl_ + " " + args + " 2>&1").c_str(), "r");
-    Outcome run{-1, ""};
-    if (!pipe) return run;
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) run.out.append(buffer, n);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-  }
-  std::string kivoctl_;
+  static Outcome Kivoctl(const std::string& args) { return kivo::testing::RunKivoctlMerged(args); }
 };
 
 bool Contains(const std::string& text, const std::string& part) {
@@ -44,45 +29,45 @@ bool Contains(const std::string& text, const std::string& part) {
 
 TEST_F(KivoctlVocabulary, RegsListsTheWholeMap) {
   Outcome run = Kivoctl("--json regs");
-  ASSERT_EQ(run.status, 0) << run.out;
-  const auto all = nlohmann::json::parse(run.out);
+  ASSERT_EQ(run.status, 0) << run.output;
+  const auto all = nlohmann::json::parse(run.output);
   ASSERT_EQ(all.size(), 512u + 66u);
   EXPECT_EQ(all[50]["name"], "RegBoardID");
   EXPECT_EQ(all[512]["register"], 2048);
   EXPECT_EQ(all[512]["name"], "SDI 1 RX Status");
 
   run = Kivoctl("regs outputtimingcontrol");
-  EXPECT_TRUE(Contains(run.out, "   14  RegOutputTimingControl\n")) << run.out;
-  EXPECT_TRUE(Contains(run.out, "  484  kRegOutputTimingControlch8\n")) << run.out;
+  EXPECT_TRUE(Contains(run.output, "   14  RegOutputTimingControl\n")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "  484  kRegOutputTimingControlch8\n")) << run.output;
 }
 
 TEST_F(KivoctlVocabulary, ReadWriteAndDumpTakeRegisterNames) {
   Outcome run = Kivoctl("write kRegXptSelectGroup1 0x12 --mask 0xFF00 --shift 8");
-  ASSERT_EQ(run.status, 0) << run.out;
-  EXPECT_TRUE(Contains(run.out, "136 kRegXptSelectGroup1")) << run.out;
-  EXPECT_TRUE(Contains(run.out, "0x00001200")) << run.out;
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(Contains(run.output, "136 kRegXptSelectGroup1")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "0x00001200")) << run.output;
 
   run = Kivoctl("read RegBoardID");
-  EXPECT_EQ(run.status, 0) << run.out;
-  EXPECT_TRUE(Contains(run.out, "50 RegBoardID")) << run.out;
-  EXPECT_TRUE(Contains(run.out, "0x10538200")) << run.out;
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(Contains(run.output, "50 RegBoardID")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "0x10538200")) << run.output;
 
   run = Kivoctl("--json dump kRegXptSelectGroup1 138");
-  ASSERT_EQ(run.status, 0) << run.out;
-  const auto rows = nlohmann::json::parse(run.out);
+  ASSERT_EQ(run.status, 0) << run.output;
+  const auto rows = nlohmann::json::parse(run.output);
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0]["value"], 0x1200);
   EXPECT_EQ(rows[2]["name"], "kRegXptSelectGroup3");
 
   run = Kivoctl("read kRegNoSuchRegister");
   EXPECT_EQ(run.status, 2);
-  EXPECT_TRUE(Contains(run.out, "no register named 'kRegNoSuchRegister'")) << run.out;
+  EXPECT_TRUE(Contains(run.output, "no register named 'kRegNoSuchRegister'")) << run.output;
 }
 
 TEST_F(KivoctlVocabulary, FormatsMarkWhatADeviceSupports) {
   Outcome run = Kivoctl("--json formats --device MaravGale");
-  ASSERT_EQ(run.status, 0) << run.out;
-  const auto all = nlohmann::json::parse(run.out);
+  ASSERT_EQ(run.status, 0) << run.output;
+  const auto all = nlohmann::json::parse(run.output);
   ASSERT_EQ(all.size(), 78u);
   int supported = 0;
   for (const auto& row : all) supported += row["supported"].get<bool>();
@@ -94,15 +79,16 @@ TEST_F(KivoctlVocabulary, FormatsMarkWhatADeviceSupports) {
   EXPECT_EQ(all[0]["progressive"], false);
 
   run = Kivoctl("formats");
-  EXPECT_TRUE(Contains(run.out, "   19  1080p 59.94b           1080i     0 1920x1080")) << run.out;
-  EXPECT_TRUE(Contains(run.out, "progressive smpte372")) << run.out;
+  EXPECT_TRUE(Contains(run.output, "   19  1080p 59.94b           1080i     0 1920x1080"))
+      << run.output;
+  EXPECT_TRUE(Contains(run.output, "progressive smpte372")) << run.output;
   EXPECT_EQ(Kivoctl("formats --device NoSuchCard").status, 2);
 }
 
 TEST_F(KivoctlVocabulary, InfoShowsLabelSerialAndDriverVersion) {
   Outcome run = Kivoctl("--json info");
-  ASSERT_EQ(run.status, 0) << run.out;
-  const auto info = nlohmann::json::parse(run.out);
+  ASSERT_EQ(run.status, 0) << run.output;
+  const auto info = nlohmann::json::parse(run.output);
   EXPECT_EQ(info["label"], "PellinTempest - 0");
   EXPECT_FALSE(info["serialNumber"].get<std::string>().empty());
   EXPECT_FALSE(info["driverVersionText"].get<std::string>().empty());
@@ -110,10 +96,10 @@ TEST_F(KivoctlVocabulary, InfoShowsLabelSerialAndDriverVersion) {
 
 TEST_F(KivoctlVocabulary, SimRefusesMessagesOnRequest) {
   Outcome run = Kivoctl("sim refuse-messages on");
-  ASSERT_EQ(run.status, 0) << run.out;
-  EXPECT_TRUE(Contains(Kivoctl("sim list").out, "messages")) << run.out;
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(Contains(Kivoctl("sim list").output, "messages")) << run.output;
   EXPECT_EQ(Kivoctl("sim refuse-messages off").status, 0);
-  EXPECT_FALSE(Contains(Kivoctl("sim list").out, "messages"));
+  EXPECT_FALSE(Contains(Kivoctl("sim list").output, "messages"));
   EXPECT_EQ(Kivoctl("sim refuse-messages perhaps").status, 2);
 }
 

@@ -8,35 +8,11 @@
 #include <chrono>
 
 #include "kivo/card/card.h"
-#include "kivo/sim/sim_store.h"
-#include "tests/support/sim_dir.h"
+#include "tests/support/opened_card.h"
 
 namespace {
 
-using kivo::sim::LoadWord;
-using kivo::sim::StoreWord;
-
-class RegisterAccess : public kivo::testing::SimCardTest {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(card_.IsOpen());
-    mapping_ = kivo::sim::MapCard(kivo::sim::ListCards().at(0));
-  }
-  uint32_t& Reg(uint32_t n) { return *mapping_->view().Register(n); }
-  void FailRead(uint32_t reg) {
-    auto& h = *mapping_->view().header;
-    StoreWord(h.failRead[0], reg);
-    StoreWord(h.faultsArmed, 1);
-  }
-  void FailWrite(uint32_t reg) {
-    auto& h = *mapping_->view().header;
-    StoreWord(h.failWrite[0], reg);
-    StoreWord(h.faultsArmed, 1);
-  }
-
-  CKIVOCard card_;
-  std::shared_ptr<kivo::sim::SimMapping> mapping_;
-};
+class RegisterAccess : public kivo::testing::OpenedCardTest {};
 
 struct MaskCase {
   uint32_t before, value, mask, shift, after, readBack;

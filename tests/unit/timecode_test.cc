@@ -14,6 +14,7 @@
 #include "kivo/sim/sim_inputs.h"
 #include "kivo/video/rp188_timecode.h"
 #include "kivo/video/vpid.h"
+#include "tests/support/opened_card.h"
 #include "tests/support/sim_card.h"
 
 namespace {
@@ -147,13 +148,8 @@ TEST(VPIDWord, DecodesAsAPersonReadsIt) {
 
 // ---- The card ---------------------------------------------------------------------------------
 
-class Timecode : public kivo::testing::SimCardTest {
+class Timecode : public kivo::testing::ModelCardTest {
  protected:
-  void Open(uint32_t device) {
-    sim_ = std::make_unique<kivo::testing::SimCard>(device);
-    card_ = std::make_unique<CKIVOCard>(0);
-    ASSERT_TRUE(card_->IsOpen());
-  }
   void Signal(uint32_t input, KIVOVideoFormat format) {
     std::string error;
     ASSERT_TRUE(kivo::sim::SetSimInputSignal(sim_->view(), input, format, &error)) << error;
@@ -164,8 +160,6 @@ class Timecode : public kivo::testing::SimCardTest {
     for (uint32_t reg : regs) kivo::sim::StoreWord(header.failWrite[i++], reg);
     kivo::sim::StoreWord(header.faultsArmed, i);
   }
-  std::unique_ptr<kivo::testing::SimCard> sim_;
-  std::unique_ptr<CKIVOCard> card_;
 };
 
 TEST_F(Timecode, InputVPIDFollowsTheSignal) {
@@ -253,7 +247,6 @@ TEST_F(Timecode, OutputVPIDSwitchesInsertionWithTheWords) {
 
 TEST_F(Timecode, Output2FixedGetterReadsRegister235OnOneDevice) {
   for (uint32_t device : {kTempest, kMaravSlate}) {
-    kivo::testing::RemoveAllCards(sim_dir_);
     Open(device);
     sim_->Set(kRegSDIOut1VPIDB, 0x235);
     sim_->Set(kRegSDIOut2VPIDA, 0x236);
@@ -336,7 +329,6 @@ TEST_F(Timecode, RP188SourceTakesAnSDIInputOfTheChannelsGroup) {
       {kMaravGale, 1, KIVOInputSource(6), true, 2, KIVOInputSource(6)},
   };
   for (const Case& c : cases) {
-    kivo::testing::RemoveAllCards(sim_dir_);
     Open(c.device);
     const uint32_t dbb[] = {29, 64, 268, 273, 342, 418, 427, 436};
     if (c.channel < 8) sim_->Set(dbb[c.channel], 0x77000000);
@@ -450,7 +442,6 @@ TEST_F(Timecode, LTCInputDataAndSwitch) {
 
 TEST_F(Timecode, LTCInputMovesTheReferenceOffSourceZeroOnSomeDevices) {
   for (uint32_t device : {kTarsaPeak, kTempest}) {
-    kivo::testing::RemoveAllCards(sim_dir_);
     Open(device);
     ASSERT_TRUE(card_->SetReference(KIVOReferenceSource(0)));
     ASSERT_TRUE(card_->SetLTCInputEnable(true));

@@ -10,7 +10,7 @@
 
 #include "kivo/card/card.h"
 #include "kivo/sim/sim_store.h"
-#include "tests/support/sim_dir.h"
+#include "tests/support/opened_card.h"
 
 namespace {
 
@@ -19,16 +19,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr double kFieldSeconds5994 = 1001.0 / 60000.0;
 
-class Verticals : public kivo::testing::SimCardTest {
+class Verticals : public kivo::testing::OpenedCardTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(card_.IsOpen());
-    mapping_ = kivo::sim::MapCard(kivo::sim::ListCards().at(0));
-  }
-  uint32_t EnableWord(int i) { return LoadWord(mapping_->view().header->interruptEnable[i]); }
-
-  CKIVOCard card_;
-  std::shared_ptr<kivo::sim::SimMapping> mapping_;
+  uint32_t EnableWord(int i) { return LoadWord(Header().interruptEnable[i]); }
 };
 
 TEST_F(Verticals, SixtyWaitsOnA5994ChannelSpanOneSecond) {

@@ -181,6 +181,88 @@ void RunChannel(const GlobalOptions& options, uint32_t channel, const ChannelReq
   PrintJsonIf(options, ShowChannel(options, *card, channel));
 }
 
+// Programs the video format `text` (a name or number) for channel `index` and shows the
+// channel that runs it.
+void ProgramVideoFormat(const GlobalOptions& options, uint32_t index, const std::string& text) {
+  const KIVOVideoFormat wanted = ParseVideoFormat(text);
+  auto card = OpenCard(options);
+  // Outside per-channel-format mode every channel runs channel 1's format: say so when
+  // another channel was named, and show channel 1.
+  const uint32_t programmed = card->IsMultiFormatActive() ? index : 0;
+  if (programmed != index)
+    std::fprintf(stderr,
+                 "kivoctl: the card is not in per-channel-format mode: the format was "
+                 "programmed on channel 1, which every channel follows\n");
+  card->SetVideoFormat(wanted, false, false, programmed);
+  PrintVideoFormat(options, *card, programmed);
+}
+
+// Programs the frame-buffer format `text` (a name or number) on channel `index` and shows it.
+void ProgramFrameBufferFormat(const GlobalOptions& options, uint32_t index,
+                              const std::string& text) {
+  const KIVOFrameBufferFormat wanted = ParseFrameBufferFormat(text);
+  auto card = OpenCard(options);
+  if (!card->SetFrameBufferFormat(index, wanted))
+    throw CommandError("the card refused frame-buffer format " + std::to_string(wanted) +
+                       " on channel " + std::to_string(index + 1));
+  PrintFrameBufferFormat(options, *card, index);
+}
+
+// A command that reads or programs one format of a channel: its name and help texts, and the
+// operations that show and program the format (channel numbered from 0).
+struct FormatCommand {
+  const char* name;
+  const char* help;
+  const char* getHelp;
+  const char* setHelp;
+  const char* formatHelp;   // of the FORMAT argument
+  const char* channelHelp;  // of --channel
+  void (*show)(const GlobalOptions&, CKIVOCard&, uint32_t channel);
+  void (*program)(const GlobalOptions&, uint32_t channel, const std::string& format);
+};
+
+constexpr FormatCommand kFormatCommands[] = {
+    {.name = "format",
+     .help = "Read or program a channel's video format",
+     .getHelp = "Show the video format",
+     .setHelp = "Program a video format (name or number)",
+     .formatHelp = "Video format, e.g. \"1080i 50.00\" or 1",
+     .channelHelp = "Channel 1-8 (per-channel-format mode only)",
+     .show = PrintVideoFormat,
+     .program = ProgramVideoFormat},
+    {.name = "fbformat",
+     .help = "Read or program a channel's frame-buffer format",
+     .getHelp = "Show the frame-buffer format",
+     .setHelp = "Program a frame-buffer format (name or number)",
+     .formatHelp = "Frame-buffer format, e.g. ARGB or 2",
+     .channelHelp = "Channel 1-8",
+     .show = PrintFrameBufferFormat,
+     .program = ProgramFrameBufferFormat},
+};
+
+// `NAME get` and `NAME set FORMAT`, both on the channel of --channel (kept in `channel`), and
+// `NAME` alone, which shows what get shows; set's FORMAT is kept in `format`.
+void AddFormatCommand(CLI::App& app, const GlobalOptions& options, const FormatCommand& f,
+                      int& channel, std::string& format) {
+  auto* command = app.add_subcommand(f.name, f.help);
+  auto* get = command->add_subcommand("get", f.getHelp);
+  auto* set = command->add_subcommand("set", f.setHelp);
+  set->add_option("FORMAT", format, f.formatHelp)->required();
+  for (auto* cmd : {get, set})
+    cmd->add_option("--channel,-c", channel, f.channelHelp)
+        ->check(NumberIn("channel", 1, 8))
+        ->capture_default_str();
+  auto show = [&options, &f, &channel] {
+    const uint32_t index = CheckedChannel(channel);
+    auto card = OpenCard(options);
+    f.show(options, *card, index);
+  };
+  get->callback(show);
+  ShowWhenBare(command, show);
+  set->callback(
+      [&options, &f, &channel, &format] { f.program(options, CheckedChannel(channel), format); });
+}
+
 }  // namespace
 
 json ShowChannels(const GlobalOptions& options) {
@@ -196,58 +278,7 @@ void AddFormatCommands(CLI::App& app, GlobalOptions& options) {
   static std::string value;
   static ChannelRequest request;
 
-  auto* format = app.add_subcommand("format", "Read or program a channel's video format");
-  auto* formatGet = format->add_subcommand("get", "Show the video format");
-  auto* formatSet = format->add_subcommand("set", "Program a video format (name or number)");
-  formatSet->add_option("FORMAT", value, "Video format, e.g. \"1080i 50.00\" or 1")->required();
-  for (auto* cmd : {formatGet, formatSet})
-    cmd->add_option("--channel,-c", channel, "Channel 1-8 (per-channel-format mode only)")
-        ->check(NumberIn("channel", 1, 8))
-        ->capture_default_str();
-  auto showFormat = [&options] {
-    auto card = OpenCard(options);
-    PrintVideoFormat(options, *card, CheckedChannel(channel));
-  };
-  formatGet->callback(showFormat);
-  ShowWhenBare(format, showFormat);
-  formatSet->callback([&options] {
-    const uint32_t index = CheckedChannel(channel);
-    const KIVOVideoFormat wanted = ParseVideoFormat(value);
-    auto card = OpenCard(options);
-    // Outside per-channel-format mode every channel runs channel 1's format: say so when
-    // another channel was named, and show channel 1.
-    const uint32_t programmed = card->IsMultiFormatActive() ? index : 0;
-    if (programmed != index)
-      std::fprintf(stderr,
-                   "kivoctl: the card is not in per-channel-format mode: the format was "
-                   "programmed on channel 1, which every channel follows\n");
-    card->SetVideoFormat(wanted, false, false, programmed);
-    PrintVideoFormat(options, *card, programmed);
-  });
-
-  auto* fb = app.add_subcommand("fbformat", "Read or program a channel's frame-buffer format");
-  auto* fbGet = fb->add_subcommand("get", "Show the frame-buffer format");
-  auto* fbSet = fb->add_subcommand("set", "Program a frame-buffer format (name or number)");
-  fbSet->add_option("FORMAT", value, "Frame-buffer format, e.g. ARGB or 2")->required();
-  for (auto* cmd : {fbGet, fbSet})
-    cmd->add_option("--channel,-c", channel, "Channel 1-8")
-        ->check(NumberIn("channel", 1, 8))
-        ->capture_default_str();
-  auto showFrameBufferFormat = [&options] {
-    auto card = OpenCard(options);
-    PrintFrameBufferFormat(options, *card, CheckedChannel(channel));
-  };
-  fbGet->callback(showFrameBufferFormat);
-  ShowWhenBare(fb, showFrameBufferFormat);
-  fbSet->callback([&options] {
-    const uint32_t index = CheckedChannel(channel);
-    const KIVOFrameBufferFormat wanted = ParseFrameBufferFormat(value);
-    auto card = OpenCard(options);
-    if (!card->SetFrameBufferFormat(index, wanted))
-      throw CommandError("the card refused frame-buffer format " + std::to_string(wanted) +
-                         " on channel " + std::to_string(index + 1));
-    PrintFrameBufferFormat(options, *card, index);
-  });
+  for (const FormatCommand& f : kFormatCommands) AddFormatCommand(app, options, f, channel, value);
 
   auto* ch = app.add_subcommand("channel", "Show or set a channel's mode and frame numbers");
   ch->add_option("--channel,-c", channel, "Channel 1-8")

@@ -355,9 +355,8 @@ void AddSimCommands(CLI::App& app, GlobalOptions& options) {
     const std::string path = kivo::sim::CreateCard(
         id, slot, &error, blankCreate ? kivo::sim::PowerOn::kBlank : kivo::sim::PowerOn::kBooted);
     if (path.empty()) throw CommandError(error);
-    const auto cards = kivo::sim::ListCards();
-    for (size_t board = 0; board < cards.size(); ++board)
-      if (cards[board] == path) PrintCreated(options, board, id, path);
+    if (const int board = kivo::sim::BoardOfCard(path); board >= 0)
+      PrintCreated(options, static_cast<size_t>(board), id, path);
   });
 
   sim->add_subcommand("list", "List the simulated cards and their faults")->callback([&options] {
@@ -404,25 +403,23 @@ void AddSimCommands(CLI::App& app, GlobalOptions& options) {
 
   auto* fail = sim->add_subcommand("fail", "Make reads or writes of a register fail");
   fail->require_subcommand(1);
-  static std::string failReadReg, failWriteReg;
-  auto* failRead = fail->add_subcommand("read", "Fail every read of REG");
-  failRead->add_option("REG", failReadReg, "Register number or name")->required();
-  failRead->callback([&options] {
-    const uint32_t reg = ParseRegister(failReadReg);
-    auto mapping = BoardImage(options);
-    if (!kivo::sim::ArmRegisterFault(mapping->view(), false, reg))
-      throw CommandError("at most 16 read faults at once");
-    Say(options, "board %d: reads of register %u fail", options.board, reg);
-  });
-  auto* failWrite = fail->add_subcommand("write", "Fail every write of REG");
-  failWrite->add_option("REG", failWriteReg, "Register number or name")->required();
-  failWrite->callback([&options] {
-    const uint32_t reg = ParseRegister(failWriteReg);
-    auto mapping = BoardImage(options);
-    if (!kivo::sim::ArmRegisterFault(mapping->view(), true, reg))
-      throw CommandError("at most 16 write faults at once");
-    Say(options, "board %d: writes of register %u fail", options.board, reg);
-  });
+  // One subcommand per access that can be made to fail.
+  static struct {
+    const char* access;
+    bool write;
+    std::string reg;
+  } faults[] = {{"read", false, {}}, {"write", true, {}}};
+  for (auto& f : faults) {
+    auto* cmd = fail->add_subcommand(f.access, std::string("Fail every ") + f.access + " of REG");
+    cmd->add_option("REG", f.reg, "Register number or name")->required();
+    cmd->callback([&options, &f] {
+      const uint32_t reg = ParseRegister(f.reg);
+      auto mapping = BoardImage(options);
+      if (!kivo::sim::ArmRegisterFault(mapping->view(), f.write, reg))
+        throw CommandError(std::string("at most 16 ") + f.access + " faults at once");
+      Say(options, "board %d: %ss of register %u fail", options.board, f.access, reg);
+    });
+  }
   fail->add_subcommand("clear", "Clear every register fault")->callback([&options] {
     kivo::sim::ClearRegisterFaults(BoardImage(options)->view());
     Say(options, "board %d: register faults cleared", options.board);

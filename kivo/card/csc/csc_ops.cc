@@ -1,5 +1,5 @@
-// The colour-space converters: coefficients (standard and extended layouts), the single-bit
-// fields of the coefficient registers, the extended block's mode and the automatic set-up.
+// The colour-space converters: coefficients (standard and extended layouts), the extended
+// block's mode and the automatic set-up (the single-bit fields are rows of csc_fields.inc).
 // Each CSC has five consecutive coefficient registers from its 1/2 register, each holding two
 // coefficients.
 
@@ -31,11 +31,7 @@ constexpr CoefficientLayout kExtendedLayout{
 
 constexpr uint32_t kCoefficientRegisters = 5;
 
-// Field of the coefficient 1/2 or 3/4 register of a CSC.
-constexpr RegisterField kSDMatrixField{0x40000000, 30};
-constexpr RegisterField kBit31Field{0x80000000, 31};
-constexpr RegisterField kBit29Field{0x20000000, 29};
-constexpr RegisterField kBit28Field{0x10000000, 28};
+// The mode field of a CSC's extended block register.
 constexpr RegisterField kModeField{0x30000000, 0};
 
 bool SetCoefficients(CKIVOCard& card, const CoefficientLayout& layout,
@@ -67,17 +63,15 @@ bool GetCoefficients(CKIVOCard& card, const CoefficientLayout& layout,
   return true;
 }
 
-bool WriteBit(CKIVOCard& card, const uint32_t (&table)[9], uint32_t csc, RegisterField field,
-              uint32_t value) {
-  return FieldHolds(field, value) && WriteChannelField(card, table, csc, field, value);
-}
-
 }  // namespace
 
 bool CKIVOCard::SetCSCCoefficients(uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, uint32_t c5,
                                    uint32_t c6, uint32_t c7, uint32_t c8, uint32_t c9, uint32_t c10,
                                    uint32_t csc) {
   return SetCoefficients(*this, kStandardLayout, {c1, c2, c3, c4, c5, c6, c7, c8, c9, c10}, csc);
+}
+bool CKIVOCard::GetCSCCoefficients(uint32_t (*coefficients)[10], uint32_t csc) {
+  return coefficients && GetCSCCoefficients(*coefficients, csc);
 }
 bool CKIVOCard::GetCSCCoefficients(uint32_t (&coefficients)[10], uint32_t csc) {
   return GetCoefficients(*this, kStandardLayout, coefficients, csc);
@@ -87,38 +81,11 @@ bool CKIVOCard::SetCSCCoefficientsExtended(uint32_t c1, uint32_t c2, uint32_t c3
                                            uint32_t c9, uint32_t c10, uint32_t csc) {
   return SetCoefficients(*this, kExtendedLayout, {c1, c2, c3, c4, c5, c6, c7, c8, c9, c10}, csc);
 }
+bool CKIVOCard::GetCSCCoefficientsExtended(uint32_t (*coefficients)[10], uint32_t csc) {
+  return coefficients && GetCSCCoefficientsExtended(*coefficients, csc);
+}
 bool CKIVOCard::GetCSCCoefficientsExtended(uint32_t (&coefficients)[10], uint32_t csc) {
   return GetCoefficients(*this, kExtendedLayout, coefficients, csc);
-}
-
-bool CKIVOCard::SetCSCSDMatrixSelect(bool sd, uint32_t csc) {
-  return WriteChannelField(*this, kCSCoefficients1_2Regs, csc, kSDMatrixField, sd ? 1 : 0);
-}
-bool CKIVOCard::GetCSCSDMatrixSelect(bool& sd, uint32_t csc) {
-  const auto reg = ChannelRegister(kCSCoefficients1_2Regs, csc);
-  return reg && ReadFlag(*this, *reg, kSDMatrixField, sd);
-}
-bool CKIVOCard::SetCSCCoefficients34Bit31(uint32_t value, uint32_t csc) {
-  return WriteBit(*this, kCSCoefficients3_4Regs, csc, kBit31Field, value);
-}
-bool CKIVOCard::GetCSCCoefficients34Bit31(uint32_t& value, uint32_t csc) {
-  return ReadChannelField(*this, kCSCoefficients3_4Regs, csc, kBit31Field, value);
-}
-bool CKIVOCard::SetCSCCoefficients12Bit31(uint32_t value, uint32_t csc) {
-  return WriteBit(*this, kCSCoefficients1_2Regs, csc, kBit31Field, value);
-}
-bool CKIVOCard::GetCSCCoefficients12Bit31(uint32_t& value, uint32_t csc) {
-  return ReadChannelField(*this, kCSCoefficients1_2Regs, csc, kBit31Field, value);
-}
-bool CKIVOCard::SetCSCCoefficients12Bit29(uint32_t value, uint32_t csc) {
-  return WriteBit(*this, kCSCoefficients1_2Regs, csc, kBit29Field, value);
-}
-bool CKIVOCard::GetCSCCoefficients12Bit29(uint32_t& value, uint32_t csc) {
-  return ReadChannelField(*this, kCSCoefficients1_2Regs, csc, kBit29Field, value);
-}
-bool CKIVOCard::GetCSCCoefficients12Bit28(bool& on, uint32_t csc) {
-  const auto reg = ChannelRegister(kCSCoefficients1_2Regs, csc);
-  return reg && ReadFlag(*this, *reg, kBit28Field, on);
 }
 
 bool CKIVOCard::SetCSCMode(KIVOCSCMode mode, uint32_t csc) {

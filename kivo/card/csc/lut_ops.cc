@@ -98,6 +98,9 @@ bool CKIVOCard::SetLUTBankSelect(uint32_t lut, uint32_t bank) {
   if (lut >= std::size(kBankSelectV1) || bank > 1) return false;
   return WriteField(*this, kBankSelectV1[lut].reg, Bit(kBankSelectV1[lut].bit), bank);
 }
+bool CKIVOCard::GetLUTBankSelect(uint32_t lut, uint32_t* bank) {
+  return bank && GetLUTBankSelect(lut, *bank);
+}
 bool CKIVOCard::GetLUTBankSelect(uint32_t lut, uint32_t& bank) {
   if (IsLayout2(*this)) return GetLUTBankSelectV2(lut, bank);
   if (lut >= std::size(kBankSelectV1)) return false;
@@ -121,6 +124,9 @@ bool CKIVOCard::SetLUTHostAccessBank(uint32_t bank) {
   }
   return false;
 }
+bool CKIVOCard::GetLUTHostAccessBank(uint32_t* bank, uint32_t lut) {
+  return bank && GetLUTHostAccessBank(*bank, lut);
+}
 bool CKIVOCard::GetLUTHostAccessBank(uint32_t& bank, uint32_t lut) {
   if (IsLayout2(*this)) return GetLUTHostAccessBankV2(bank, lut);
   if (lut >= std::size(kHostBankReadV1)) return false;
@@ -140,6 +146,9 @@ bool CKIVOCard::SetLUTHostAccessBankV2(uint32_t bank) {
   if (bank >= kLUTCount * kLUTBanksPerLUT) return false;
   return WriteField(*this, kRegLUTControlV2, Bit(8 + bank / 2), bank & 1);
 }
+bool CKIVOCard::GetLUTHostAccessBankV2(uint32_t* bank, uint32_t lut) {
+  return bank && GetLUTHostAccessBankV2(*bank, lut);
+}
 bool CKIVOCard::GetLUTHostAccessBankV2(uint32_t& bank, uint32_t lut) {
   uint32_t value = 0;
   if (lut >= kLUTCount || !ReadField(*this, kRegLUTControlV2, Bit(8 + lut), value)) return false;
@@ -148,6 +157,9 @@ bool CKIVOCard::GetLUTHostAccessBankV2(uint32_t& bank, uint32_t lut) {
 }
 bool CKIVOCard::SetLUTBankSelectV2(uint32_t lut, uint32_t bank) {
   return lut < kLUTCount && bank <= 1 && WriteField(*this, kRegLUTControlV2, Bit(16 + lut), bank);
+}
+bool CKIVOCard::GetLUTBankSelectV2(uint32_t lut, uint32_t* bank) {
+  return bank && GetLUTBankSelectV2(lut, *bank);
 }
 bool CKIVOCard::GetLUTBankSelectV2(uint32_t lut, uint32_t& bank) {
   return lut < kLUTCount && ReadField(*this, kRegLUTControlV2, Bit(16 + lut), bank);

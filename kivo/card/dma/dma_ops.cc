@@ -2,7 +2,7 @@
 // the backend's DmaTransfer and the segmented transfer record. Every range is checked in 64
 // bits against the frame and the card's frame memory before anything is sent.
 
-#include "kivo/card/card.h"
+#include "kivo/card/field_accessors.h"
 #include "kivo/hardware/device_caps.h"
 #include "kivo/hardware/device_table.h"
 
@@ -28,6 +28,9 @@ bool Refuse(CKIVOCard& card) {
 
 }  // namespace
 
+// The rows: the whole-frame, segmented and top-down forms are defined by theirs.
+#include "kivo/card/dma/dma_ops.inc"
+
 bool CKIVOCard::DmaRead(uint32_t engine, uint32_t frame, uint32_t* buffer, uint32_t offset,
                         uint32_t bytes, bool sync) {
   if (!InFrame(static_cast<uint32_t>(_boardID), frameBufferSize, frame, offset, bytes))
@@ -40,30 +43,6 @@ bool CKIVOCard::DmaWrite(uint32_t engine, uint32_t frame, uint32_t* buffer, uint
   if (!InFrame(static_cast<uint32_t>(_boardID), frameBufferSize, frame, offset, bytes))
     return Refuse(*this);
   return DmaTransfer(engine, false, frame, buffer, offset, bytes, sync);
-}
-
-bool CKIVOCard::DmaReadFrame(uint32_t engine, uint32_t frame, uint32_t* buffer, uint32_t bytes,
-                             bool sync) {
-  return DmaRead(engine, frame, buffer, 0, bytes, sync);
-}
-
-bool CKIVOCard::DmaWriteFrame(uint32_t engine, uint32_t frame, uint32_t* buffer, uint32_t bytes,
-                              bool sync) {
-  return DmaWrite(engine, frame, buffer, 0, bytes, sync);
-}
-
-bool CKIVOCard::DmaReadSegments(uint32_t engine, uint32_t frame, uint32_t* buffer, uint32_t offset,
-                                uint32_t bytes, uint32_t segments, uint32_t hostPitch,
-                                uint32_t cardPitch, bool sync) {
-  return SendSegmentedDma(true, engine, frame, buffer, offset, bytes, segments, hostPitch,
-                          cardPitch, sync);
-}
-
-bool CKIVOCard::DmaWriteSegments(uint32_t engine, uint32_t frame, uint32_t* buffer, uint32_t offset,
-                                 uint32_t bytes, uint32_t segments, uint32_t hostPitch,
-                                 uint32_t cardPitch, bool sync) {
-  return SendSegmentedDma(false, engine, frame, buffer, offset, bytes, segments, hostPitch,
-                          cardPitch, sync);
 }
 
 bool CKIVOCard::SendSegmentedDma(bool toHost, uint32_t engine, uint32_t frame, uint32_t* buffer,
@@ -90,16 +69,6 @@ bool CKIVOCard::SendSegmentedDma(bool toHost, uint32_t engine, uint32_t frame, u
     return true;
   DisplayError("DmaTransfer failed");
   return false;
-}
-
-bool CKIVOCard::DmaReadTopDown(uint32_t engine, uint32_t index, uint32_t* buffer, uint32_t offset,
-                               uint32_t bytes, bool sync) {
-  return TopDownTransfer(true, engine, index, buffer, offset, bytes, sync);
-}
-
-bool CKIVOCard::DmaWriteTopDown(uint32_t engine, uint32_t index, uint32_t* buffer, uint32_t offset,
-                                uint32_t bytes, bool sync) {
-  return TopDownTransfer(false, engine, index, buffer, offset, bytes, sync);
 }
 
 bool CKIVOCard::TopDownTransfer(bool toHost, uint32_t engine, uint32_t index, uint32_t* buffer,

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "kivo/card/card.h"
+#include "kivo/card/field_accessors.h"
 #include "kivo/card/flash/flash_session.h"
 #include "kivo/device/bitfile.h"
 #include "kivo/hardware/device_caps.h"
@@ -57,6 +57,11 @@ std::string Hex(uint32_t value) {
 }
 
 }  // namespace
+
+// The rows (each flash operation is written by hand below).
+#include "kivo/card/flash/flash_ops.inc"
+
+const std::string& CKIVOCard::GetFlashError() const { return _flashError; }
 
 void CKIVOCard::SetFlashProgressObserver(FlashProgressObserver observer) {
   _flashObserver = std::move(observer);

@@ -3,8 +3,7 @@
 
 #include <optional>
 
-#include "kivo/card/card.h"
-#include "kivo/card/card_fields.h"
+#include "kivo/card/field_accessors.h"
 #include "kivo/hardware/device_caps.h"
 #include "kivo/hardware/register_map.h"
 #include "kivo/hardware/register_tables.h"
@@ -41,40 +40,17 @@ bool WriteGlobalField(CKIVOCard& card, uint32_t channel, RegisterField field, ui
   return WriteChannelField(card, kGlobalControlRegs, channel, field, value);
 }
 
-// The global control field of the channel the format operations act on.
-bool WriteFormatField(CKIVOCard& card, uint32_t channel, RegisterField field, uint32_t value) {
-  const auto index = FormatChannel(card, channel);
-  return index && WriteGlobalField(card, *index, field, value);
-}
-bool ReadFormatField(CKIVOCard& card, uint32_t channel, RegisterField field, uint32_t& value) {
-  const auto index = FormatChannel(card, channel);
-  return index && ReadChannelField(card, kGlobalControlRegs, *index, field, value);
-}
-
 }  // namespace
 
-// ---- Field accessors ------------------------------------------------------------------------
+// The rows, after the fields they name.
+#include "kivo/card/format/format_fields.inc"
 
-bool CKIVOCard::SetStandard(KIVOStandard standard, uint32_t channel) {
-  return WriteFormatField(*this, channel, kStandardField, standard);
-}
-bool CKIVOCard::GetStandard(KIVOStandard* standard, uint32_t channel) {
-  return standard && GetStandard(*standard, channel);
-}
-bool CKIVOCard::GetStandard(KIVOStandard& standard, uint32_t channel) {
-  uint32_t value = 0;
-  if (!ReadFormatField(*this, channel, kStandardField, value)) return false;
-  standard = static_cast<KIVOStandard>(value);
-  return true;
-}
+// ---- Frame rate -----------------------------------------------------------------------------
 
 bool CKIVOCard::SetFrameRate(KIVOFrameRate rate, uint32_t channel) {
   const bool low = WriteFormatField(*this, channel, kRateLowField, rate & 7);
   const bool high = WriteFormatField(*this, channel, kRateHighField, (rate >> 3) & 1);
   return low && high;
-}
-bool CKIVOCard::GetFrameRate(KIVOFrameRate* rate, uint32_t channel) {
-  return rate && GetFrameRate(*rate, channel);
 }
 bool CKIVOCard::GetFrameRate(KIVOFrameRate& rate, uint32_t channel) {
   rate = KIVO_FRAMERATE_UNKNOWN;
@@ -86,31 +62,8 @@ bool CKIVOCard::GetFrameRate(KIVOFrameRate& rate, uint32_t channel) {
   return true;
 }
 
-bool CKIVOCard::SetSmpte372(uint32_t value, uint32_t channel) {
-  return WriteFormatField(*this, channel, kSmpte372Field, value);
-}
-bool CKIVOCard::GetSmpte372(uint32_t* value, uint32_t channel) {
-  return value && GetSmpte372(*value, channel);
-}
-bool CKIVOCard::GetSmpte372(uint32_t& value, uint32_t channel) {
-  return ReadFormatField(*this, channel, kSmpte372Field, value);
-}
-
-bool CKIVOCard::SetProgressivePicture(uint32_t value) {
-  return WriteRegister(kVirtualRegisterProgressive, value);
-}
-bool CKIVOCard::GetProgressivePicture(uint32_t* value) {
-  return value && GetProgressivePicture(*value);
-}
-bool CKIVOCard::GetProgressivePicture(uint32_t& value) {
-  return ReadRegister(kVirtualRegisterProgressive, &value);
-}
-
 // ---- Standard tests and sizes ---------------------------------------------------------------
 
-bool CKIVOCard::IsProgressiveStandard(bool* progressive, uint32_t channel) {
-  return progressive && IsProgressiveStandard(*progressive, channel);
-}
 bool CKIVOCard::IsProgressiveStandard(bool& progressive, uint32_t channel) {
   progressive = false;
   KIVOStandard standard = KIVO_STANDARD_UNKNOWN;
@@ -120,9 +73,6 @@ bool CKIVOCard::IsProgressiveStandard(bool& progressive, uint32_t channel) {
   return true;
 }
 
-bool CKIVOCard::IsSDStandard(bool* standardDefinition, uint32_t channel) {
-  return standardDefinition && IsSDStandard(*standardDefinition, channel);
-}
 bool CKIVOCard::IsSDStandard(bool& standardDefinition, uint32_t channel) {
   standardDefinition = false;
   KIVOStandard standard = KIVO_STANDARD_UNKNOWN;
@@ -131,9 +81,6 @@ bool CKIVOCard::IsSDStandard(bool& standardDefinition, uint32_t channel) {
   return true;
 }
 
-bool CKIVOCard::GetNumberActiveLines(uint32_t* lines) {
-  return lines && GetNumberActiveLines(*lines);
-}
 bool CKIVOCard::GetNumberActiveLines(uint32_t& lines) {
   KIVOStandard standard = KIVO_STANDARD_UNKNOWN;
   const bool read = GetStandard(standard, 0);
@@ -141,9 +88,6 @@ bool CKIVOCard::GetNumberActiveLines(uint32_t& lines) {
   return lines != 0;
 }
 
-bool CKIVOCard::GetActiveFrameDimensions(KIVOFrameDimensions* dimensions, uint32_t channel) {
-  return dimensions && GetActiveFrameDimensions(*dimensions, channel);
-}
 bool CKIVOCard::GetActiveFrameDimensions(KIVOFrameDimensions& dimensions, uint32_t channel) {
   dimensions = {};
   if (!IsFlashProgramBit9Set()) return false;
@@ -167,9 +111,6 @@ bool CKIVOCard::GetActiveFrameDimensions(KIVOFrameDimensions& dimensions, uint32
 
 // ---- Video format ---------------------------------------------------------------------------
 
-bool CKIVOCard::GetVideoFormat(KIVOVideoFormat* format, uint32_t channel) {
-  return format && GetVideoFormat(*format, channel);
-}
 bool CKIVOCard::GetVideoFormat(KIVOVideoFormat& format, uint32_t channel) {
   KIVOStandard standard = KIVO_STANDARD_UNKNOWN;
   KIVOFrameGeometry geometry = KIVO_FG_UNKNOWN;
@@ -245,7 +186,6 @@ bool CKIVOCard::SetMultiFormatMode(bool on) {
   if (!DeviceSupportsPerChannelFormats(static_cast<uint32_t>(_boardID))) return false;
   return WriteFlag(*this, kRegGlobalControl2, kMultiFormatField, on);
 }
-bool CKIVOCard::GetMultiFormatMode(bool* on) { return on && GetMultiFormatMode(*on); }
 bool CKIVOCard::GetMultiFormatMode(bool& on) {
   on = false;
   if (!DeviceSupportsPerChannelFormats(static_cast<uint32_t>(_boardID))) return false;

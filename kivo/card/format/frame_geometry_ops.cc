@@ -58,9 +58,6 @@ constexpr const char* kUnsupportedVancStandardText =
 
 }  // namespace
 
-bool CKIVOCard::GetFrameGeometry(KIVOFrameGeometry* geometry, uint32_t channel) {
-  return geometry && GetFrameGeometry(*geometry, channel);
-}
 bool CKIVOCard::GetFrameGeometry(KIVOFrameGeometry& geometry, uint32_t channel) {
   geometry = KIVO_FG_UNKNOWN;
   const auto index = FormatChannel(*this, channel);

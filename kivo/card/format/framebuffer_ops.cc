@@ -39,6 +39,17 @@ bool InExtendedSizeMode(CKIVOCard& card, bool& extended) {
   return ReadFlag(card, kRegGlobalControl2, kExtendedSizeModeField, extended);
 }
 
+// Whether the frame size follows a change from (oldGeometry, oldFormat) to (newGeometry,
+// newFormat): no override, a widget-based device, and different DeviceFrameBufferSize values.
+// `id` is the device ID stored at open.
+bool FrameSizeChanges(CKIVOCard& card, uint32_t id, KIVOFrameGeometry oldGeometry,
+                      KIVOFrameBufferFormat oldFormat, KIVOFrameGeometry newGeometry,
+                      KIVOFrameBufferFormat newFormat) {
+  return !card.IsFrameBufferSizeOverridden() && DeviceIsWidgetBased(id) &&
+         DeviceFrameBufferSize(id, oldGeometry, oldFormat) !=
+             DeviceFrameBufferSize(id, newGeometry, newFormat);
+}
+
 }  // namespace
 
 // ---- Frame-buffer format --------------------------------------------------------------------
@@ -82,9 +93,6 @@ bool CKIVOCard::GetFrameBufferFormat(uint32_t channel, KIVOFrameBufferFormat& fo
   return true;
 }
 
-bool CKIVOCard::GetLargerFrameBufferFormat(KIVOFrameBufferFormat* format) {
-  return format && GetLargerFrameBufferFormat(*format);
-}
 bool CKIVOCard::GetLargerFrameBufferFormat(KIVOFrameBufferFormat& format) {
   KIVOFrameBufferFormat first = KIVO_FBF_UNKNOWN, second = KIVO_FBF_UNKNOWN;
   KIVOFrameGeometry geometry = KIVO_FG_UNKNOWN;
@@ -107,19 +115,15 @@ bool CKIVOCard::GetGeometryAndFrameBufferFormat(uint32_t channel, KIVOFrameGeome
 bool CKIVOCard::FrameSizeChangesWithFormat(uint32_t /*channel*/, KIVOFrameGeometry geometry,
                                            KIVOFrameBufferFormat oldFormat,
                                            KIVOFrameBufferFormat newFormat) {
-  const auto id = static_cast<uint32_t>(_boardID);
-  return !IsFrameBufferSizeOverridden() && DeviceIsWidgetBased(id) &&
-         DeviceFrameBufferSize(id, geometry, oldFormat) !=
-             DeviceFrameBufferSize(id, geometry, newFormat);
+  return FrameSizeChanges(*this, static_cast<uint32_t>(_boardID), geometry, oldFormat, geometry,
+                          newFormat);
 }
 
 bool CKIVOCard::FrameSizeChangesWithGeometry(uint32_t /*channel*/, KIVOFrameGeometry oldGeometry,
                                              KIVOFrameGeometry newGeometry,
                                              KIVOFrameBufferFormat format) {
-  const auto id = static_cast<uint32_t>(_boardID);
-  return !IsFrameBufferSizeOverridden() && DeviceIsWidgetBased(id) &&
-         DeviceFrameBufferSize(id, oldGeometry, format) !=
-             DeviceFrameBufferSize(id, newGeometry, format);
+  return FrameSizeChanges(*this, static_cast<uint32_t>(_boardID), oldGeometry, format, newGeometry,
+                          format);
 }
 
 // ---- Frame-buffer size ----------------------------------------------------------------------

@@ -32,6 +32,15 @@ int32_t OffsetSign(int32_t deviceID) {
   return DeviceIsWidgetBased(static_cast<uint32_t>(deviceID)) ? 1 : -1;
 }
 
+// The offset channel index 0's timing word holds on `axis`; `offset` is untouched when the word
+// cannot be read.
+bool ReadTimingOffset(CKIVOCard& card, const TimingAxis& axis, int32_t deviceID, int32_t& offset) {
+  uint32_t word = 0;
+  if (!card.ReadOutputTimingControl(&word, 0)) return false;
+  offset = OffsetSign(deviceID) * (static_cast<int32_t>(AxisValue(word, axis)) - axis.neutral);
+  return true;
+}
+
 uint32_t TargetValue(const TimingAxis& axis, int32_t deviceID, int32_t offset) {
   const int64_t target = int64_t{axis.neutral} + int64_t{OffsetSign(deviceID)} * offset;
   return static_cast<uint32_t>(std::clamp<int64_t>(target, axis.minimum, axis.maximum));
@@ -57,26 +66,11 @@ bool CKIVOCard::GetTimingOffsetLimits(int32_t& hDefault, int32_t& hMin, int32_t&
   return true;
 }
 
-bool CKIVOCard::GetHorizontalTimingOffset(int32_t* offset) {
-  return offset && GetHorizontalTimingOffset(*offset);
-}
 bool CKIVOCard::GetHorizontalTimingOffset(int32_t& offset) {
-  uint32_t word = 0;
-  if (!ReadOutputTimingControl(&word, 0)) return false;
-  offset = OffsetSign(_boardID) *
-           (static_cast<int32_t>(AxisValue(word, kHorizontal)) - kHorizontal.neutral);
-  return true;
-}
-
-bool CKIVOCard::GetVerticalTimingOffset(int32_t* offset) {
-  return offset && GetVerticalTimingOffset(*offset);
+  return ReadTimingOffset(*this, kHorizontal, _boardID, offset);
 }
 bool CKIVOCard::GetVerticalTimingOffset(int32_t& offset) {
-  uint32_t word = 0;
-  if (!ReadOutputTimingControl(&word, 0)) return false;
-  offset =
-      OffsetSign(_boardID) * (static_cast<int32_t>(AxisValue(word, kVertical)) - kVertical.neutral);
-  return true;
+  return ReadTimingOffset(*this, kVertical, _boardID, offset);
 }
 
 bool CKIVOCard::SetHorizontalTimingOffset(int32_t offset) {

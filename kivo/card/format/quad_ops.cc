@@ -32,25 +32,16 @@ bool WriteTsi(CKIVOCard& card, uint32_t channel, bool on) {
 
 }  // namespace
 
-bool CKIVOCard::GetQuadFrameBit(bool* on, uint32_t channel) {
-  return on && GetQuadFrameBit(*on, channel);
-}
 bool CKIVOCard::GetQuadFrameBit(bool& on, uint32_t channel) {
   return ReadFlag(*this, kRegGlobalControl2, GroupOf(channel).quad, on);
 }
 
-bool CKIVOCard::GetTsiFrameEnable(bool* enabled, uint32_t channel) {
-  return enabled && GetTsiFrameEnable(*enabled, channel);
-}
 bool CKIVOCard::GetTsiFrameEnable(bool& enabled, uint32_t channel) {
   if (!DeviceSupportsPerChannelFormats(static_cast<uint32_t>(_boardID)) || channel > 7)
     return false;
   return ReadFlag(*this, kRegGlobalControl2, GroupOf(channel).tsiFirst, enabled);
 }
 
-bool CKIVOCard::GetQuadFrameEnable(bool* enabled, uint32_t channel) {
-  return enabled && GetQuadFrameEnable(*enabled, channel);
-}
 bool CKIVOCard::GetQuadFrameEnable(bool& enabled, uint32_t channel) {
   bool quad = false, tsi = false;
   const bool quadRead = GetQuadFrameBit(quad, channel);

@@ -9,7 +9,6 @@
 namespace {
 
 constexpr RegisterField kReferenceField{0x1C00, 10};
-constexpr RegisterField kReferenceHighBitField{0x1000, 12};
 constexpr RegisterField kReferenceExtensionField{0x1, 0};
 // Bits 4-5 of register 95: the reference port's selection. Writing 2 clears bit 4 (LTC input
 // off) and sets bit 5.
@@ -36,9 +35,6 @@ bool CKIVOCard::SetReference(KIVOReferenceSource source) {
     WriteFlag(*this, kRegGlobalControl2, kReferenceExtensionField, extension);
   return WriteField(*this, RegGlobalControl, kReferenceField, value);
 }
-bool CKIVOCard::GetReference(KIVOReferenceSource* source) {
-  return source && GetReference(*source);
-}
 bool CKIVOCard::GetReference(KIVOReferenceSource& source) {
   uint32_t value = 0;
   if (!ReadField(*this, RegGlobalControl, kReferenceField, value)) return false;
@@ -56,17 +52,6 @@ bool CKIVOCard::SetReferenceField(uint32_t value, bool throughVirtualRegister) {
   const uint32_t selection = value == 0 ? 1 : value == 3 ? 0 : 2;
   return WriteRegister(kVirtualRegisterReference, selection);
 }
-bool CKIVOCard::GetReferenceField(uint32_t* value) { return value && GetReferenceField(*value); }
 bool CKIVOCard::GetReferenceField(uint32_t& value) {
   return ReadField(*this, RegGlobalControl, kReferenceField, value);
-}
-
-bool CKIVOCard::SetReferenceHighBit(uint32_t value) {
-  return WriteField(*this, RegGlobalControl, kReferenceHighBitField, value);
-}
-bool CKIVOCard::GetReferenceHighBit(uint32_t* value) {
-  return value && GetReferenceHighBit(*value);
-}
-bool CKIVOCard::GetReferenceHighBit(uint32_t& value) {
-  return ReadField(*this, RegGlobalControl, kReferenceHighBitField, value);
 }

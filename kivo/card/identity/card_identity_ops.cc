@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "kivo/card/card.h"
+#include "kivo/card/field_accessors.h"
+#include "kivo/card/identity/identity_texts.h"
 #include "kivo/hardware/device_caps.h"
 #include "kivo/hardware/device_table.h"
-#include "kivo/card/identity/identity_texts.h"
 #include "kivo/hardware/register_map.h"
 
 namespace {
@@ -28,20 +28,23 @@ std::string FieldText(const char* field, std::size_t size) {
   return std::string(field, strnlen(field, size));
 }
 
+// Bit 0 of `reg` reads 1 (a failed read counts as 0).
+bool BitZeroIsSet(CKIVOCard& card, uint32_t reg) {
+  uint32_t value = 0;
+  ReadField(card, reg, BitField(0), value);
+  return value == 1;
+}
+
 }  // namespace
 
-bool CKIVOCard::OpenByNumber(uint16_t boardNumber) { return Open(boardNumber); }
+// The rows, after the fields they name.
+#include "kivo/card/identity/identity_fields.inc"
 
 bool CKIVOCard::GetDeviceLabel(std::string& label) {
   std::string shortName;
   DeviceIDToShortName(static_cast<uint32_t>(GetDeviceID()), shortName);
   label = shortName + " - " + std::to_string(_boardNumber);
   return true;
-}
-
-int32_t CKIVOCard::GetStatusLowNibble() {
-  uint32_t value = 0;
-  return ReadRegister(RegStatus, &value, 0xF, 0) ? static_cast<int32_t>(value) : -1;
 }
 
 bool CKIVOCard::GetDeviceShortName(std::string& name) {
@@ -80,41 +83,13 @@ bool CKIVOCard::GetSerialNumberString(std::string& text) {
   return false;
 }
 
-int32_t CKIVOCard::ReadDeviceID() { return GetDeviceID(); }
-
 uint16_t CKIVOCard::GetBoardNumber() { return _boardNumber; }
 
 uint32_t CKIVOCard::GetBoardType() { return _boardType; }
 
-bool CKIVOCard::GetVirtualRegister10270(uint32_t* value) {
-  return value && GetVirtualRegister10270(*value);
-}
-
-bool CKIVOCard::GetVirtualRegister10270(uint32_t& value) {
-  return ReadRegister(kKeepDesignRegister, &value, kWhole, 0);
-}
-
-bool CKIVOCard::SetVirtualRegister10270(uint32_t value) {
-  return WriteRegister(kKeepDesignRegister, value, kWhole, 0);
-}
-
-bool CKIVOCard::SetVirtualRegister10272(uint32_t value) {
-  return WriteRegister(kVirtualRegister10272, value, kWhole, 0);
-}
-
-bool CKIVOCard::GetVirtualRegister10272(uint32_t* value) {
-  return value && GetVirtualRegister10272(*value);
-}
-
-bool CKIVOCard::GetVirtualRegister10272(uint32_t& value) {
-  return ReadRegister(kVirtualRegister10272, &value, kWhole, 0);
-}
-
 bool CKIVOCard::GetSupportedVideoFormats(std::set<KIVOVideoFormat>& formats) {
   return DeviceSupportedVideoFormats(static_cast<uint32_t>(GetDeviceID()), formats);
 }
-
-int32_t CKIVOCard::ReadStatusLowNibble() { return GetStatusLowNibble(); }
 
 bool CKIVOCard::GetBitfileDateString(std::string& text, uint32_t kind) {
   uint32_t length = 0;
@@ -137,16 +112,6 @@ bool CKIVOCard::GetDeviceIDHexString(std::string& text) {
   return true;
 }
 
-bool CKIVOCard::GetBitfileInfoForKind(uint32_t& length, std::string& date, std::string& time,
-                                      uint32_t kind) {
-  return kind == 0 && GetInstalledBitfileInfo(length, date, time);
-}
-
-int32_t CKIVOCard::GetDMAControlByte1() {
-  uint32_t value = 0;
-  return ReadRegister(RegDMAControl, &value, 0xFF00, 8) ? static_cast<int32_t>(value) : -1;
-}
-
 bool CKIVOCard::GetInstalledBitfileInfo(uint32_t& length, std::string& date, std::string& time) {
   length = 0;
   date.clear();
@@ -161,21 +126,9 @@ bool CKIVOCard::GetInstalledBitfileInfo(uint32_t& length, std::string& date, std
   return true;
 }
 
-bool CKIVOCard::IsInputStatusBit3Clear() { return IsInputStatusBitClear(0); }
+bool CKIVOCard::IsAnalogInputStatusSet() { return BitZeroIsSet(*this, RegAnalogInputStatus); }
 
-bool CKIVOCard::IsInputStatusBit11Clear() { return IsInputStatusBitClear(1); }
-
-bool CKIVOCard::IsAnalogInputStatusSet() {
-  uint32_t value = 0;
-  ReadRegister(RegAnalogInputStatus, &value, 0x1, 0);
-  return value == 1;
-}
-
-bool CKIVOCard::IsHDMIInputStatusSet() {
-  uint32_t value = 0;
-  ReadRegister(kRegHDMIInputStatus, &value, 0x1, 0);
-  return value == 1;
-}
+bool CKIVOCard::IsHDMIInputStatusSet() { return BitZeroIsSet(*this, kRegHDMIInputStatus); }
 
 bool CKIVOCard::IsInputStatusBitClear(uint32_t selector) {
   static constexpr uint32_t kBitOfSelector[] = {1u << 3, 1u << 11};
@@ -183,14 +136,4 @@ bool CKIVOCard::IsInputStatusBitClear(uint32_t selector) {
   uint32_t value = 0;  // a failed read counts as all bits clear
   ReadRegister(RegInputStatus, &value, kWhole, 0);
   return (value & kBitOfSelector[selector]) == 0;
-}
-
-uint32_t CKIVOCard::GetSerialNumberLow() {
-  uint32_t value = 0;
-  return ReadRegister(54, &value, kWhole, 0) ? value : 0;
-}
-
-uint32_t CKIVOCard::GetSerialNumberHigh() {
-  uint32_t value = 0;
-  return ReadRegister(55, &value, kWhole, 0) ? value : 0;
 }

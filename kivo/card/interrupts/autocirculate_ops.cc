@@ -100,10 +100,6 @@ bool CKIVOCard::AutoCirculateStart(uint32_t acChannel, uint32_t valueA, uint32_t
   return AutoCirculate(request);
 }
 
-bool CKIVOCard::AutoCirculateStartSecondSlot(uint32_t acChannel, uint32_t valueA, uint32_t valueB) {
-  return AutoCirculateStart(acChannel, valueA, valueB);
-}
-
 bool CKIVOCard::AutoCirculateStop(uint32_t acChannel) {
   AutoCirculateRequest request = Request(kAcStop, acChannel);
   if (!AutoCirculate(request)) return false;

@@ -1,9 +1,10 @@
 // Interrupts by frame-buffer channel and by type: enables, subscriptions, counts, event counts,
-// vertical waits and field waits.
+// vertical waits and field waits, and the fixed-channel and fixed-type forms of
+// interrupt_ops.inc.
 
 #include <optional>
 
-#include "kivo/card/card.h"
+#include "kivo/card/field_accessors.h"
 #include "kivo/hardware/register_map.h"
 
 namespace {
@@ -34,29 +35,35 @@ std::optional<InterruptType> VerticalType(bool input, uint32_t channel) {
 
 bool IsInterruptType(InterruptType type) { return type < kNumInterruptTypes; }
 
+// `op` on the channel's input or output vertical type; false without a call above channel 7.
+template <typename Op>
+bool OnVertical(bool input, uint32_t channel, Op op) {
+  const auto type = VerticalType(input, channel);
+  return type && op(*type);
+}
+
 }  // namespace
+
+// The rows: the fixed forms are defined by theirs.
+#include "kivo/card/interrupts/interrupt_ops.inc"
 
 bool CKIVOCard::EnableInterrupt(InterruptType type) {
   return IsInterruptType(type) && ConfigureInterrupt(true, type);
 }
 bool CKIVOCard::EnableOutputInterrupt(uint32_t channel) {
-  const auto type = VerticalType(false, channel);
-  return type && EnableInterrupt(*type);
+  return OnVertical(false, channel, [&](InterruptType type) { return EnableInterrupt(type); });
 }
 bool CKIVOCard::EnableInputInterrupt(uint32_t channel) {
-  const auto type = VerticalType(true, channel);
-  return type && EnableInterrupt(*type);
+  return OnVertical(true, channel, [&](InterruptType type) { return EnableInterrupt(type); });
 }
 bool CKIVOCard::DisableInterrupt(InterruptType type) {
   return IsInterruptType(type) && ConfigureInterrupt(false, type);
 }
 bool CKIVOCard::DisableOutputInterrupt(uint32_t channel) {
-  const auto type = VerticalType(false, channel);
-  return type && DisableInterrupt(*type);
+  return OnVertical(false, channel, [&](InterruptType type) { return DisableInterrupt(type); });
 }
 bool CKIVOCard::DisableInputInterrupt(uint32_t channel) {
-  const auto type = VerticalType(true, channel);
-  return type && DisableInterrupt(*type);
+  return OnVertical(true, channel, [&](InterruptType type) { return DisableInterrupt(type); });
 }
 
 bool CKIVOCard::ReadVideoInterruptControls(uint32_t& control, uint32_t& control2) {
@@ -68,38 +75,29 @@ bool CKIVOCard::ReadVideoInterruptControls(uint32_t& control, uint32_t& control2
 bool CKIVOCard::SubscribeEvent(InterruptType type) {
   return IsInterruptType(type) && ConfigureSubscription(true, type, _interruptEventHandles[type]);
 }
-bool CKIVOCard::SubscribeOutput1Interrupt() { return SubscribeEvent(eOutput1); }
 bool CKIVOCard::SubscribeOutputVerticalEvent(uint32_t channel) {
-  const auto type = VerticalType(false, channel);
-  return type && SubscribeEvent(*type);
+  return OnVertical(false, channel, [&](InterruptType type) { return SubscribeEvent(type); });
 }
 bool CKIVOCard::SubscribeInputVerticalEvent(uint32_t channel) {
-  const auto type = VerticalType(true, channel);
-  return type && SubscribeEvent(*type);
+  return OnVertical(true, channel, [&](InterruptType type) { return SubscribeEvent(type); });
 }
 bool CKIVOCard::UnsubscribeEvent(InterruptType type) {
   return IsInterruptType(type) && ConfigureSubscription(false, type, _interruptEventHandles[type]);
 }
-bool CKIVOCard::UnsubscribeOutput1Interrupt() { return UnsubscribeEvent(eOutput1); }
 bool CKIVOCard::UnsubscribeOutputVerticalEvent(uint32_t channel) {
-  const auto type = VerticalType(false, channel);
-  return type && UnsubscribeEvent(*type);
+  return OnVertical(false, channel, [&](InterruptType type) { return UnsubscribeEvent(type); });
 }
 bool CKIVOCard::UnsubscribeInputVerticalEvent(uint32_t channel) {
-  const auto type = VerticalType(true, channel);
-  return type && UnsubscribeEvent(*type);
+  return OnVertical(true, channel, [&](InterruptType type) { return UnsubscribeEvent(type); });
 }
 
-bool CKIVOCard::GetOutput1InterruptCount(uint32_t* count) {
-  return count && GetOutputVerticalInterruptCount(*count, 0);
-}
 bool CKIVOCard::GetOutputVerticalInterruptCount(uint32_t& count, uint32_t channel) {
-  const auto type = VerticalType(false, channel);
-  return type && getInterruptCount(*type, count);
+  return OnVertical(false, channel,
+                    [&](InterruptType type) { return getInterruptCount(type, count); });
 }
 bool CKIVOCard::GetInputVerticalInterruptCount(uint32_t& count, uint32_t channel) {
-  const auto type = VerticalType(true, channel);
-  return type && getInterruptCount(*type, count);
+  return OnVertical(true, channel,
+                    [&](InterruptType type) { return getInterruptCount(type, count); });
 }
 
 bool CKIVOCard::GetEventCount(InterruptType type, uint32_t& count) {
@@ -107,16 +105,11 @@ bool CKIVOCard::GetEventCount(InterruptType type, uint32_t& count) {
   count = _eventCounts[type];
   return true;
 }
-bool CKIVOCard::GetOutput1EventCount(uint32_t* count) {
-  return count && GetOutputVerticalEventCount(*count, 0);
-}
 bool CKIVOCard::GetOutputVerticalEventCount(uint32_t& count, uint32_t channel) {
-  const auto type = VerticalType(false, channel);
-  return type && GetEventCount(*type, count);
+  return OnVertical(false, channel, [&](InterruptType type) { return GetEventCount(type, count); });
 }
 bool CKIVOCard::GetInputVerticalEventCount(uint32_t& count, uint32_t channel) {
-  const auto type = VerticalType(true, channel);
-  return type && GetEventCount(*type, count);
+  return OnVertical(true, channel, [&](InterruptType type) { return GetEventCount(type, count); });
 }
 bool CKIVOCard::SetEventCount(InterruptType type, uint32_t value) {
   if (!IsInterruptType(type)) return false;
@@ -124,21 +117,19 @@ bool CKIVOCard::SetEventCount(InterruptType type, uint32_t value) {
   return true;
 }
 bool CKIVOCard::SetOutputVerticalEventCount(uint32_t value, uint32_t channel) {
-  const auto type = VerticalType(false, channel);
-  return type && SetEventCount(*type, value);
+  return OnVertical(false, channel, [&](InterruptType type) { return SetEventCount(type, value); });
 }
 bool CKIVOCard::SetInputVerticalEventCount(uint32_t value, uint32_t channel) {
-  const auto type = VerticalType(true, channel);
-  return type && SetEventCount(*type, value);
+  return OnVertical(true, channel, [&](InterruptType type) { return SetEventCount(type, value); });
 }
 
 bool CKIVOCard::WaitForOutputVerticalInterrupt(uint32_t channel) {
-  const auto type = VerticalType(false, channel);
-  return type && WaitForInterrupt(*type, kWaitVerticalMs);
+  return OnVertical(false, channel,
+                    [&](InterruptType type) { return WaitForInterrupt(type, kWaitVerticalMs); });
 }
 bool CKIVOCard::WaitForInputVerticalInterrupt(uint32_t channel) {
-  const auto type = VerticalType(true, channel);
-  return type && WaitForInterrupt(*type, kWaitVerticalMs);
+  return OnVertical(true, channel,
+                    [&](InterruptType type) { return WaitForInterrupt(type, kWaitVerticalMs); });
 }
 
 namespace {
