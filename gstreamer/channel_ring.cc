@@ -2,6 +2,8 @@
 
 #include "gstreamer/channel_ring.h"
 
+#include <vector>
+
 #include "gstreamer/kivo_caps.h"
 #include "kivo/card/channel/channel_verticals.h"
 #include "kivo/device/remote_protocol.h"
@@ -214,13 +216,13 @@ bool ChannelRing::Put(const uint8_t* frame, uint64_t bytes) {
   return card_.TransferAutoCirculate(&d, &status);
 }
 
-bool ChannelRing::Take(std::vector<uint8_t>& frame, uint32_t& vertical, uint64_t& capturedAtNs) {
-  if (!ringSet_) return false;
-  frame.resize(card_.GetFrameBufferByteSize());
-  AutoCirculateTransferDescription d = Describe(acChannel_, frame.data(), frame.size(), 0);
+bool ChannelRing::Take(uint8_t* frame, uint64_t size, uint64_t& bytes, uint32_t& vertical,
+                       uint64_t& capturedAtNs) {
+  if (!ringSet_ || !frame || size == 0) return false;
+  AutoCirculateTransferDescription d = Describe(acChannel_, frame, size, 0);
   AutoCirculateTransferStatus status{};
-  if (!card_.TransferAutoCirculate(&d, &status) || status.bytes > frame.size()) return false;
-  frame.resize(status.bytes);
+  if (!card_.TransferAutoCirculate(&d, &status) || status.bytes > size) return false;
+  bytes = status.bytes;
   capturedAtNs = uint64_t{status.frameTimeHigh} << 32 | status.frameTimeLow;
   vertical = status.frameVertical;
   return true;

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "gstreamer/connectors.h"
 #include "kivo/card/card.h"
@@ -56,10 +55,13 @@ class ChannelRing {
   // Output: copies one frame of `bytes` bytes into the ring. False when the ring is full (or
   // the card fails).
   bool Put(const uint8_t* frame, uint64_t bytes);
-  // Input: takes the oldest captured frame out of the ring into `frame` (resized to the bytes
-  // captured) with the vertical it was captured at (the driver's count) and that vertical's
-  // monotonic time. False when none is waiting.
-  bool Take(std::vector<uint8_t>& frame, uint32_t& vertical, uint64_t& capturedAtNs);
+  // The bytes of one frame of the card's frame memory: the most a capture can hold.
+  uint64_t FrameBytes() { return card_.GetFrameBufferByteSize(); }
+  // Input: takes the oldest captured frame out of the ring straight into `frame` (room for
+  // `size` bytes), answering the bytes captured, the vertical it was captured at (the driver's
+  // count) and that vertical's monotonic time. False when none is waiting (or it does not fit).
+  bool Take(uint8_t* frame, uint64_t size, uint64_t& bytes, uint32_t& vertical,
+            uint64_t& capturedAtNs);
   // Waits for the channel's next vertical (at most 50 ms); false on time-out.
   bool WaitVertical();
 

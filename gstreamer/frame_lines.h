@@ -12,9 +12,16 @@
 
 namespace kivo::gst {
 
+// Plane 0 of `frame` where it holds the card's raster as it is (lines of the raster's line
+// bytes, back to back, at least the raster's lines), so that a transfer can move the frame
+// straight between the buffer and the card: its first byte, with the bytes the mapping holds
+// from there in `bytes`. Null when the layout differs.
+uint8_t* CardLayoutOf(const GstVideoFrame& frame, const CardRaster& raster, uint64_t& bytes);
+
 // Fills `card` (resized to the raster's bytes) from plane 0 of `frame`.
 void CopyToCard(const GstVideoFrame& frame, const CardRaster& raster, std::vector<uint8_t>& card);
-// Fills plane 0 of `frame` from `card`; lines `card` lacks stay as they were.
-void CopyFromCard(const std::vector<uint8_t>& card, const CardRaster& raster, GstVideoFrame& frame);
+// Fills plane 0 of `frame` from the `bytes` bytes at `card`; lines they lack stay as they were.
+void CopyFromCard(const uint8_t* card, uint64_t bytes, const CardRaster& raster,
+                  GstVideoFrame& frame);
 
 }  // namespace kivo::gst

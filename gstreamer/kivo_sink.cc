@@ -38,6 +38,7 @@ struct SinkState {
   std::atomic<int32_t> deviceId{-1};  // read by caps queries from any thread
   OpenChannel open;                   // from READY on
   uint32_t preroll = kPrerollFrames;
+  GstVideoInfo info;  // of the negotiated caps
   CardRaster raster;
   std::vector<uint8_t> staging;
   uint32_t queued = 0;
@@ -129,6 +130,7 @@ gboolean SetCaps(GstBaseSink* sink, GstCaps* caps) {
     PostSettingsError(GST_ELEMENT(sink), error);
     return FALSE;
   }
+  s.info = info;
   s.raster = CardRasterOf(*format, *fbFormat);
   SetChannelClockPeriod(s.open, info);
   s.queued = 0;
@@ -164,21 +166,15 @@ GstFlowReturn ShowFrame(GstVideoSink* videoSink, GstBuffer* buffer) {
   ChannelRing* ring = s.open.ring.get();
   if (!ring) return GST_FLOW_NOT_NEGOTIATED;
   GstVideoFrame frame;
-  GstVideoInfo info;
-  GstCaps* caps = gst_pad_get_current_caps(GST_BASE_SINK_PAD(sink));
-  const bool known = caps && gst_video_info_from_caps(&info, caps);
-  if (caps) gst_caps_unref(caps);
-  if (!known || !gst_video_frame_map(&frame, &info, buffer, GST_MAP_READ)) {
+  if (!gst_video_frame_map(&frame, &s.info, buffer, GST_MAP_READ)) {
     GST_ELEMENT_ERROR(sink, STREAM, FAILED, ("Cannot read a video frame"), (nullptr));
     return Fail(sink);
   }
   // A buffer laid out as the card's raster goes to the card as it is; any other is copied line
   // by line first.
-  const auto* data = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0));
-  const size_t offset = size_t(data - static_cast<const uint8_t*>(frame.map[0].data));
-  if (uint32_t(GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0)) != s.raster.lineBytes ||
-      uint32_t(GST_VIDEO_FRAME_HEIGHT(&frame)) < s.raster.lines ||
-      offset + s.raster.Bytes() > frame.map[0].size) {
+  uint64_t mapped = 0;
+  const uint8_t* data = CardLayoutOf(frame, s.raster, mapped);
+  if (!data) {
     CopyToCard(frame, s.raster, s.staging);
     data = s.staging.data();
   }
@@ -204,7 +200,7 @@ GstFlowReturn ShowFrame(GstVideoSink* videoSink, GstBuffer* buffer) {
     GST_ELEMENT_ERROR(sink, RESOURCE, WRITE, ("Cannot start playing out"), (nullptr));
     return Fail(sink);
   }
-  s.timecodes.push_back(TimecodeOfBuffer(buffer, info));
+  s.timecodes.push_back(TimecodeOfBuffer(buffer, s.info));
   FollowRing(s, *ring);
   return GST_FLOW_OK;
 }
@@ -286,6 +282,7 @@ static void kivo_sink_class_init(KivoSinkClass* klass) {
 
 static void kivo_sink_init(KivoSink* sink) {
   sink->state = new SinkState;
+  gst_video_info_init(&sink->state->info);
   GST_OBJECT_FLAG_SET(sink, GST_ELEMENT_FLAG_PROVIDE_CLOCK);
   sink->state->properties.settings.ring = kRingFrames;
 }

@@ -3,8 +3,10 @@
 
 #include "gstreamer/kivo_src.h"
 
+#include <gst/video/gstvideopool.h>
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -41,7 +43,9 @@ struct SrcState {
   OpenChannel open;  // from READY on
   GstVideoInfo info;
   CardRaster raster;
-  std::vector<uint8_t> captured;
+  // Where a frame is taken out of the ring when the buffers are not laid out as the card's
+  // raster: one frame of the card.
+  std::vector<uint8_t> staging;
   guint64 frames = 0;
   std::atomic<bool> flushing{false};
 };
@@ -226,9 +230,50 @@ gboolean SetCaps(GstBaseSrc* src, GstCaps* caps) {
     return FALSE;
   }
   s.raster = CardRasterOf(*format, *fbFormat);
+  s.staging.resize(ring->FrameBytes());
   SetChannelClockPeriod(s.open, s.info);
   gst_base_src_set_blocksize(src, static_cast<guint>(GST_VIDEO_INFO_SIZE(&s.info)));
   return TRUE;
+}
+
+// Buffers come from a pool that keeps their memory from frame to frame (downstream's, or a
+// video pool of the negotiated caps), so a frame writes into pages already in place.
+gboolean DecideAllocation(GstBaseSrc* src, GstQuery* query) {
+  GstCaps* caps = nullptr;
+  gst_query_parse_allocation(query, &caps, nullptr);
+  GstVideoInfo info;
+  if (!caps || !gst_video_info_from_caps(&info, caps)) return FALSE;
+  GstBufferPool* pool = nullptr;
+  guint size = static_cast<guint>(GST_VIDEO_INFO_SIZE(&info)), min = 0, max = 0;
+  const bool offered = gst_query_get_n_allocation_pools(query) > 0;
+  if (offered) {
+    gst_query_parse_nth_allocation_pool(query, 0, &pool, &size, &min, &max);
+    size = std::max(size, static_cast<guint>(GST_VIDEO_INFO_SIZE(&info)));
+  }
+  if (!pool) pool = gst_video_buffer_pool_new();
+  GstStructure* config = gst_buffer_pool_get_config(pool);
+  gst_buffer_pool_config_set_params(config, caps, size, min, max);
+  if (gst_query_find_allocation_meta(query, GST_VIDEO_META_API_TYPE, nullptr))
+    gst_buffer_pool_config_add_option(config, GST_BUFFER_POOL_OPTION_VIDEO_META);
+  gst_buffer_pool_set_config(pool, config);
+  if (offered)
+    gst_query_set_nth_allocation_pool(query, 0, pool, size, min, max);
+  else
+    gst_query_add_allocation_pool(query, pool, size, min, max);
+  gst_object_unref(pool);
+  return GST_BASE_SRC_CLASS(kivo_src_parent_class)->decide_allocation(src, query);
+}
+
+// A buffer for the next frame, from the pool that allocation decided on.
+GstBuffer* NewBuffer(GstBaseSrc* src) {
+  GstBuffer* buffer = nullptr;
+  GstBufferPool* pool = gst_base_src_get_buffer_pool(src);
+  if (pool) {
+    if (gst_buffer_pool_acquire_buffer(pool, &buffer, nullptr) != GST_FLOW_OK) buffer = nullptr;
+    gst_object_unref(pool);
+    return buffer;
+  }
+  return gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&StateOf(src).info), nullptr);
 }
 
 // Follows the signal before each frame: when it is lost, waits for it; when it comes back in
@@ -281,26 +326,36 @@ GstFlowReturn Create(GstPushSrc* push, GstBuffer** out) {
       return Fail(src);
     }
   }
-  uint64_t capturedAt = 0;
+  GstBuffer* buffer = NewBuffer(src);
+  GstVideoFrame frame;
+  if (!buffer || !gst_video_frame_map(&frame, &s.info, buffer, GST_MAP_WRITE)) {
+    if (buffer) gst_buffer_unref(buffer);
+    GST_ELEMENT_ERROR(src, RESOURCE, NO_SPACE_LEFT, ("Cannot allocate a video frame"), (nullptr));
+    return Fail(src);
+  }
+  // The ring's frame goes straight into a buffer laid out as the card's raster; into any other
+  // through the staging frame, line by line.
+  uint64_t room = 0, bytes = 0, capturedAt = 0;
   uint32_t vertical = 0;
-  for (int waits = 0; !ring.Take(s.captured, vertical, capturedAt); ++waits) {
-    if (s.flushing) return GST_FLOW_FLUSHING;
-    if (waits == kNoFrameWaits) {
+  uint8_t* into = CardLayoutOf(frame, s.raster, room);
+  if (!into) {
+    into = s.staging.data();
+    room = s.staging.size();
+  }
+  for (int waits = 0; !ring.Take(into, room, bytes, vertical, capturedAt); ++waits) {
+    if (s.flushing || waits == kNoFrameWaits) {
+      gst_video_frame_unmap(&frame);
+      gst_buffer_unref(buffer);
+      if (s.flushing) return GST_FLOW_FLUSHING;
       GST_ELEMENT_ERROR(src, RESOURCE, READ, ("No frame comes from the channel"),
                         ("nothing captured after %d verticals", waits));
       return Fail(src);
     }
     ring.WaitVertical();
   }
-  ObserveChannelClock(s.open, vertical, capturedAt);
-  GstBuffer* buffer = gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&s.info), nullptr);
-  GstVideoFrame frame;
-  if (!gst_video_frame_map(&frame, &s.info, buffer, GST_MAP_WRITE)) {
-    gst_buffer_unref(buffer);
-    return Fail(src);
-  }
-  CopyFromCard(s.captured, s.raster, frame);
+  if (into == s.staging.data()) CopyFromCard(into, bytes, s.raster, frame);
   gst_video_frame_unmap(&frame);
+  ObserveChannelClock(s.open, vertical, capturedAt);
   KIVOTimecode tc;
   if (ring.ReadTimecode(tc)) AddTimecodeMeta(buffer, s.info, tc);
   GST_BUFFER_PTS(buffer) = RunningTimeOf(GST_ELEMENT(src), capturedAt);
@@ -358,6 +413,7 @@ static void kivo_src_class_init(KivoSrcClass* klass) {
   base->get_caps = GetCaps;
   base->negotiate = Negotiate;
   base->set_caps = SetCaps;
+  base->decide_allocation = DecideAllocation;
   base->query = Query;
   base->unlock = StartFlushing<KivoSrc, GstBaseSrc>;
   base->unlock_stop = StopFlushing<KivoSrc, GstBaseSrc>;

@@ -3,8 +3,11 @@
 // of every ring (rules in sim_engine.h).
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "kivo/hardware/autocirculate_records.h"
@@ -100,8 +103,49 @@ void PlayNext(const SimCardView& card, SimCirculator& c, uint32_t channel, uint6
   StoreWord(card.regs->main[kChannelOutputFrameRegs[channel]], c.activeFrame);
 }
 
+// Decides what ring frame `index` of input channel `channel` records at `time` and claims it,
+// leaving the writing of its picture to `work` (after the lock): another channel's output
+// copies the frame on air there; an input connector renders its picture in the channel's raster
+// and frame-buffer format. Any other source leaves the frame as memory holds it, unclaimed.
+// Answers the bytes of the frame's picture.
+uint64_t ClaimCapture(const SimMapping& mapping, const SimCirculator& c, uint32_t channel,
+                      uint32_t index, uint64_t time, CaptureWork& work) {
+  const SimCardView& card = mapping.view();
+  SimEngineState& engine = EngineOf(card);
+  const FrameLayout layout = LayoutOf(card);
+  const uint64_t bytes = PictureBytes(card, channel, layout);
+  const std::optional<uint64_t> to = FrameAddress(card, layout, c.firstFrame + index, bytes);
+  CaptureJob job{};
+  job.channel = channel;
+  job.index = index;
+  job.to = to.value_or(0);
+  job.bytes = bytes;
+  job.timeNs = time;
+  job.source = RoutedCaptureSource(card, channel);
+  bool write = false;
+  if (job.source.kind == CaptureSource::kFrameBuffer) {
+    const uint32_t onAir = LoadWord(card.regs->main[kChannelOutputFrameRegs[job.source.index]]);
+    const std::optional<uint64_t> from = FrameAddress(card, layout, onAir, bytes);
+    write = from && to && *from != *to;
+    job.from = from.value_or(0);
+  } else if (job.source.kind == CaptureSource::kInput && to) {
+    job.raster = ChannelRaster(card, channel);
+    write = job.raster.lines && job.raster.FrameBytes() <= bytes && mapping.frameMemory() &&
+            *to + job.raster.FrameBytes() <= mapping.frameMemorySize();
+  }
+  uint32_t& claim = engine.captureClaims[channel][index];
+  if (!write) {
+    StoreWord(claim, 0);
+    return bytes;
+  }
+  job.ticket = ++engine.lastClaim ? engine.lastClaim : ++engine.lastClaim;
+  StoreWord(claim, job.ticket);
+  work.push_back(job);
+  return bytes;
+}
+
 void CaptureNext(const SimMapping& mapping, SimCirculator& c, uint32_t channel, uint64_t time,
-                 uint64_t vertical) {
+                 uint64_t vertical, CaptureWork& work) {
   const SimCardView& card = mapping.view();
   const uint32_t length = RingLength(c);
   if (c.bufferLevel >= length - 1) {
@@ -110,23 +154,7 @@ void CaptureNext(const SimMapping& mapping, SimCirculator& c, uint32_t channel, 
   }
   const uint32_t index = (c.readIndex + 1 + c.bufferLevel) % length;
   const uint32_t frame = c.firstFrame + index;
-  const FrameLayout layout = LayoutOf(card);
-  const uint64_t bytes = PictureBytes(card, channel, layout);
-  const CaptureSource source = RoutedCaptureSource(card, channel);
-  const std::optional<uint64_t> to = FrameAddress(card, layout, frame, bytes);
-  if (source.kind == CaptureSource::kFrameBuffer) {
-    // Another channel's output: the frame on air there.
-    const uint32_t onAir = LoadWord(card.regs->main[kChannelOutputFrameRegs[source.index]]);
-    const std::optional<uint64_t> from = FrameAddress(card, layout, onAir, bytes);
-    if (from && to && *from != *to) CopyBetweenCards(mapping, *from, mapping, *to, bytes);
-  } else if (source.kind == CaptureSource::kInput && to) {
-    // An input connector: its picture, in the channel's raster and frame-buffer format.
-    const video::PictureRaster raster = ChannelRaster(card, channel);
-    if (raster.lines && raster.FrameBytes() <= bytes && mapping.frameMemory() &&
-        *to + raster.FrameBytes() <= mapping.frameMemorySize())
-      RenderInputFrame(mapping, source.index, raster, time, mapping.frameMemory() + *to);
-  }
-  // Any other source leaves the frame as memory holds it.
+  const uint64_t bytes = ClaimCapture(mapping, c, channel, index, time, work);
   c.stamps[index] = {time, static_cast<uint32_t>(vertical), static_cast<uint32_t>(bytes)};
   ++c.bufferLevel;
   ++c.framesProcessed;
@@ -135,7 +163,8 @@ void CaptureNext(const SimMapping& mapping, SimCirculator& c, uint32_t channel, 
 }
 
 // One frame vertical of one ring.
-void Step(const SimMapping& mapping, uint32_t acChannel, uint64_t time, uint64_t vertical) {
+void Step(const SimMapping& mapping, uint32_t acChannel, uint64_t time, uint64_t vertical,
+          CaptureWork& work) {
   const SimCardView& card = mapping.view();
   SimCirculator& c = EngineOf(card).circulators[acChannel];
   AcChannelPlace place{};
@@ -156,7 +185,7 @@ void Step(const SimMapping& mapping, uint32_t acChannel, uint64_t time, uint64_t
       return;
   }
   if (place.input)
-    CaptureNext(mapping, c, place.channel, time, vertical);
+    CaptureNext(mapping, c, place.channel, time, vertical, work);
   else
     PlayNext(card, c, place.channel, time, vertical);
 }
@@ -183,7 +212,7 @@ bool ReleaseIfOwnerGone(SimCirculator& c) {
 
 }  // namespace
 
-void AdvanceCirculators(const SimMapping& mapping, uint64_t nowNs) {
+void AdvanceCirculators(const SimMapping& mapping, uint64_t nowNs, CaptureWork& work) {
   const SimCardView& card = mapping.view();
   SimEngineState& engine = EngineOf(card);
   // A ring the image holds damaged is aborted, as a card aborts a ring it cannot run.
@@ -219,7 +248,22 @@ void AdvanceCirculators(const SimMapping& mapping, uint64_t nowNs) {
   std::stable_sort(due.begin(), due.end(), [](const FrameVertical& a, const FrameVertical& b) {
     return a.time != b.time ? a.time < b.time : (!a.input && b.input);
   });
-  for (const FrameVertical& v : due) Step(mapping, v.acChannel, v.time, v.vertical);
+  for (const FrameVertical& v : due) Step(mapping, v.acChannel, v.time, v.vertical, work);
+}
+
+void WriteCaptures(const SimMapping& mapping, CaptureWork& work) {
+  for (const CaptureJob& job : work) {
+    if (job.source.kind == CaptureSource::kFrameBuffer)
+      CopyBetweenCards(mapping, job.from, mapping, job.to, job.bytes);
+    else
+      RenderInputFrame(mapping, job.source.index, job.raster, job.timeNs,
+                       mapping.frameMemory() + job.to);
+    // Unless the frame has been claimed again since (its claim ran out).
+    uint32_t ticket = job.ticket;
+    std::atomic_ref<uint32_t>(EngineOf(mapping.view()).captureClaims[job.channel][job.index])
+        .compare_exchange_strong(ticket, 0, std::memory_order_acq_rel);
+  }
+  work.clear();
 }
 
 namespace {
@@ -370,14 +414,16 @@ bool ApplyRoutingTable(const SimCardView& card, const uint8_t (&table)[516]) {
 struct TransferPlan {
   uint32_t acChannel;
   bool input;
+  uint32_t channel;  // the frame-buffer channel 0-7
   uint32_t index;    // ring index of the frame
+  uint32_t claim;    // input: the claim on the frame's picture when planned (0: written)
   uint64_t address;  // its card address
   uint64_t bytes;
   uint32_t generation;
 };
 
 bool PlanTransfer(const SimMapping& mapping, AutoCirculateTransferRequest& r, uint32_t size,
-                  uintptr_t hostAddress, TransferPlan& plan) {
+                  uintptr_t hostAddress, uint64_t nowNs, CaptureWork& work, TransferPlan& plan) {
   const SimCardView& card = mapping.view();
   const AutoCirculateTransferDescription& d = r.description;
   AcChannelPlace place{};
@@ -392,11 +438,20 @@ bool PlanTransfer(const SimMapping& mapping, AutoCirculateTransferRequest& r, ui
   const uint32_t length = RingLength(c);
   plan.acChannel = d.channel;
   plan.input = place.input;
+  plan.channel = place.channel;
   plan.generation = c.generation;
   if (place.input) {
     if (c.bufferLevel == 0) return false;  // nothing captured yet
     plan.index = (c.readIndex + 1) % length;
     plan.bytes = c.stamps[plan.index].bytes;
+    // A claim this old will not be written by its catch-up (its process has gone): the frame
+    // is claimed and written again here.
+    const SimFrameStampEntry& stamp = c.stamps[plan.index];
+    plan.claim = LoadWord(EngineOf(card).captureClaims[place.channel][plan.index]);
+    if (plan.claim && nowNs - stamp.timeNs >= kCaptureClaimNs) {
+      ClaimCapture(mapping, c, place.channel, plan.index, stamp.timeNs, work);
+      plan.claim = LoadWord(EngineOf(card).captureClaims[place.channel][plan.index]);
+    }
   } else {
     if (c.bufferLevel >= length - 1) return false;  // the ring is full
     plan.bytes = d.videoDataSize ? d.videoDataSize : d.videoBufferSize;
@@ -406,6 +461,19 @@ bool PlanTransfer(const SimMapping& mapping, AutoCirculateTransferRequest& r, ui
       FrameAddress(card, LayoutOf(card), c.firstFrame + plan.index, plan.bytes);
   if (plan.bytes > d.videoBufferSize || !at) return false;
   plan.address = *at;
+  return true;
+}
+
+// Waits, without the lock, until the captured frame of an input plan holds its picture (its
+// catch-up has written it); false when that takes longer than kCaptureClaimWaitNs.
+bool AwaitCapture(const SimMapping& mapping, const TransferPlan& plan) {
+  if (!plan.input || !plan.claim) return true;
+  const uint32_t& claim = EngineOf(mapping.view()).captureClaims[plan.channel][plan.index];
+  const uint64_t until = MonotonicNs() + kCaptureClaimWaitNs;
+  while (LoadWord(claim) != 0) {
+    if (MonotonicNs() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
   return true;
 }
 
@@ -437,13 +505,20 @@ bool CommitTransfer(const SimMapping& mapping, const TransferPlan& plan,
   return true;
 }
 
-// Runs `serve` with the engine caught up to now and locked.
+// Runs `serve` with the engine caught up to now and locked; then, with the lock released,
+// writes the frames captured meanwhile (serve may add its own to the work).
 template <typename Serve>
 bool Locked(SimHandle& handle, Serve serve) {
-  EngineLock lock(*handle.mapping);
-  const uint64_t now = MonotonicNs();
-  CatchUpLocked(*handle.mapping, now);
-  return serve(handle.card(), *handle.mapping, now);
+  CaptureWork work;
+  bool served = false;
+  {
+    EngineLock lock(*handle.mapping);
+    const uint64_t now = MonotonicNs();
+    CatchUpLocked(*handle.mapping, now, work);
+    served = serve(handle.card(), *handle.mapping, now, work);
+  }
+  WriteCaptures(*handle.mapping, work);
+  return served;
 }
 
 template <typename Record>
@@ -457,9 +532,8 @@ Record* RecordOf(platform::IoctlBuffer& io, uint32_t kind, uint32_t size = sizeo
 
 bool HandleAutoCirculateControl(SimHandle& handle, platform::IoctlBuffer& io) {
   auto* r = RecordOf<AutoCirculateControlRecord>(io, kRecordAutoCirculateControl);
-  if (!r || !Locked(handle, [&](const SimCardView& card, const SimMapping&, uint64_t now) {
-        return Control(card, OwnerOf(handle), *r, now);
-      }))
+  if (!r || !Locked(handle, [&](const SimCardView& card, const SimMapping&, uint64_t now,
+                                CaptureWork&) { return Control(card, OwnerOf(handle), *r, now); }))
     return false;
   io.bytesReturned = io.size;
   return true;
@@ -469,7 +543,7 @@ bool HandleAutoCirculateInitMulti(SimHandle& handle, platform::IoctlBuffer& io) 
   auto* r = RecordOf<AutoCirculateInitMultiRecord>(io, kRecordAutoCirculateInitMulti);
   AcChannelPlace place{};
   if (!r || r->command != kAcInit || !AcChannelPlaceOf(r->channel, place)) return false;
-  if (!Locked(handle, [&](const SimCardView& card, const SimMapping&, uint64_t) {
+  if (!Locked(handle, [&](const SimCardView& card, const SimMapping&, uint64_t, CaptureWork&) {
         return Init(card, OwnerOf(handle), r->channel, r->value1, r->value2, r->value3, r->flags);
       }))
     return false;
@@ -480,7 +554,7 @@ bool HandleAutoCirculateInitMulti(SimHandle& handle, platform::IoctlBuffer& io) 
 bool HandleAutoCirculateStatus(SimHandle& handle, platform::IoctlBuffer& io) {
   auto* r = RecordOf<AutoCirculateStatusRequest>(io, kRecordAutoCirculateStatus);
   if (!r || r->channel >= kSimAcChannels) return false;
-  Locked(handle, [&](const SimCardView& card, const SimMapping&, uint64_t now) {
+  Locked(handle, [&](const SimCardView& card, const SimMapping&, uint64_t now, CaptureWork&) {
     FillStatus(card, r->channel, now, r->status);
     return true;
   });
@@ -495,7 +569,7 @@ bool HandleAutoCirculateFrameStamp(SimHandle& handle, platform::IoctlBuffer& io)
   if (!stamp) return false;
   const uint32_t channel = plain ? plain->channel : extended->channel;
   const uint32_t frame = plain ? plain->frame : extended->frame;
-  if (!Locked(handle, [&](const SimCardView& card, const SimMapping&, uint64_t now) {
+  if (!Locked(handle, [&](const SimCardView& card, const SimMapping&, uint64_t now, CaptureWork&) {
         return FillStamp(card, channel, frame, now, *stamp);
       }))
     return false;
@@ -512,9 +586,11 @@ bool HandleAutoCirculateTransfer(SimHandle& handle, platform::IoctlBuffer& io) {
   AutoCirculateTransferRequest request{};
   std::memcpy(&request, io.data, io.size);
   TransferPlan plan{};
-  if (!Locked(handle, [&](const SimCardView&, const SimMapping& mapping, uint64_t) {
-        return PlanTransfer(mapping, request, io.size, io.hostAddress, plan);
-      }))
+  if (!Locked(handle,
+              [&](const SimCardView&, const SimMapping& mapping, uint64_t now, CaptureWork& work) {
+                return PlanTransfer(mapping, request, io.size, io.hostAddress, now, work, plan);
+              }) ||
+      !AwaitCapture(*handle.mapping, plan))
     return false;
   if (!CopyCardMemory(*handle.mapping, plan.address, reinterpret_cast<void*>(io.hostAddress),
                       plan.bytes, plan.input ? DmaDirection::kToHost : DmaDirection::kToCard))
@@ -545,7 +621,7 @@ bool ServeStatusMessage(SimHandle& handle, platform::IoctlBuffer& io) {
   auto* m = static_cast<AutoCirculateStatusMessage*>(io.data);
   if (m->trailer.magic != kMessageTrailerMagic || m->channel >= kSimAcChannels) return false;
   AutoCirculateStatusRecord s{};
-  Locked(handle, [&](const SimCardView& card, const SimMapping&, uint64_t now) {
+  Locked(handle, [&](const SimCardView& card, const SimMapping&, uint64_t now, CaptureWork&) {
     FillStatus(card, m->channel, now, s);
     return true;
   });

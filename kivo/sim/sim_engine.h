@@ -41,13 +41,25 @@
 //   transfer or the verticals. The frame being copied is outside what the engine touches (an
 //   output frame counts once committed; a captured frame is not reused until taken out), and a
 //   ring set up again, or another transfer committed meanwhile, makes the commit fail.
+// - Capturing follows the same rule: under the lock, catching up only decides which ring frame
+//   each capture vertical fills and claims it (a ticket in captureClaims); the frame's picture
+//   (an input's rendered picture, or the copy of another channel's frame on air) is written
+//   after the lock is released, by the catch-up that claimed it (CaptureWork), which then
+//   clears the ticket. A transfer takes a claimed frame out only once its ticket is clear,
+//   waiting for it briefly without the lock; a claim older than kCaptureClaimNs (its process
+//   died while writing) is claimed and written again by the transfer. Writing pictures under
+//   the lock made every other program wait at its vertical for the frames of every capture
+//   (and for their first-touch page faults when a capture started), so running playouts
+//   dropped frames whenever a capture started.
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "kivo/sim/sim_driver.h"
 #include "kivo/sim/sim_image.h"
 #include "kivo/sim/sim_owner.h"
+#include "kivo/sim/sim_pictures.h"
 
 namespace kivo::sim {
 
@@ -56,6 +68,10 @@ inline constexpr uint32_t kSimAcChannels = 18;
 inline constexpr uint32_t kMaxRingFrames = 256;
 // How often catching up looks for rings whose owner has gone.
 inline constexpr uint64_t kOwnerCheckNs = 50'000'000;
+// How long after its vertical a captured frame may stay claimed by the catch-up writing it
+// before a transfer writes it again itself, and how long a transfer waits for a claim to clear.
+inline constexpr uint64_t kCaptureClaimNs = 200'000'000;
+inline constexpr uint64_t kCaptureClaimWaitNs = 20'000'000;
 // The status registers that carry the channels' field-ID bits.
 inline constexpr uint32_t kFieldIdRegister = 21;
 inline constexpr uint32_t kFieldIdRegister2 = 265;
@@ -102,6 +118,10 @@ struct SimEngineState {
   SimCirculator circulators[kSimAcChannels];
   SimChannelClock auxClock;  // the auxiliary vertical's, at channel 1's frame rate
   uint64_t ownersCheckedNs;  // when catching up last looked for rings of gone owners
+  // By input channel and ring index: the ticket of the catch-up still writing the frame it
+  // captured there (after the lock), 0 once the frame holds its picture.
+  uint32_t captureClaims[kSimChannels][kMaxRingFrames];
+  uint32_t lastClaim;  // the ticket last handed out
 };
 // The engine keeps to the first three quarters of its region; DMA keeps to the last quarter.
 inline constexpr size_t kEngineStateBytes = kEngineStateSize / 4 * 3;
@@ -143,14 +163,34 @@ bool VerticalOfType(const SimCardView& card, uint32_t type, uint64_t nowNs, Vert
 // The time of vertical `k` on the channel's current clock.
 uint64_t VerticalTime(const SimChannelClock& clock, uint64_t k);
 
-// Brings the field-ID bits, interrupt state and every circulator up to now (takes the lock).
-void CatchUp(const SimMapping& mapping);
-// The same with the lock already held.
-void CatchUpLocked(const SimMapping& mapping, uint64_t nowNs);
+// One captured frame whose picture is written after the engine lock is released: ring index
+// `index` of input channel `channel`, claimed with `ticket`.
+struct CaptureJob {
+  uint32_t channel;
+  uint32_t index;
+  uint32_t ticket;
+  uint64_t to;      // card address of the frame
+  uint64_t bytes;   // kFrameBuffer: bytes copied
+  uint64_t timeNs;  // its vertical
+  CaptureSource source;
+  uint64_t from;                // kFrameBuffer: card address of the frame on air there
+  video::PictureRaster raster;  // kInput: the channel's raster
+};
+// The frames a catch-up claimed, in the order it captured them.
+using CaptureWork = std::vector<CaptureJob>;
 
-// Replays every circulator's verticals up to now (lock held; frames move through the DMA copy).
-// First aborts, at most every kOwnerCheckNs, the rings whose owner has gone.
-void AdvanceCirculators(const SimMapping& mapping, uint64_t nowNs);
+// Brings the field-ID bits, interrupt state and every circulator up to now (takes the lock,
+// then writes the frames captured meanwhile).
+void CatchUp(const SimMapping& mapping);
+// The same with the lock already held: the frames captured are left in `work` for
+// WriteCaptures once the lock is released.
+void CatchUpLocked(const SimMapping& mapping, uint64_t nowNs, CaptureWork& work);
+// Writes the pictures of the frames in `work` and clears their claims (lock not held).
+void WriteCaptures(const SimMapping& mapping, CaptureWork& work);
+
+// Replays every circulator's verticals up to now (lock held); input rings claim their frames
+// into `work`. First aborts, at most every kOwnerCheckNs, the rings whose owner has gone.
+void AdvanceCirculators(const SimMapping& mapping, uint64_t nowNs, CaptureWork& work);
 // Aborts the rings set up through `handle` (it is being closed; takes the lock).
 void ReleaseRingsOf(SimHandle& handle);
 

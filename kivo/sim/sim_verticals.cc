@@ -234,14 +234,18 @@ void SetInterruptEnabledLocked(const SimCardView& card, uint32_t type, bool enab
   MaskedStore(card.header->interruptEnable[type / 32], enable ? bit : 0, bit, 0);
 }
 
-void CatchUpLocked(const SimMapping& mapping, uint64_t nowNs) {
+void CatchUpLocked(const SimMapping& mapping, uint64_t nowNs, CaptureWork& work) {
   UpdateFieldBits(mapping.view(), nowNs);
-  AdvanceCirculators(mapping, nowNs);
+  AdvanceCirculators(mapping, nowNs, work);
 }
 
 void CatchUp(const SimMapping& mapping) {
-  EngineLock lock(mapping);
-  CatchUpLocked(mapping, MonotonicNs());
+  CaptureWork work;
+  {
+    EngineLock lock(mapping);
+    CatchUpLocked(mapping, MonotonicNs(), work);
+  }
+  WriteCaptures(mapping, work);
 }
 
 void ResetEngine(const SimCardView& card) {

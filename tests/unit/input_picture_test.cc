@@ -8,12 +8,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "kivo/card/card.h"
 #include "kivo/hardware/autocirculate_records.h"
 #include "kivo/sim/sim_cables.h"
+#include "kivo/sim/sim_dma.h"
+#include "kivo/sim/sim_engine.h"
 #include "kivo/sim/sim_inputs.h"
 #include "kivo/sim/sim_store.h"
 #include "kivo/video/line_formats.h"
@@ -199,6 +203,47 @@ TEST_F(InputCapture, ACableCarriesTheOutputsFormatAndTimecode) {
   ASSERT_TRUE(kivo::sim::RemoveSimCable(*mapping_, 2, &error));
   EXPECT_EQ(card_->GetInputVideoFormat(KIVO_INPUTSOURCE_SDI3), KIVO_FORMAT_UNKNOWN);
   EXPECT_FALSE(kivo::sim::RemoveSimCable(*mapping_, 2, &error));
+}
+
+// Captured pictures are written after the engine lock is released, by the catch-up that
+// claimed the frame. A transfer takes a claimed frame only once it is written; a claim its
+// writer never cleared (its process died) runs out, and the transfer writes the frame itself.
+TEST_F(InputCapture, AFrameWhoseWriterDiedIsWrittenByTheTransfer) {
+  namespace sim = kivo::sim;
+  const uint32_t in2 = kAcInputChannels[1];
+  AutoCirculateStatusRecord status{};
+  for (int tries = 0; tries < 60 && status.bufferLevel == 0; ++tries) {
+    card_->WaitForInputVerticalInterrupt(1);
+    ASSERT_TRUE(card_->AutoCirculateGetStatus(in2, status));
+  }
+  ASSERT_GT(status.bufferLevel, 0u);
+  uint64_t capturedAt = 0;
+  {
+    // As a writer that died leaves it: the oldest captured frame claimed and half written.
+    sim::EngineLock lock(*mapping_);
+    sim::SimEngineState& engine = sim::EngineOf(mapping_->view());
+    const sim::SimCirculator& ring = engine.circulators[in2];
+    const uint32_t index = (ring.readIndex + 1) % (ring.lastFrame - ring.firstFrame + 1);
+    capturedAt = ring.stamps[index].timeNs;
+    engine.captureClaims[1][index] = 0xDEAD;
+    const uint64_t frameBytes = sim::FrameBytes(mapping_->view());
+    std::memset(mapping_->frameMemory() + (ring.firstFrame + index) * frameBytes, 0xEE,
+                raster_.FrameBytes());
+  }
+  std::vector<uint8_t> into(card_->GetFrameBufferByteSize());
+  AutoCirculateTransferDescription d =
+      DescribeVideoTransfer(in2, into.data(), static_cast<uint32_t>(into.size()), 0);
+  AutoCirculateTransferStatus transferred{};
+  const bool early = card_->TransferAutoCirculate(&d, &transferred);
+  if (sim::MonotonicNs() - capturedAt < sim::kCaptureClaimNs - sim::kCaptureClaimWaitNs)
+    EXPECT_FALSE(early) << "a frame taken while its claim holds";
+  std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
+      std::chrono::nanoseconds(capturedAt + sim::kCaptureClaimNs)));
+  ASSERT_TRUE(early || card_->TransferAutoCirculate(&d, &transferred));
+  ASSERT_EQ(transferred.bytes, raster_.FrameBytes());
+  EXPECT_EQ(uint64_t{transferred.frameTimeHigh} << 32 | transferred.frameTimeLow, capturedAt);
+  EXPECT_EQ(ReadBlockRow(raster_, into.data()),
+            sim::InputFrameAt(KIVO_FORMAT_720p_5994, capturedAt));
 }
 
 }  // namespace
