@@ -4,7 +4,11 @@
 //   realtime_probe rings          one line per running ring of board 0:
 //                                 "channel C output|input processed P dropped D"
 //   realtime_probe memcpy BYTES   the CPU nanoseconds of one memcpy of a BYTES-byte frame,
-//                                 copied from eight frames in turn as a stream of frames is
+//                                 copied back to back from eight frames in turn into one
+//                                 (median of 400)
+//   realtime_probe paced BYTES FPS the same copy made as a program streaming at FPS frames a
+//                                 second makes it: one frame each frame period, from one
+//                                 frame into a ring of eight (median of 2 s of copies)
 
 #include <time.h>
 
@@ -44,6 +48,13 @@ uint64_t CpuNs() {
   return uint64_t(t.tv_sec) * 1000000000u + uint64_t(t.tv_nsec);
 }
 
+// Prints the median of `costs` (which it sorts) and answers 0.
+int PrintMedian(std::vector<uint64_t>& costs) {
+  std::sort(costs.begin(), costs.end());
+  std::printf("%llu\n", static_cast<unsigned long long>(costs[costs.size() / 2]));
+  return 0;
+}
+
 int PrintMemcpy(size_t bytes) {
   constexpr int kSources = 8, kCopies = 400;
   std::vector<std::vector<char>> from(kSources, std::vector<char>(bytes, 0x10));
@@ -55,9 +66,32 @@ int PrintMemcpy(size_t bytes) {
     costs.push_back(CpuNs() - start);
     asm volatile("" : : "r"(to.data()) : "memory");
   }
-  std::sort(costs.begin(), costs.end());
-  std::printf("%llu\n", static_cast<unsigned long long>(costs[costs.size() / 2]));
-  return 0;
+  return PrintMedian(costs);
+}
+
+int PrintPacedMemcpy(size_t bytes, double fps) {
+  if (bytes == 0 || !(fps > 0 && fps <= 1000)) return 2;
+  constexpr int kRing = 8;
+  const int copies = static_cast<int>(2 * fps);
+  const auto period = static_cast<int64_t>(1e9 / fps);
+  const std::vector<char> from(bytes, 0x10);
+  std::vector<std::vector<char>> ring(kRing, std::vector<char>(bytes));
+  std::vector<uint64_t> costs;
+  timespec due{};
+  clock_gettime(CLOCK_MONOTONIC, &due);
+  for (int i = 0; i < copies; ++i) {
+    const uint64_t start = CpuNs();
+    std::memcpy(ring[i % kRing].data(), from.data(), bytes);
+    costs.push_back(CpuNs() - start);
+    asm volatile("" : : "r"(ring[i % kRing].data()) : "memory");
+    due.tv_nsec += period;
+    while (due.tv_nsec >= 1000000000) {
+      due.tv_nsec -= 1000000000;
+      ++due.tv_sec;
+    }
+    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr);
+  }
+  return PrintMedian(costs);
 }
 
 }  // namespace
@@ -66,6 +100,10 @@ int main(int argc, char** argv) {
   const std::string what = argc > 1 ? argv[1] : "";
   if (what == "rings" && argc == 2) return PrintRings();
   if (what == "memcpy" && argc == 3) return PrintMemcpy(std::strtoull(argv[2], nullptr, 10));
-  std::fprintf(stderr, "usage: realtime_probe rings | realtime_probe memcpy BYTES\n");
+  if (what == "paced" && argc == 4)
+    return PrintPacedMemcpy(std::strtoull(argv[2], nullptr, 10), std::strtod(argv[3], nullptr));
+  std::fprintf(stderr,
+               "usage: realtime_probe rings | realtime_probe memcpy BYTES | "
+               "realtime_probe paced BYTES FPS\n");
   return 2;
 }
