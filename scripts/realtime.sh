@@ -54,7 +54,7 @@ echo "each scenario runs $seconds s; cards in $cards"
 # cpu_ns PID: user + system CPU of a process so far.
 cpu_ns() {
   if [ -r "/proc/$1/stat" ]; then
-    awk -v t="$ticks" '{ print ($14 + $15) * 1000000000 / t }' "/proc/$1/stat"
+    awk -v t="$ticks" '{ printf "%.0f\n", ($14 + $15) * 1000000000 / t }' "/proc/$1/stat"
   else
     echo "realtime.sh: a program of the scenario ended early (see $work/programs.log)" >&2
     echo 0
@@ -64,7 +64,7 @@ cpu_ns() {
 # cpu_total: the CPU nanoseconds of the scenario's programs so far.
 cpu_total() {
   local total=0 pid
-  for pid in "${pids[@]}"; do total=$((total + $(cpu_ns "$pid" | cut -d. -f1))); done
+  for pid in "${pids[@]}"; do total=$((total + $(cpu_ns "$pid"))); done
   echo "$total"
 }
 

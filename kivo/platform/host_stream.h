@@ -26,9 +26,6 @@ class HostStream {
 // `stream` in for them on this thread while it lives. A transfer whose host range starts at
 // address() and lies inside the reservation moves through the stream. One stream at a time per
 // thread: while one lives, another gets no address.
-class ScopedHostStream;
-HostStream* HostStreamFor(const void* address, uint64_t bytes);
-
 class ScopedHostStream {
  public:
   ScopedHostStream(uint64_t bytes, HostStream& stream);
