@@ -2,6 +2,10 @@
 // frame stamps, transfers between host buffers and ring frames, and the per-vertical advance
 // of every ring (rules in sim_engine.h).
 
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -79,9 +83,9 @@ uint32_t RingLength(const SimCirculator& c) { return c.lastFrame - c.firstFrame 
 // frames, its indexes inside the ring. The image may hold anything else (it is a file).
 bool RingIntact(const SimCirculator& c) {
   const bool known = c.state <= kAcStopping;
-  return c.state == kAcIdle || (known && c.firstFrame <= c.lastFrame &&
-                                RingLength(c) <= kMaxRingFrames && c.readIndex < RingLength(c) &&
-                                c.bufferLevel < RingLength(c));
+  return c.state == kAcIdle ||
+         (known && c.firstFrame <= c.lastFrame && RingLength(c) <= kMaxRingFrames &&
+          c.readIndex < RingLength(c) && c.bufferLevel < RingLength(c));
 }
 
 bool IsRunningState(uint32_t state) {
@@ -289,6 +293,38 @@ bool Init(const SimCardView& card, const SimOwner& owner, uint32_t acChannel, ui
   c.owner = owner;
   std::memcpy(c.flags, flags, sizeof c.flags);
   return true;
+}
+
+// Where a ring's frames lie in the image file: its first frame to its last whole, or nothing
+// when the ring holds none.
+struct FileRange {
+  uint64_t offset;
+  uint64_t bytes;
+};
+std::optional<FileRange> RingFrames(const SimCardView& card, uint32_t acChannel) {
+  const SimCirculator& c = EngineOf(card).circulators[acChannel];
+  const FrameLayout layout = LayoutOf(card);
+  const auto start = FrameAddress(card, layout, c.firstFrame, layout.frameBytes);
+  if (c.state != kAcInitialised || !start || layout.frameBytes == 0) return std::nullopt;
+  const uint64_t bytes =
+      std::min<uint64_t>(uint64_t{c.lastFrame - c.firstFrame + 1} * layout.frameBytes,
+                         card.header->frameMemorySize - *start);
+  return FileRange{card.header->frameMemoryOffset + *start, bytes};
+}
+
+// Gives a new ring's frames their memory now, in the program that sets the ring up and outside
+// the engine lock. The image is sparse until written, and the first write of each page of a
+// frame allocates it: left to the ring's first verticals, that cost falls on whichever program
+// catches up (a running playout among them), where a card's memory is simply there. Only on a
+// memory file system (tmpfs, where users' cards live under $XDG_RUNTIME_DIR): there allocating
+// is giving the pages, while on a disk file system it only reserves blocks that the first write
+// must still convert, which made start-up slower, not faster. Best effort: a failed allocation
+// leaves the frames to be allocated as written.
+void BackRingFrames(const SimMapping& mapping, std::optional<FileRange> range) {
+  struct statfs fs {};
+  if (!range || fstatfs(mapping.fd(), &fs) != 0 || fs.f_type != TMPFS_MAGIC) return;
+  (void)fallocate(mapping.fd(), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(range->offset),
+                  static_cast<off_t>(range->bytes));
 }
 
 // Starts at the first frame vertical at or after `atNs` (now when 0).
@@ -532,9 +568,15 @@ Record* RecordOf(platform::IoctlBuffer& io, uint32_t kind, uint32_t size = sizeo
 
 bool HandleAutoCirculateControl(SimHandle& handle, platform::IoctlBuffer& io) {
   auto* r = RecordOf<AutoCirculateControlRecord>(io, kRecordAutoCirculateControl);
-  if (!r || !Locked(handle, [&](const SimCardView& card, const SimMapping&, uint64_t now,
-                                CaptureWork&) { return Control(card, OwnerOf(handle), *r, now); }))
+  std::optional<FileRange> frames;
+  if (!r ||
+      !Locked(handle, [&](const SimCardView& card, const SimMapping&, uint64_t now, CaptureWork&) {
+        if (!Control(card, OwnerOf(handle), *r, now)) return false;
+        if (r->command == kAcInit) frames = RingFrames(card, r->channel);
+        return true;
+      }))
     return false;
+  BackRingFrames(*handle.mapping, frames);
   io.bytesReturned = io.size;
   return true;
 }
@@ -543,10 +585,15 @@ bool HandleAutoCirculateInitMulti(SimHandle& handle, platform::IoctlBuffer& io) 
   auto* r = RecordOf<AutoCirculateInitMultiRecord>(io, kRecordAutoCirculateInitMulti);
   AcChannelPlace place{};
   if (!r || r->command != kAcInit || !AcChannelPlaceOf(r->channel, place)) return false;
+  std::optional<FileRange> frames;
   if (!Locked(handle, [&](const SimCardView& card, const SimMapping&, uint64_t, CaptureWork&) {
-        return Init(card, OwnerOf(handle), r->channel, r->value1, r->value2, r->value3, r->flags);
+        if (!Init(card, OwnerOf(handle), r->channel, r->value1, r->value2, r->value3, r->flags))
+          return false;
+        frames = RingFrames(card, r->channel);
+        return true;
       }))
     return false;
+  BackRingFrames(*handle.mapping, frames);
   io.bytesReturned = io.size;
   return true;
 }

@@ -15,9 +15,10 @@ namespace kivo::testing {
 
 class SimDir {
  public:
-  SimDir() {
-    char tmpl[] = "/tmp/kivo-test-XXXXXX";
-    char* made = mkdtemp(tmpl);
+  // The directory is made under `parent`.
+  explicit SimDir(const std::string& parent = "/tmp") {
+    std::string tmpl = parent + "/kivo-test-XXXXXX";
+    char* made = mkdtemp(tmpl.data());
     EXPECT_NE(made, nullptr);
     path_ = made ? made : "";
     setenv("KIVO_SIM_DIR", path_.c_str(), 1);

@@ -3,10 +3,14 @@
 // capture, status messages, and free frame ranges.
 
 #include <gtest/gtest.h>
+#include <linux/magic.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "kivo/card/card.h"
@@ -347,6 +351,32 @@ TEST_F(AutoCirculate, TwoProcessesNeverAdvanceARingTwice) {
   const double verticals = double(now - start) / (1e9 * 1001 / 60000) + 1;
   EXPECT_NEAR(double(s.framesDropped), verticals, 1.0);
   EXPECT_EQ(s.framesProcessed, 0u);
+}
+
+// On a memory file system (where users' cards live) a new ring's frames get their pages when
+// the ring is set up, not at the ring's first verticals, where whichever program catches up
+// would pay for them.
+TEST(AutoCirculateMemory, ARingsFramesAreAllocatedWhenItIsSetUp) {
+  struct statfs fs {};
+  if (statfs("/dev/shm", &fs) != 0 || fs.f_type != TMPFS_MAGIC)
+    GTEST_SKIP() << "/dev/shm is not a memory file system here";
+  kivo::testing::SimDir dir("/dev/shm");
+  CKIVOCard card;
+  ASSERT_TRUE(card.IsOpen());
+  ASSERT_TRUE(card.SetVideoFormat(KIVO_FORMAT_1080p_5994_A));
+  const uint64_t ringBytes = 6ull * card.GetFrameBufferByteSize();
+  auto allocated = [&] {
+    uint64_t bytes = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+      struct stat st {};
+      if (stat(entry.path().c_str(), &st) == 0) bytes += uint64_t(st.st_blocks) * 512;
+    }
+    return bytes;
+  };
+  const uint64_t before = allocated();
+  ASSERT_TRUE(card.AutoCirculateInitOutput(0, 6, 8, 0, 1));
+  EXPECT_GE(allocated() - before, ringBytes);
+  card.AutoCirculateStop(kAcOutputChannels[0]);
 }
 
 }  // namespace

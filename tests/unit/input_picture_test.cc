@@ -235,8 +235,9 @@ TEST_F(InputCapture, AFrameWhoseWriterDiedIsWrittenByTheTransfer) {
       DescribeVideoTransfer(in2, into.data(), static_cast<uint32_t>(into.size()), 0);
   AutoCirculateTransferStatus transferred{};
   const bool early = card_->TransferAutoCirculate(&d, &transferred);
-  if (sim::MonotonicNs() - capturedAt < sim::kCaptureClaimNs - sim::kCaptureClaimWaitNs)
+  if (sim::MonotonicNs() - capturedAt < sim::kCaptureClaimNs - sim::kCaptureClaimWaitNs) {
     EXPECT_FALSE(early) << "a frame taken while its claim holds";
+  }
   std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
       std::chrono::nanoseconds(capturedAt + sim::kCaptureClaimNs)));
   ASSERT_TRUE(early || card_->TransferAutoCirculate(&d, &transferred));
