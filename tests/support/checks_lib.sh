@@ -9,7 +9,7 @@ fail() {
   failures=$((failures + 1))
 }
 
-# scratch_dir NAME: a fresh folder /tmp/kivo-NAME-XXXXXX in $work, removed when the script exits.
+# scratch_dir NAME: sets $work to a fresh folder /tmp/kivo-NAME-XXXXXX, removed when the script exits.
 scratch_dir() {
   work=$(mktemp -d "/tmp/kivo-$1-XXXXXX")
   trap 'rm -rf "$work"' EXIT
