@@ -147,13 +147,21 @@ bool ChannelRing::Program(KIVOVideoFormat format, KIVOFrameBufferFormat fbFormat
   }
   if (output) Prefault(format, fbFormat);
   SetUpTimecode();
-  subscribed_ = SubscribeChannelVertical(card_, channel_, !output);
-  if (!subscribed_) {
+  // A capture waits for every frame's vertical; a playout is paced by the pipeline's clock and
+  // waits only when its ring is full or at the end, so it subscribes at its first wait and,
+  // until then, keeps the driver from serving a vertical event nobody waits for.
+  if (!output && !Subscribe()) {
     error = "cannot subscribe to the vertical of " + name;
     Abort();
     return false;
   }
   return true;
+}
+
+bool ChannelRing::Subscribe() {
+  if (!subscribed_)
+    subscribed_ = SubscribeChannelVertical(card_, channel_, direction_ == Direction::kInput);
+  return subscribed_;
 }
 
 void ChannelRing::Prefault(KIVOVideoFormat format, KIVOFrameBufferFormat fbFormat) {
@@ -209,11 +217,18 @@ AutoCirculateTransferDescription Describe(uint32_t acChannel, const uint8_t* buf
 
 }  // namespace
 
-bool ChannelRing::Put(const uint8_t* frame, uint64_t bytes) {
+bool ChannelRing::Put(const uint8_t* frame, uint64_t bytes, Counts& counts) {
   if (!ringSet_ || bytes == 0) return false;
   AutoCirculateTransferDescription d = Describe(acChannel_, frame, bytes, bytes);
   AutoCirculateTransferStatus status{};
-  return card_.TransferAutoCirculate(&d, &status);
+  if (!card_.TransferAutoCirculate(&d, &status)) return false;
+  // An output's transfer status carries the stamp of the frame on air.
+  counts = {status.framesProcessed, status.framesDropped, status.bufferLevel};
+  if (status.framesProcessed) {
+    counts.onAirVertical = status.frameVertical;
+    counts.onAirNs = uint64_t{status.frameTimeHigh} << 32 | status.frameTimeLow;
+  }
+  return true;
 }
 
 bool ChannelRing::Take(uint8_t* frame, uint64_t size, uint64_t& bytes, uint32_t& vertical,
@@ -229,6 +244,7 @@ bool ChannelRing::Take(uint8_t* frame, uint64_t size, uint64_t& bytes, uint32_t&
 }
 
 bool ChannelRing::WaitVertical() {
+  if (ringSet_ && !Subscribe()) return false;
   return direction_ == Direction::kOutput ? card_.WaitForOutputVerticalInterrupt(channel_)
                                           : card_.WaitForInputVerticalInterrupt(channel_);
 }

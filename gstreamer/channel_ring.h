@@ -52,24 +52,6 @@ class ChannelRing {
   bool Start();
   bool started() const { return started_; }
 
-  // Output: copies one frame of `bytes` bytes into the ring. False when the ring is full (or
-  // the card fails).
-  bool Put(const uint8_t* frame, uint64_t bytes);
-  // The bytes of one frame of the card's frame memory: the most a capture can hold.
-  uint64_t FrameBytes() { return card_.GetFrameBufferByteSize(); }
-  // Input: takes the oldest captured frame out of the ring straight into `frame` (room for
-  // `size` bytes), answering the bytes captured, the vertical it was captured at (the driver's
-  // count) and that vertical's monotonic time. False when none is waiting (or it does not fit).
-  bool Take(uint8_t* frame, uint64_t size, uint64_t& bytes, uint32_t& vertical,
-            uint64_t& capturedAtNs);
-  // Waits for the channel's next vertical (at most 50 ms); false on time-out.
-  bool WaitVertical();
-
-  // Input: the RP188 timecode the channel receives now from the SDI input routed to it; false
-  // when no SDI input is routed. Output: sets the timecode the channel's output sends.
-  bool ReadTimecode(KIVOTimecode& tc);
-  bool WriteTimecode(const KIVOTimecode& tc);
-
   struct Counts {
     uint32_t processed = 0;  // frames put on air (output) or captured (input)
     uint32_t dropped = 0;    // verticals without a frame to play, or captures without room
@@ -79,6 +61,25 @@ class ChannelRing {
     uint32_t onAirVertical = 0;
     uint64_t onAirNs = 0;
   };
+  // Output: copies one frame of `bytes` bytes into the ring and answers the ring's counts just
+  // after it (the one call a frame needs). False when the ring is full (or the card fails).
+  bool Put(const uint8_t* frame, uint64_t bytes, Counts& counts);
+  // The bytes of one frame of the card's frame memory: the most a capture can hold.
+  uint64_t FrameBytes() { return card_.GetFrameBufferByteSize(); }
+  // Input: takes the oldest captured frame out of the ring straight into `frame` (room for
+  // `size` bytes), answering the bytes captured, the vertical it was captured at (the driver's
+  // count) and that vertical's monotonic time. False when none is waiting (or it does not fit).
+  bool Take(uint8_t* frame, uint64_t size, uint64_t& bytes, uint32_t& vertical,
+            uint64_t& capturedAtNs);
+  // Waits for the channel's next vertical (at most 50 ms); false on time-out. Subscribes to the
+  // channel's vertical first when the ring is set up and not subscribed yet.
+  bool WaitVertical();
+
+  // Input: the RP188 timecode the channel receives now from the SDI input routed to it; false
+  // when no SDI input is routed. Output: sets the timecode the channel's output sends.
+  bool ReadTimecode(KIVOTimecode& tc);
+  bool WriteTimecode(const KIVOTimecode& tc);
+
   bool ReadCounts(Counts& counts);
   // Stops the ring after the frame on air (at once when it never started).
   void Stop();
@@ -93,6 +94,8 @@ class ChannelRing {
   // card is written through its server alike.
   void Prefault(KIVOVideoFormat format, KIVOFrameBufferFormat fbFormat);
   void End(bool abort);
+  // Subscribes to the channel's vertical of the ring's direction, unless it is already.
+  bool Subscribe();
   // Sets the channel's RP188 registers to send (output) or to show what the routed SDI input
   // receives (input); `timecodeInput_` tells whether an SDI input is routed.
   void SetUpTimecode();

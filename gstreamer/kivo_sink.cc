@@ -146,12 +146,10 @@ gboolean SetCaps(GstBaseSink* sink, GstCaps* caps) {
   return TRUE;
 }
 
-// Once a frame: lets the channel's clock observe the vertical count, and writes the timecode
-// of the frame that goes on air next into the output's RP188 registers once the frames before
-// it have played.
-void FollowRing(SinkState& s, ChannelRing& ring) {
-  ChannelRing::Counts counts;
-  if (!ring.ReadCounts(counts)) return;
+// Once a frame, with the ring's `counts`: lets the channel's clock observe the vertical count,
+// and writes the timecode of the frame that goes on air next into the output's RP188 registers
+// once the frames before it have played.
+void FollowRing(SinkState& s, ChannelRing& ring, const ChannelRing::Counts& counts) {
   if (counts.onAirNs) ObserveChannelClock(s.open, counts.onAirVertical, counts.onAirNs);
   while (!s.timecodes.empty() && s.timecodesSent <= counts.processed) {
     if (s.timecodes.front()) ring.WriteTimecode(*s.timecodes.front());
@@ -179,7 +177,8 @@ GstFlowReturn ShowFrame(GstVideoSink* videoSink, GstBuffer* buffer) {
     data = s.staging.data();
   }
   GstFlowReturn result = GST_FLOW_OK;
-  for (int waits = 0; !ring->Put(data, s.raster.Bytes()); ++waits) {
+  ChannelRing::Counts counts;
+  for (int waits = 0; !ring->Put(data, s.raster.Bytes(), counts); ++waits) {
     // The ring is full: it makes room one frame per vertical once it runs.
     if (s.flushing) {
       result = GST_FLOW_FLUSHING;
@@ -201,7 +200,7 @@ GstFlowReturn ShowFrame(GstVideoSink* videoSink, GstBuffer* buffer) {
     return Fail(sink);
   }
   s.timecodes.push_back(TimecodeOfBuffer(buffer, s.info));
-  FollowRing(s, *ring);
+  FollowRing(s, *ring, counts);
   return GST_FLOW_OK;
 }
 
@@ -211,10 +210,11 @@ void PlayOut(GstBaseSink* sink) {
   ChannelRing* ring = s.open.ring.get();
   if (!ring || s.queued == 0 || !ring->Start()) return;
   ChannelRing::Counts counts;
-  for (uint32_t waits = 0; waits < 4 * s.open.settings.ring && !s.flushing; ++waits) {
-    if (!ring->ReadCounts(counts) || counts.level == 0) break;
+  bool read = ring->ReadCounts(counts);
+  for (uint32_t waits = 0;
+       read && counts.level > 0 && waits < 4 * s.open.settings.ring && !s.flushing; ++waits) {
     ring->WaitVertical();
-    FollowRing(s, *ring);
+    if ((read = ring->ReadCounts(counts))) FollowRing(s, *ring, counts);
   }
   GstStructure* stats =
       gst_structure_new("kivosink-stats", "received", G_TYPE_UINT, s.queued, "played", G_TYPE_UINT,

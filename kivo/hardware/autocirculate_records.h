@@ -152,9 +152,9 @@ struct AutoCirculateTransferStatus {
   uint32_t bufferLevel;      // 16: after the transfer
   uint32_t framesProcessed;  // 20
   uint32_t framesDropped;    // 24
-  uint32_t frameTimeLow;     // 28: input: when the frame was captured
-  uint32_t frameTimeHigh;    // 32
-  uint32_t frameVertical;    // 36
+  uint32_t frameTimeLow;     // 28: input: when the frame was captured; output: when the frame
+  uint32_t frameTimeHigh;    // 32  now on air went on air (0 while none has)
+  uint32_t frameVertical;    // 36: the channel's vertical count at that time
   uint32_t reserved[30];     // 40-159
 };
 static_assert(sizeof(AutoCirculateTransferStatus) == 160);

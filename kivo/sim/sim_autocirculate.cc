@@ -527,7 +527,9 @@ bool CommitTransfer(const SimMapping& mapping, const TransferPlan& plan,
     c.stamps[plan.index].bytes = static_cast<uint32_t>(plan.bytes);
     ++c.bufferLevel;
   }
-  const SimFrameStampEntry& entry = c.stamps[plan.index];
+  // An input answers when the frame taken was captured; an output when the frame now on air
+  // went on air, so a program that paces itself by its transfers needs no status call.
+  const SimFrameStampEntry& entry = c.stamps[plan.input ? plan.index : c.readIndex];
   status.channel = plan.acChannel;
   status.state = c.state;
   status.frame = c.firstFrame + plan.index;

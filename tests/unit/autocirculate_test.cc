@@ -212,6 +212,8 @@ TEST_F(AutoCirculate, OutputPlaysTransferredFramesThenRepeatsAndCountsDrops) {
     ASSERT_TRUE(Transfer(out1, frame, 0, &status));
     EXPECT_EQ(status.frame, 10u + i);
     EXPECT_EQ(status.bufferLevel, i + 1u);
+    EXPECT_EQ(status.frameTimeLow | status.frameTimeHigh | status.frameVertical,
+              0u);  // none on air
   }
   ASSERT_TRUE(card_->AutoCirculateStart(out1));
   EXPECT_EQ(Status(out1).state, kAcStarting);
@@ -233,6 +235,15 @@ TEST_F(AutoCirculate, OutputPlaysTransferredFramesThenRepeatsAndCountsDrops) {
   const uint64_t t2 = uint64_t{second.frameTimeHigh} << 32 | second.frameTimeLow;
   EXPECT_NEAR(double(t2 - t1), 1e9 * 1001 / 60000, 1000);
   EXPECT_FALSE(card_->AutoCirculateGetFrameStamp(out1, 14, first));  // outside the ring
+  // A transfer answers the ring's counts after it and the stamp of the frame on air.
+  AutoCirculateTransferStatus more{};
+  ASSERT_TRUE(Transfer(out1, frame, 0, &more));
+  EXPECT_EQ(more.frame, 12u);
+  EXPECT_EQ(more.bufferLevel, 1u);
+  EXPECT_EQ(more.framesProcessed, 2u);
+  EXPECT_GE(more.framesDropped, status.framesDropped);
+  EXPECT_EQ(more.frameVertical, second.frameVertical);
+  EXPECT_EQ(uint64_t{more.frameTimeHigh} << 32 | more.frameTimeLow, t2);
 
   ASSERT_TRUE(card_->AutoCirculateCommand3(out1, 1));
   EXPECT_EQ(Status(out1).state, kAcPaused);

@@ -219,15 +219,16 @@ TEST_F(KivoctlExitStatus, JsonOfTextsThatAreNotUtf8) {
   EXPECT_NE(shown.dump().find("7k325t\xEF\xBF\xBD"), std::string::npos) << r.out;
 }
 
-// Under injected latency the program falls behind: the card's own drop count is reported.
+// Under injected latency the program falls behind: the card's own drop count is reported. A
+// frame's one transfer takes 40 ms, more than two frames of the format.
 TEST_F(KivoctlExitStatus, PlayoutReportsTheCardsOwnDroppedFrames) {
-  kivo::testing::SimCard sim(0x10538200);        // PellinTempest
-  constexpr size_t kFrameBytes = 720 * 2 * 486;  // "525 59.94" in 8-bit YCbCr
+  kivo::testing::SimCard sim(0x10538200);         // PellinTempest
+  constexpr size_t kFrameBytes = 1280 * 2 * 720;  // "720p 59.94" in 8-bit YCbCr
   const std::string file = Path("frames.raw");
   std::ofstream(file, std::ios::binary) << std::string(3 * kFrameBytes, '\x10');
   ASSERT_EQ(RunKivoctl("sim latency 40000").status, 0);
   const ToolResult r =
-      RunKivoctl("playout " + file + " --format \"525 59.94\" --fbformat 1 --ring 2");
+      RunKivoctl("playout " + file + " --format \"720p 59.94\" --fbformat 1 --ring 2");
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string last = r.err.substr(r.err.rfind('\r') + 1);
   unsigned sent = 0, of = 0, played = 0, dropped = 0;

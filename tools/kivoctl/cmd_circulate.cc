@@ -125,7 +125,18 @@ AutoCirculateTransferDescription Description(uint32_t acChannel, std::vector<cha
                                static_cast<uint32_t>(bytes));
 }
 
+// Whether a progress line is due: the last one always is, the others ten times a second at
+// most (a line a frame would cost a write a frame).
+bool ProgressDue(bool last) {
+  static double next = 0;
+  const double now = SecondsNow();
+  if (!last && now < next) return false;
+  next = now + 0.1;
+  return true;
+}
+
 void Progress(const char* verb, uint32_t done, uint32_t dropped, bool last) {
+  if (!ProgressDue(last)) return;
   std::fprintf(stderr, "\r%s %u frames, dropped %u%s", verb, done, dropped, last ? "\n" : "");
 }
 
@@ -133,6 +144,7 @@ void Progress(const char* verb, uint32_t done, uint32_t dropped, bool last) {
 // counts as played and as dropped (a vertical that found the ring empty) in the ring's status.
 void PlayoutProgress(uint64_t sent, uint64_t fileFrames, const AutoCirculateStatusRecord& status,
                      bool last) {
+  if (!ProgressDue(last)) return;
   std::fprintf(stderr, "\rsent %llu of %llu file frames; the card played %u, dropped %u%s",
                static_cast<unsigned long long>(sent), static_cast<unsigned long long>(fileFrames),
                status.framesProcessed, status.framesDropped, last ? "\n" : "");
@@ -164,9 +176,9 @@ class ChannelModeForRing {
       throw OperationError("cannot set channel " + number + " to " + Name(mode));
     restore_ = previous_ != mode && !keep;
     if (previous_ != mode)
-      std::fprintf(stderr, "channel %s set to %s%s\n", number.c_str(), Name(mode),
-                   restore_ ? (std::string(" (") + Name(previous_) + " again afterwards)").c_str()
-                            : "");
+      std::fprintf(
+          stderr, "channel %s set to %s%s\n", number.c_str(), Name(mode),
+          restore_ ? (std::string(" (") + Name(previous_) + " again afterwards)").c_str() : "");
   }
   void Restore() {
     if (restore_ && !card_.SetMode(channel_, previous_, true))
@@ -255,8 +267,11 @@ void RunPlayout(const GlobalOptions& options, const PlayoutRequest& request) {
   // until the ring stops, which is no drop of the playout.
   AutoCirculateStatusRecord status{}, playing{};
   while (!g_interrupted) {
-    // Fill the ring with as many frames as it takes.
-    while (!finished && !g_interrupted) {
+    // Fill the ring with as many frames as it takes, until a transfer answers that it holds all
+    // its frames but the one on air (after a vertical it has room again). Each transfer
+    // answers the ring's counts after it.
+    bool counted = false, full = false;
+    while (!finished && !g_interrupted && !full) {
       if (sent == frames) {
         if (!request.loop) {
           finished = true;
@@ -269,6 +284,11 @@ void RunPlayout(const GlobalOptions& options, const PlayoutRequest& request) {
           acChannel, clip.data() + sent * frameBytes, static_cast<uint32_t>(frameBytes), 0);
       AutoCirculateTransferStatus transferStatus{};
       if (!card->TransferAutoCirculate(&d, &transferStatus)) break;  // ring full
+      status.bufferLevel = transferStatus.bufferLevel;
+      status.framesProcessed = transferStatus.framesProcessed;
+      status.framesDropped = transferStatus.framesDropped;
+      counted = true;
+      full = status.bufferLevel + 1 >= request.ring;
       ++sent;
       ++sentInAll;
     }
@@ -276,13 +296,13 @@ void RunPlayout(const GlobalOptions& options, const PlayoutRequest& request) {
       if (!card->AutoCirculateStart(acChannel)) throw OperationError("cannot start the ring");
       started = true;
     }
-    WaitOneVertical(*card, channel, false);
-    if (!card->AutoCirculateGetStatus(acChannel, status))
+    if (!counted && !card->AutoCirculateGetStatus(acChannel, status))
       throw OperationError("cannot read the status of the ring");
     if (!finished || status.bufferLevel > 0 || playing.framesProcessed < status.framesProcessed)
       playing = status;
     PlayoutProgress(sentInAll, frames, playing, false);
     if (finished && status.bufferLevel == 0) break;  // the last frame is on air
+    WaitOneVertical(*card, channel, false);
   }
   ring.reset();
   PlayoutProgress(sentInAll, frames, playing, true);
