@@ -237,6 +237,7 @@ bool ChannelRing::Take(uint8_t* frame, uint64_t size, uint64_t& bytes, uint32_t&
   AutoCirculateTransferDescription d = Describe(acChannel_, frame, size, 0);
   AutoCirculateTransferStatus status{};
   if (!card_.TransferAutoCirculate(&d, &status) || status.bytes > size) return false;
+  drained_ = status.bufferLevel == 0;
   bytes = status.bytes;
   capturedAtNs = uint64_t{status.frameTimeHigh} << 32 | status.frameTimeLow;
   vertical = status.frameVertical;
@@ -269,7 +270,7 @@ void ChannelRing::Abort() { End(true); }
 void ChannelRing::End(bool abort) {
   if (ringSet_) abort ? card_.AutoCirculateAbort(acChannel_) : card_.AutoCirculateStop(acChannel_);
   if (subscribed_) UnsubscribeChannelVertical(card_, channel_, direction_ == Direction::kInput);
-  ringSet_ = subscribed_ = started_ = false;
+  ringSet_ = subscribed_ = started_ = drained_ = false;
 }
 
 }  // namespace kivo::gst

@@ -71,6 +71,8 @@ class ChannelRing {
   // count) and that vertical's monotonic time. False when none is waiting (or it does not fit).
   bool Take(uint8_t* frame, uint64_t size, uint64_t& bytes, uint32_t& vertical,
             uint64_t& capturedAtNs);
+  // Input: true when the last frame taken left none waiting: the next comes at a vertical.
+  bool drained() const { return drained_; }
   // Waits for the channel's next vertical (at most 50 ms); false on time-out. Subscribes to the
   // channel's vertical first when the ring is set up and not subscribed yet.
   bool WaitVertical();
@@ -108,6 +110,7 @@ class ChannelRing {
   bool subscribed_ = false;
   bool started_ = false;
   bool timecodeInput_ = false;
+  bool drained_ = false;
 };
 
 }  // namespace kivo::gst

@@ -342,6 +342,9 @@ GstFlowReturn Create(GstPushSrc* push, GstBuffer** out) {
     into = s.staging.data();
     room = s.staging.size();
   }
+  // With no frame waiting the next comes at a vertical: waiting for it first spares a call
+  // that takes nothing.
+  if (ring.drained()) ring.WaitVertical();
   for (int waits = 0; !ring.Take(into, room, bytes, vertical, capturedAt); ++waits) {
     if (s.flushing || waits == kNoFrameWaits) {
       gst_video_frame_unmap(&frame);

@@ -226,7 +226,10 @@ void AdvanceCirculators(const SimMapping& mapping, uint64_t nowNs, CaptureWork& 
     engine.ownersCheckedNs = nowNs;
     for (SimCirculator& c : engine.circulators) ReleaseIfOwnerGone(c);
   }
-  std::vector<FrameVertical> due;
+  // Kept from call to call: the engine catches up at every call into it, mostly with no
+  // vertical or one to replay, and would otherwise allocate each time.
+  thread_local std::vector<FrameVertical> due;
+  due.clear();
   for (uint32_t ac = 0; ac < kSimAcChannels; ++ac) {
     SimCirculator& c = engine.circulators[ac];
     AcChannelPlace place{};
@@ -248,10 +251,11 @@ void AdvanceCirculators(const SimMapping& mapping, uint64_t nowNs, CaptureWork& 
     c.lastVertical = now.vertical;
   }
   // In time order; at the same instant the outputs go first, so an input captures the frame
-  // that went on air at its vertical.
-  std::stable_sort(due.begin(), due.end(), [](const FrameVertical& a, const FrameVertical& b) {
-    return a.time != b.time ? a.time < b.time : (!a.input && b.input);
-  });
+  // that went on air at its vertical. (A sort of one would still allocate its buffer.)
+  if (due.size() > 1)
+    std::stable_sort(due.begin(), due.end(), [](const FrameVertical& a, const FrameVertical& b) {
+      return a.time != b.time ? a.time < b.time : (!a.input && b.input);
+    });
   for (const FrameVertical& v : due) Step(mapping, v.acChannel, v.time, v.vertical, work);
 }
 
