@@ -266,6 +266,17 @@ TEST_F(GstElements, SinkPlaysEveryFrameOnTime) {
   EXPECT_EQ(fbFormat, KIVO_FBF_8BIT_YCBCR);
 }
 
+// Not held back by the clock, the sink fills its ring and then waits for the verticals that
+// make room (it subscribes to them at its first wait): every frame plays, none is dropped.
+TEST_F(GstElements, AnUnsyncedSinkIsPacedByItsFullRing) {
+  const CommandResult r =
+      Launch("videotestsrc num-buffers=30 ! " + kHdCaps + " ! kivosink channel=1 sync=false");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("kivosink-stats, received=(uint)30, played=(uint)30, dropped=(uint)0;"),
+            std::string::npos)
+      << r.out;
+}
+
 TEST_F(GstElements, SourceRecordsThePlayedFramesThroughTheLoopback) {
   PlayAndRecordThroughTheLoopback("", [] { return std::string(); });
 }
