@@ -20,6 +20,9 @@ struct Event {
   bool closed = false;
   uint64_t dueNs = 0;     // when it becomes signalled next (EventSignalAt); 0 none
   uint64_t periodNs = 0;  // and how often after that; 0 once
+  DueCheck check = nullptr;
+  uint64_t checkedDueNs = 0;  // the due time its check last confirmed or replaced
+  bool checking = false;      // a waiter runs the check: a withdrawal takes no signal
 
   // Turns a due time that has come into the signal and moves on to the next one, if any
   // (lock held).
@@ -93,7 +96,7 @@ bool EventSignal(EventHandle handle) {
   return true;
 }
 
-bool EventSignalAt(EventHandle handle, uint64_t dueNs, uint64_t periodNs) {
+bool EventSignalAt(EventHandle handle, uint64_t dueNs, uint64_t periodNs, DueCheck check) {
   auto event = Find(handle);
   if (!event) return false;
   {
@@ -101,6 +104,7 @@ bool EventSignalAt(EventHandle handle, uint64_t dueNs, uint64_t periodNs) {
     event->TakeDue(NowNs());
     event->dueNs = dueNs;
     event->periodNs = periodNs;
+    event->check = check;
   }
   event->cv.notify_all();  // a waiter sleeps to the new time
   return true;
@@ -110,7 +114,7 @@ void EventWithdraw(EventHandle handle) {
   auto event = Find(handle);
   if (!event) return;
   std::lock_guard lock(event->mutex);
-  event->TakeDue(NowNs());
+  if (!event->checking) event->TakeDue(NowNs());
   event->dueNs = event->periodNs = 0;
 }
 
@@ -121,6 +125,19 @@ bool EventWait(EventHandle handle, uint32_t timeoutMs) {
   std::unique_lock lock(event->mutex);
   for (;;) {
     if (event->closed) return false;
+    if (event->check && event->dueNs && event->dueNs <= NowNs() &&
+        event->checkedDueNs != event->dueNs) {
+      // The time came: its signaller checks it before it counts (once; a time it replaces is
+      // checked again when it comes).
+      const DueCheck check = event->check;
+      event->checkedDueNs = event->dueNs;
+      event->checking = true;
+      lock.unlock();
+      check(handle);
+      lock.lock();
+      event->checking = false;
+      continue;
+    }
     event->TakeDue(NowNs());
     if (event->signalled) {
       event->signalled = false;

@@ -204,7 +204,9 @@ bool InterruptEnabled(const SimCardView& card, uint32_t type);
 void ResetEngine(const SimCardView& card);
 
 // Event delivery in this process: the events subscribed through `handle` are signalled at the
-// verticals of their types (while enabled). A thread of the driver sleeps until the next one.
+// verticals of their types (while enabled). A thread of the driver gives the events the times
+// of the verticals, which a waiter checks against the card as each comes; it looks at the card
+// itself before each vertical only while a type is disabled, and once a second otherwise.
 void AddSubscription(SimHandle& handle, uint32_t type, uint32_t event);
 void RemoveSubscription(SimHandle& handle, uint32_t type);
 void RemoveSubscriptions(SimHandle& handle);

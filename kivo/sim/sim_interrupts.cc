@@ -1,6 +1,7 @@
 // Interrupt enables, event subscriptions and interrupt counts of the simulated card, and the
 // interrupt line of this process: a driver thread that gives each subscribed event the times of
-// the verticals of its type while the type is enabled, so that a waiter wakes at each one.
+// the verticals of its type while the type is enabled, so that a waiter wakes at each one (and
+// checks it against the card as it comes).
 
 #include <pthread.h>
 
@@ -43,15 +44,21 @@ InterruptLine* g_line = new InterruptLine;
 void ForgetLineAfterFork() { g_line = new InterruptLine; }
 [[maybe_unused]] const int g_forkHook = pthread_atfork(nullptr, nullptr, ForgetLineAfterFork);
 
-// How long the thread sleeps at most between looks at the card (rate changes, enables).
+// How long the thread sleeps at most between looks at the card for a type that is disabled
+// (it may be enabled in another process).
 constexpr uint64_t kMaxSleepNs = 20'000'000;
+// And for a type whose event has due times, which its waiters check.
+constexpr uint64_t kCheckedSleepNs = 1'000'000'000;
 
 // The line gives each event of an enabled type the times of its verticals (EventSignalAt with
 // the period): a waiting thread sleeps to the vertical itself and wakes as promptly as an
 // absolute-time sleep, with nobody watching the clock and no thread woken to pass the
-// interrupt on. The line looks at the card this long before each vertical: it gives new times
-// when the rate changed and withdraws them when the type was disabled in another process
-// (this process withdraws them at once when it disables a type).
+// interrupt on. When a time comes, the waiter looks at the card before it counts (CheckDue): a
+// rate changed gives new times after it, and a type disabled in another process withdraws
+// them, that one included (this process withdraws them at once when it disables a type), so
+// a running wait costs the line no wake at each vertical. While a type is disabled the line
+// looks at the card this long before each vertical, to give the times once it is enabled in
+// another process.
 constexpr uint64_t kLookLeadNs = 500'000;
 // Times given that drift this far from the card's verticals (a rate change, or the rounding of
 // a period to whole nanoseconds adding up) are given again.
@@ -67,10 +74,13 @@ uint64_t DueDrift(const Subscription& s, uint64_t timeNs, uint64_t periodNs) {
   return Distance(timeNs, s.dueNs + n * s.periodNs);
 }
 
-// Serves one subscription at the line's look at `nowNs`. While its type is enabled the event
-// has the times of the verticals; a vertical that passed while it had none (the type was
-// enabled in another process) is signalled now when its count counts it, so a wait never ends
-// on a vertical from before the type was enabled. Answers when to look again.
+void CheckDue(platform::EventHandle event);
+
+// Serves one subscription at the line's look, or its waiter's check, at `nowNs`. While its type
+// is enabled the event has the times of the verticals; a vertical that passed while it had
+// none (the type was enabled in another process) is signalled now when its count counts it, so
+// a wait never ends on a vertical from before the type was enabled. Answers when the line
+// looks again.
 uint64_t ServeSubscription(Subscription& s, uint64_t nowNs) {
   const SimCardView& card = s.mapping->view();
   VerticalNow v{};
@@ -90,18 +100,32 @@ uint64_t ServeSubscription(Subscription& s, uint64_t nowNs) {
     if (s.periodNs == 0 && v.vertical > s.lastVertical && v.vertical > enabledAt)
       platform::EventSignal(s.event);
     if (s.periodNs == 0 || DueDrift(s, v.nextTimeNs, period) > kDueToleranceNs) {
-      platform::EventSignalAt(s.event, v.nextTimeNs, period);
+      platform::EventSignalAt(s.event, v.nextTimeNs, period, CheckDue);
       s.dueNs = v.nextTimeNs;
       s.periodNs = period;
     }
   }
   s.lastVertical = v.vertical;
+  if (s.periodNs != 0) return nowNs + kCheckedSleepNs;
   const uint64_t look = v.nextTimeNs - std::min(v.nextTimeNs, kLookLeadNs);
-  return look > nowNs ? look : look + period;
+  return std::min(look > nowNs ? look : look + period, nowNs + kMaxSleepNs);
+}
+
+// The waiter's check of a due time of `event` (platform::DueCheck).
+void CheckDue(platform::EventHandle event) {
+  InterruptLine* line = g_line;
+  std::lock_guard lock(line->mutex);
+  for (Subscription& s : line->subscriptions) {
+    if (s.event != event) continue;
+    const bool hadTimes = s.periodNs != 0;
+    ServeSubscription(s, MonotonicNs());
+    // Its type was disabled: the line watches for it to be enabled again.
+    if (hadTimes && s.periodNs == 0) line->changed.notify_all();
+  }
 }
 
 uint64_t ServeLine(InterruptLine& line, uint64_t nowNs) {
-  uint64_t next = nowNs + kMaxSleepNs;
+  uint64_t next = nowNs + kCheckedSleepNs;
   for (Subscription& s : line.subscriptions) next = std::min(next, ServeSubscription(s, nowNs));
   return next;
 }

@@ -1,5 +1,6 @@
 // Auto-reset events given due times: a waiter sleeps to the time itself, a period repeats it,
-// a replaced or withdrawn time that has come stays a signal, and one still to come is gone.
+// a replaced or withdrawn time that has come stays a signal, one still to come is gone, and a
+// signaller's check decides on a time that came before it counts.
 
 #include "kivo/platform/events.h"
 
@@ -64,6 +65,43 @@ TEST_F(Events, WithdrawnOrReplacedTimesStillToComeAreGoneButOneThatCameStays) {
   ASSERT_TRUE(EventSignalAt(event_, NowNs() + 10'000'000'000));  // replaced after it came
   EXPECT_TRUE(EventWait(event_, 0));
   EXPECT_FALSE(EventWait(event_, 50));
+}
+
+// What the check below does with the time that came, and how often it ran.
+enum class Verdict { kConfirm, kWithdraw, kMove };
+Verdict g_verdict = Verdict::kConfirm;
+int g_checks = 0;
+constexpr uint64_t kMovedByNs = 30'000'000;
+
+void Check(EventHandle event) {
+  ++g_checks;
+  if (g_verdict == Verdict::kWithdraw) EventWithdraw(event);
+  if (g_verdict == Verdict::kMove) EventSignalAt(event, NowNs() + kMovedByNs, 0, Check);
+}
+
+// A check runs once when a time comes, before it counts: confirmed, the time is a signal;
+// withdrawn, it is none; given a new time, the one that came stays a signal and the new one
+// follows (and is checked in its turn).
+TEST_F(Events, ACheckConfirmsWithdrawsOrMovesATimeThatCame) {
+  g_checks = 0;
+  g_verdict = Verdict::kConfirm;
+  ASSERT_TRUE(EventSignalAt(event_, NowNs() + 10'000'000, 0, Check));
+  EXPECT_TRUE(EventWait(event_, 1000));
+  EXPECT_EQ(g_checks, 1);
+
+  g_verdict = Verdict::kWithdraw;
+  ASSERT_TRUE(EventSignalAt(event_, NowNs() + 10'000'000, 0, Check));
+  EXPECT_FALSE(EventWait(event_, 80));
+  EXPECT_EQ(g_checks, 2);
+
+  g_verdict = Verdict::kMove;
+  ASSERT_TRUE(EventSignalAt(event_, NowNs() + 10'000'000, 0, Check));
+  EXPECT_TRUE(EventWait(event_, 1000));
+  g_verdict = Verdict::kConfirm;
+  const uint64_t moved = NowNs();
+  EXPECT_TRUE(EventWait(event_, 1000));
+  EXPECT_GE(NowNs() - moved, kMovedByNs / 2);
+  EXPECT_EQ(g_checks, 4);
 }
 
 TEST_F(Events, AWaiterBlockedBeforeTheTimeIsGivenWakesAtIt) {

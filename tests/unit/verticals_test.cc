@@ -99,6 +99,33 @@ TEST_F(Verticals, ASecondProcessSeesTheSameCountAndWakes) {
   EXPECT_EQ(answer[1], 1u);  // the child's wait was answered by a vertical
 }
 
+// Another process disables the type: the waits here stop ending at verticals (each time that
+// comes is checked before it counts); enabled there again, they end at verticals again.
+TEST_F(Verticals, ATypeDisabledOrEnabledInAnotherProcessStopsOrResumesTheWaits) {
+  auto vertical = [this] {
+    for (int i = 0; i < 5; ++i)
+      if (card_.WaitForOutputVerticalInterrupt(0)) return true;
+    return false;
+  };
+  auto inAnotherProcess = [](bool enable) {
+    const pid_t child = fork();
+    if (child == 0) {
+      CKIVOCard other;
+      _exit(enable ? !other.EnableOutputInterrupt(0) : !other.DisableOutputInterrupt(0));
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  };
+  ASSERT_TRUE(card_.EnableOutputInterrupt(0));
+  ASSERT_TRUE(card_.SubscribeOutputVerticalEvent(0));
+  ASSERT_TRUE(vertical());
+  ASSERT_TRUE(inAnotherProcess(false));
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(card_.WaitForOutputVerticalInterrupt(0));
+  ASSERT_TRUE(inAnotherProcess(true));
+  EXPECT_TRUE(vertical());
+}
+
 // Waits follow a change of the programmed rate: after at most one wait on the old rate's
 // time, they end on the new rate's verticals.
 TEST_F(Verticals, WaitsFollowARateChange) {
