@@ -3,9 +3,11 @@
 //
 //   realtime_probe rings          one line per running ring of board 0:
 //                                 "channel C output|input processed P dropped D"
-//   realtime_probe memcpy BYTES   the CPU nanoseconds of one memcpy of a BYTES-byte frame,
-//                                 copied back to back from eight frames in turn into one
-//                                 (median of 400)
+//   realtime_probe memcpy BYTES [SOURCES]
+//                                 the CPU nanoseconds of one memcpy of a BYTES-byte frame,
+//                                 copied back to back from SOURCES frames (default 8) in turn
+//                                 into one (median of 400); eight 1080p frames stay in a large
+//                                 cache, enough of them to fill 256 MiB come from memory
 //   realtime_probe paced BYTES FPS the same copy made as a program streaming at FPS frames a
 //                                 second makes it: one frame each frame period, from one
 //                                 frame into a ring of eight (median of 2 s of copies)
@@ -55,14 +57,15 @@ int PrintMedian(std::vector<uint64_t>& costs) {
   return 0;
 }
 
-int PrintMemcpy(size_t bytes) {
-  constexpr int kSources = 8, kCopies = 400;
-  std::vector<std::vector<char>> from(kSources, std::vector<char>(bytes, 0x10));
+int PrintMemcpy(size_t bytes, size_t sources) {
+  constexpr int kCopies = 400;
+  if (bytes == 0 || sources == 0 || sources > 4096) return 2;
+  std::vector<std::vector<char>> from(sources, std::vector<char>(bytes, 0x10));
   std::vector<char> to(bytes);
   std::vector<uint64_t> costs;
-  for (int i = 0; i < kCopies; ++i) {
+  for (size_t i = 0; i < kCopies; ++i) {
     const uint64_t start = CpuNs();
-    std::memcpy(to.data(), from[i % kSources].data(), bytes);
+    std::memcpy(to.data(), from[i % sources].data(), bytes);
     costs.push_back(CpuNs() - start);
     asm volatile("" : : "r"(to.data()) : "memory");
   }
@@ -99,11 +102,13 @@ int PrintPacedMemcpy(size_t bytes, double fps) {
 int main(int argc, char** argv) {
   const std::string what = argc > 1 ? argv[1] : "";
   if (what == "rings" && argc == 2) return PrintRings();
-  if (what == "memcpy" && argc == 3) return PrintMemcpy(std::strtoull(argv[2], nullptr, 10));
+  if (what == "memcpy" && (argc == 3 || argc == 4))
+    return PrintMemcpy(std::strtoull(argv[2], nullptr, 10),
+                       argc == 4 ? std::strtoull(argv[3], nullptr, 10) : 8);
   if (what == "paced" && argc == 4)
     return PrintPacedMemcpy(std::strtoull(argv[2], nullptr, 10), std::strtod(argv[3], nullptr));
   std::fprintf(stderr,
-               "usage: realtime_probe rings | realtime_probe memcpy BYTES | "
+               "usage: realtime_probe rings | realtime_probe memcpy BYTES [SOURCES] | "
                "realtime_probe paced BYTES FPS\n");
   return 2;
 }

@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# realtime.sh BUILD_DIR [SECONDS]: every channel of one simulated card at once, as real programs
-# run them. Each scenario starts its programs on a fresh card and lets them settle for a few
-# seconds, then runs SECONDS more (default 60). It reads from the card how many frames each
-# ring processed and dropped (dropped: since the programs started, start-up included) and from
-# /proc how much CPU the programs used over the SECONDS, and prints the CPU per frame over
-# those seconds as a ratio to two peers measured in the same run: a memcpy of the frame made
-# back to back, and the same memcpy made as a stream makes it (one a frame period, into a ring
-# of frames). Every scenario runs on the whole machine and again pinned to two cores (taskset
-# -c 0,1), as CI's machines may be. The cards live in memory ($KIVO_REALTIME_DIR, default
+# realtime.sh BUILD_DIR [SECONDS]: every channel of one simulated card at once, and each element
+# alone, as real programs run them. Each scenario starts its programs on a fresh card and lets
+# them settle for a few seconds, then runs SECONDS more (default 60). It reads from the card how
+# many frames each ring processed and dropped (dropped: since the programs started, start-up
+# included) and from /proc how much CPU the programs used over the SECONDS, and prints the CPU
+# per frame over those seconds as a ratio to three peers: a memcpy of the frame made back to
+# back (measured once), from eight frames in turn (for 1080p they stay in this machine's caches)
+# and from frames filling 256 MiB (they come from memory, as a stream's frames do); and the same
+# memcpy made as a stream makes it (one a frame period, into a ring of frames), measured just
+# before the scenario by as many copying processes as the
+# scenario has programs, pinned as they are (so the peer meets the same caches, memory
+# bandwidth and idle cores). Every scenario runs on the whole machine and again pinned to two
+# cores (taskset -c 0,1), as CI's machines may be. REALTIME_SCENARIOS (an extended regular
+# expression) picks scenarios by name. The cards live in memory ($KIVO_REALTIME_DIR, default
 # $XDG_RUNTIME_DIR, else /dev/shm), as a card's frame memory does and as users' cards do under
 # $XDG_RUNTIME_DIR/kivo: on a disk-backed directory the first write of each page of a new
 # ring's frames costs a page allocation. Not part of `make test`.
@@ -39,14 +44,16 @@ fbformat=10BIT_YCBCR
 # a clip of eight frames read from the page cache and its two memcpy peers.
 declare -A format=([1080]="1080p 59.94a" [2160]="4x1920x1080p 59.94")
 declare -A frame_bytes=([1080]=$((5120 * 1080)) [2160]=$((10240 * 2160)))
-declare -A clip memcpy_ns paced_ns
+declare -A clip memcpy_ns memory_ns
 for size in 1080 2160; do
   clip[$size]=$work/clip$size.v210
   head -c $((frame_bytes[$size] * 8)) /dev/urandom >"${clip[$size]}"
   memcpy_ns[$size]=$("$probe" memcpy "${frame_bytes[$size]}")
-  paced_ns[$size]=$("$probe" paced "${frame_bytes[$size]}" 59.94)
+  memory_ns[$size]=$("$probe" memcpy "${frame_bytes[$size]}" \
+    $(((256 << 20) / frame_bytes[$size] + 1)))
   echo "${size}p 59.94 v210 frames of ${frame_bytes[$size]} bytes: a memcpy of one costs" \
-    "${memcpy_ns[$size]} ns of CPU back to back, ${paced_ns[$size]} ns paced as a stream"
+    "${memcpy_ns[$size]} ns of CPU back to back from eight frames, ${memory_ns[$size]} ns from" \
+    "frames filling 256 MiB"
 done
 ticks=$(getconf CLK_TCK)
 echo "each scenario runs $seconds s; cards in $cards"
@@ -85,6 +92,20 @@ start() {
   pids+=($!)
 }
 
+# paced_peer PINNING COUNT SIZE: the CPU nanoseconds of a paced memcpy of a SIZE frame, the
+# mean of COUNT copying processes running at once.
+paced_peer() {
+  local pin=$1 count=$2 size=$3 c
+  local runner=()
+  [ -n "$pin" ] && runner=(taskset -c "$pin")
+  for ((c = 0; c < count; ++c)); do
+    "${runner[@]}" "$probe" paced "${frame_bytes[$size]}" 59.94 >"$work/peer$c" &
+  done
+  wait
+  cat "$work"/peer* | awk '{ s += $1 } END { printf "%.0f\n", s / NR }'
+  rm -f "$work"/peer*
+}
+
 # The GStreamer launcher with the build's plugin and a private registry.
 gst=(env "GST_PLUGIN_PATH=$gst_plugin" "GST_REGISTRY=$work/registry.bin" gst-launch-1.0 -q)
 
@@ -93,6 +114,11 @@ gst=(env "GST_PLUGIN_PATH=$gst_plugin" "GST_REGISTRY=$work/registry.bin" gst-lau
 scenario() {
   local name=$1 pin=$2 playouts=$3 captures=$4 kind=$5 size=${6:-1080}
   local width=$((size == 2160 ? 3840 : 1920))
+  if [ -n "${REALTIME_SCENARIOS:-}" ] && ! grep -Eq -- "$REALTIME_SCENARIOS" <<<"$name"; then
+    return 0
+  fi
+  local paced_ns
+  paced_ns=$(paced_peer "$pin" $((playouts + captures)) "$size")
   export KIVO_SIM_DIR=$work/card-$RANDOM
   mkdir -p "$KIVO_SIM_DIR"
   "$kivoctl" sim create >/dev/null 2>&1 || true
@@ -109,8 +135,10 @@ scenario() {
         --fbformat $fbformat --loop
     fi
   done
-  # Each capture channel records SDI input N, which carries the simulated card's moving picture.
-  for ((c = playouts + 1; c <= playouts + captures; ++c)); do
+  # Each capture channel records SDI input N (from 5: the card's SDI 1-4 face out by default),
+  # which carries the simulated card's moving picture.
+  local first=$((playouts > 4 ? playouts + 1 : 5))
+  for ((c = first; c < first + captures; ++c)); do
     "$kivoctl" sim input "sdi$c" "${format[$size]}" >/dev/null
     if [ "$kind" = gst ]; then
       start "$pin" "${gst[@]}" kivosrc channel=$c input=sdi$c ! fakesink
@@ -133,22 +161,32 @@ scenario() {
   frames=$(($(sum_column 5 "$after") - $(sum_column 5 "$before")))
   dropped=$(sum_column 7 "$after")
   rings=$(grep -c . <<<"$after" || true)
-  local per_frame=0 ratio=0 paced=0
+  local per_frame=0 ratio=0 memory=0 paced=0
   if [ "$frames" -gt 0 ]; then
     per_frame=$((cpu / frames))
     ratio=$(awk -v a="$per_frame" -v b="${memcpy_ns[$size]}" 'BEGIN { printf "%.2f", a / b }')
-    paced=$(awk -v a="$per_frame" -v b="${paced_ns[$size]}" 'BEGIN { printf "%.2f", a / b }')
+    memory=$(awk -v a="$per_frame" -v b="${memory_ns[$size]}" 'BEGIN { printf "%.2f", a / b }')
+    paced=$(awk -v a="$per_frame" -v b="$paced_ns" 'BEGIN { printf "%.2f", a / b }')
   fi
-  printf '%-40s %-5s rings %2d frames %6d dropped %4d CPU/frame %8d ns = %5s x memcpy, %5s x paced\n' \
-    "$name" "${pin:-all}" "$rings" "$frames" "$dropped" "$per_frame" "$ratio" "$paced"
+  printf '%-36s %-5s %d %6d %3d %8d %5s %5s %5s (%d)\n' "$name" "${pin:-all}" "$rings" \
+    "$frames" "$dropped" "$per_frame" "$ratio" "$memory" "$paced" "$paced_ns"
 }
 
 if [ "$have_gst" = yes ]; then  # the plugin registry is written once, before any timing
   env "GST_PLUGIN_PATH=$gst_plugin" "GST_REGISTRY=$work/registry.bin" gst-inspect-1.0 kivosink \
     >/dev/null
 fi
-printf '%-40s %-5s %s\n' scenario cores "rings, frames in the timed seconds, frames dropped in all"
+echo "columns: rings; frames in the timed seconds; frames dropped in all; CPU per frame (ns); that"
+echo "as a ratio to the memcpy back to back from eight frames, from 256 MiB, and to the paced peer"
+echo "(its ns)"
+printf '%-36s %-5s %s\n' scenario cores "rings frames dropped CPU/frame x8 x256M xpaced (paced ns)"
 for pin in "" 0,1; do
+  scenario "kivoctl: 1 playout" "$pin" 1 0 kivoctl
+  scenario "kivoctl: 1 capture" "$pin" 0 1 kivoctl
+  if [ "$have_gst" = yes ]; then
+    scenario "GStreamer: 1 kivosink" "$pin" 1 0 gst
+    scenario "GStreamer: 1 kivosrc" "$pin" 0 1 gst
+  fi
   scenario "kivoctl: 8 playouts" "$pin" 8 0 kivoctl
   scenario "kivoctl: 4 playouts + 4 captures" "$pin" 4 4 kivoctl
   if [ "$have_gst" = yes ]; then

@@ -117,11 +117,11 @@ TEST_F(KivoctlCirculate, UhdPicturesPlayAndCaptureWhole) {
     for (char mark = 1; mark <= 4; ++mark) out << std::string(kUhdBytes, mark);
   }
   ASSERT_EQ(Kivoctl("route set FB3 FB1"), 0);
-  const std::string pidFile = Path("playout.pid");
+  const std::string pidFile = Path("playout.pid"), playErr = Path("playout.err");
   ASSERT_EQ(std::system((Tool() + " playout " + played +
                          " --channel 1 --format \"4x1920x1080p 30.00\" --fbformat 10BIT_YCBCR "
-                         "--loop >/dev/null 2>&1 & echo $! > " +
-                         pidFile)
+                         "--loop >/dev/null 2>" +
+                         playErr + " & echo $! > " + pidFile)
                             .c_str()),
             0);
   usleep(500000);
@@ -131,6 +131,17 @@ TEST_F(KivoctlCirculate, UhdPicturesPlayAndCaptureWhole) {
   EXPECT_EQ(std::system((Tool() + " frame save " + Path("uhd.png") + " > " + save).c_str()), 0);
   kill(std::atoi(ReadAll(pidFile).c_str()), SIGINT);
   EXPECT_NE(ReadAll(save).find("(3840 x 2160, 10 Bit YCbCr)"), std::string::npos) << ReadAll(save);
+  // A looping playout counts the frames it sent in all, beside the file's own count.
+  for (int i = 0; i < 100 && ReadAll(playErr).find("stopped") == std::string::npos; ++i)
+    usleep(50000);
+  unsigned sentInAll = 0;
+  const std::string progress = ReadAll(playErr);
+  const size_t last = progress.rfind("sent ");
+  ASSERT_NE(last, std::string::npos) << progress;
+  ASSERT_EQ(
+      std::sscanf(progress.c_str() + last, "sent %u frames, looping a file of 4;", &sentInAll), 1)
+      << progress;
+  EXPECT_GT(sentInAll, 4u) << progress;
 
   const std::string data = ReadAll(captured);
   ASSERT_EQ(data.size(), 8 * kUhdBytes);

@@ -129,13 +129,20 @@ void Progress(const char* verb, uint32_t done, uint32_t dropped, bool last) {
   std::fprintf(stderr, "\r%s %u frames, dropped %u%s", verb, done, dropped, last ? "\n" : "");
 }
 
-// The playout's progress: the file frames sent into the ring, and the frames the card itself
-// counts as played and as dropped (a vertical that found the ring empty) in the ring's status.
-void PlayoutProgress(uint64_t sent, uint64_t fileFrames, const AutoCirculateStatusRecord& status,
-                     bool last) {
-  std::fprintf(stderr, "\rsent %llu of %llu file frames; the card played %u, dropped %u%s",
-               static_cast<unsigned long long>(sent), static_cast<unsigned long long>(fileFrames),
-               status.framesProcessed, status.framesDropped, last ? "\n" : "");
+// The playout's progress: the file frames sent into the ring (of the file's count, or in all
+// while the file loops), and the frames the card itself counts as played and as dropped (a
+// vertical that found the ring empty) in the ring's status.
+void PlayoutProgress(uint64_t sent, uint64_t fileFrames, bool loop,
+                     const AutoCirculateStatusRecord& status, bool last) {
+  const auto s = static_cast<unsigned long long>(sent);
+  const auto f = static_cast<unsigned long long>(fileFrames);
+  if (loop)
+    std::fprintf(stderr,
+                 "\rsent %llu frames, looping a file of %llu; the card played %u, dropped %u%s", s,
+                 f, status.framesProcessed, status.framesDropped, last ? "\n" : "");
+  else
+    std::fprintf(stderr, "\rsent %llu of %llu file frames; the card played %u, dropped %u%s", s, f,
+                 status.framesProcessed, status.framesDropped, last ? "\n" : "");
 }
 
 // A ring of the card set up for the life of the object: it is stopped however the command
@@ -164,9 +171,9 @@ class ChannelModeForRing {
       throw OperationError("cannot set channel " + number + " to " + Name(mode));
     restore_ = previous_ != mode && !keep;
     if (previous_ != mode)
-      std::fprintf(stderr, "channel %s set to %s%s\n", number.c_str(), Name(mode),
-                   restore_ ? (std::string(" (") + Name(previous_) + " again afterwards)").c_str()
-                            : "");
+      std::fprintf(
+          stderr, "channel %s set to %s%s\n", number.c_str(), Name(mode),
+          restore_ ? (std::string(" (") + Name(previous_) + " again afterwards)").c_str() : "");
   }
   void Restore() {
     if (restore_ && !card_.SetMode(channel_, previous_, true))
@@ -281,11 +288,11 @@ void RunPlayout(const GlobalOptions& options, const PlayoutRequest& request) {
       throw OperationError("cannot read the status of the ring");
     if (!finished || status.bufferLevel > 0 || playing.framesProcessed < status.framesProcessed)
       playing = status;
-    PlayoutProgress(sentInAll, frames, playing, false);
+    PlayoutProgress(sentInAll, frames, request.loop, playing, false);
     if (finished && status.bufferLevel == 0) break;  // the last frame is on air
   }
   ring.reset();
-  PlayoutProgress(sentInAll, frames, playing, true);
+  PlayoutProgress(sentInAll, frames, request.loop, playing, true);
   if (g_interrupted) std::fprintf(stderr, "stopped\n");
   mode.Restore();
 }
