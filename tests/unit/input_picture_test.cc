@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -263,6 +264,21 @@ TEST_F(InputCapture, AnyOtherWriteOrPictureChangeIsPaintedOverWhole) {
          for (int i = 0; i < kLap + 16; ++i) copied = Next();
          EXPECT_EQ(std::memcmp(copied.data(), garbage.data(), bytes), 0);
          ASSERT_TRUE(card_->WriteRegister(140, KIVO_XptSDIIn3, 0xFF, 0));
+       }},
+      {"DMA racing the captures",
+       [&] {
+         std::atomic<bool> done{false};
+         // Writing the frame to be captured next, over and over.
+         std::thread writer([&] {
+           AutoCirculateStatusRecord ring{};
+           while (!done && card_->AutoCirculateGetStatus(kAcInputChannels[1], ring)) {
+             const uint32_t next = ring.activeFrame == last ? first : ring.activeFrame + 1;
+             card_->DmaWriteFrame(1, next, garbage.data(), bytes, true);
+           }
+         });
+         for (int i = 0; i < kLap + 16; ++i) Next();
+         done = true;
+         writer.join();
        }},
       {"pattern",
        [&] {
