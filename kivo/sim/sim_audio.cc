@@ -19,6 +19,7 @@
 #include "kivo/sim/sim_cables.h"
 #include "kivo/sim/sim_driver.h"
 #include "kivo/sim/sim_engine.h"
+#include "kivo/sim/sim_frame_marks.h"
 #include "kivo/sim/sim_inputs.h"
 #include "kivo/sim/sim_store.h"
 #include "kivo/sim/sim_wav.h"
@@ -236,6 +237,7 @@ void FillSystemLocked(const SimMapping& mapping, uint32_t system, uint64_t nowNs
   const InputSound sound = SoundOf(mapping, system);
   const uint64_t start = LoadWord(anchor.offset) % AudioWrapAddress(sizeCode) / frameBytes;
   uint32_t frame[16];
+  const FrameWrite write(card, base, AudioBufferBytes(sizeCode));
   for (uint64_t j = from; j < total; ++j) {
     const uint64_t sample = fill.sampleAtAnchor + j;
     for (uint32_t c = 0; c < channels; ++c) frame[c] = sound.Word(c, sample);

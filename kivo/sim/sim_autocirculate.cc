@@ -20,6 +20,7 @@
 #include "kivo/hardware/register_tables.h"
 #include "kivo/sim/sim_dma.h"
 #include "kivo/sim/sim_engine.h"
+#include "kivo/sim/sim_frame_marks.h"
 #include "kivo/sim/sim_pictures.h"
 #include "kivo/video/format_descriptor.h"
 
@@ -259,13 +260,30 @@ void AdvanceCirculators(const SimMapping& mapping, uint64_t nowNs, CaptureWork& 
   for (const FrameVertical& v : due) Step(mapping, v.acChannel, v.time, v.vertical, work);
 }
 
+namespace {
+
+// Writes an input's frame of a capture job, only what changes when the ring frame holds an
+// earlier frame of the same picture; whole again when another write into the frame was counted
+// meanwhile (what it wrote may be outside the changes).
+void WriteInputFrame(const SimMapping& mapping, const CaptureJob& job) {
+  uint8_t* dest = mapping.frameMemory() + job.to;
+  for (bool whole = false;; whole = true) {
+    PictureWrite write(mapping.view(), job.to, job.raster.FrameBytes());
+    const std::optional<SimPictureId> held = whole ? std::nullopt : write.held();
+    const auto written =
+        RenderInputFrame(mapping, job.source.index, job.raster, job.timeNs, dest, held);
+    if (write.Finish(written) || !held) return;
+  }
+}
+
+}  // namespace
+
 void WriteCaptures(const SimMapping& mapping, CaptureWork& work) {
   for (const CaptureJob& job : work) {
     if (job.source.kind == CaptureSource::kFrameBuffer)
       CopyBetweenCards(mapping, job.from, mapping, job.to, job.bytes);
     else
-      RenderInputFrame(mapping, job.source.index, job.raster, job.timeNs,
-                       mapping.frameMemory() + job.to);
+      WriteInputFrame(mapping, job);
     // Unless the frame has been claimed again since (its claim ran out).
     uint32_t ticket = job.ticket;
     std::atomic_ref<uint32_t>(EngineOf(mapping.view()).captureClaims[job.channel][job.index])

@@ -10,6 +10,7 @@
 #include "kivo/hardware/driver_records.h"
 #include "kivo/platform/host_stream.h"
 #include "kivo/sim/sim_audio.h"
+#include "kivo/sim/sim_frame_marks.h"
 
 namespace kivo::sim {
 namespace {
@@ -62,6 +63,21 @@ bool ServeTransfer(const SimHandle& handle, const DmaTransferRecord& record, uin
                    direction);
 }
 
+// The copy of CopyCardMemory, its bounds checked and the write counted by the caller.
+bool MoveCardBytes(const SimMapping& card, uint64_t cardAddress, void* host, uint64_t bytes,
+                   DmaDirection direction) {
+  uint8_t* at = card.frameMemory() + cardAddress;
+  // A host range that a stream stands in for (a server's socket) moves through the stream.
+  if (platform::HostStream* stream = platform::HostStreamFor(host, bytes))
+    return direction == DmaDirection::kToHost ? stream->Take(at, bytes) : stream->Fill(at, bytes);
+  // The host buffer may itself lie in a mapped window of the card: memmove allows the overlap.
+  if (direction == DmaDirection::kToHost)
+    std::memmove(host, at, bytes);
+  else
+    std::memmove(at, host, bytes);
+  return true;
+}
+
 }  // namespace
 
 bool IsDataEngine(uint32_t engine) {
@@ -92,16 +108,8 @@ bool CopyCardMemory(const SimMapping& card, uint64_t cardAddress, void* host, ui
   if (!InFrameMemory(card, cardAddress, bytes)) return false;
   if (bytes == 0) return true;
   if (!host) return false;
-  uint8_t* at = card.frameMemory() + cardAddress;
-  // A host range that a stream stands in for (a server's socket) moves through the stream.
-  if (platform::HostStream* stream = platform::HostStreamFor(host, bytes))
-    return direction == DmaDirection::kToHost ? stream->Take(at, bytes) : stream->Fill(at, bytes);
-  // The host buffer may itself lie in a mapped window of the card: memmove allows the overlap.
-  if (direction == DmaDirection::kToHost)
-    std::memmove(host, at, bytes);
-  else
-    std::memmove(at, host, bytes);
-  return true;
+  const FrameWrite write(card.view(), cardAddress, direction == DmaDirection::kToCard ? bytes : 0);
+  return MoveCardBytes(card, cardAddress, host, bytes, direction);
 }
 
 bool CopyFrame(const SimMapping& card, uint64_t frame, uint64_t offset, void* host, uint64_t bytes,
@@ -115,6 +123,7 @@ bool CopyBetweenCards(const SimMapping& from, uint64_t fromAddress, const SimMap
                       uint64_t toAddress, uint64_t bytes) {
   if (!InFrameMemory(from, fromAddress, bytes) || !InFrameMemory(to, toAddress, bytes))
     return false;
+  const FrameWrite write(to.view(), toAddress, bytes);
   if (bytes) std::memmove(to.frameMemory() + toAddress, from.frameMemory() + fromAddress, bytes);
   return true;
 }
@@ -147,10 +156,12 @@ bool HandleSegmentedDma(SimHandle& handle, platform::IoctlBuffer& io) {
       !HostRangeFitsLocks(host, hostSpan) || (record.byteCount && !host))
     return false;
   FillAudioInputs(*handle.mapping);
-  for (uint64_t i = 0; i <= last; ++i) {
+  // The whole span counts as one write; the segments inside it are in frame memory (FrameRange).
+  const FrameWrite write(handle.card(), base, direction == DmaDirection::kToCard ? cardSpan : 0);
+  for (uint64_t i = 0; i <= last && record.byteCount; ++i) {
     void* segment = reinterpret_cast<void*>(host + i * record.hostPitch);
-    CopyCardMemory(*handle.mapping, base + i * record.cardPitch, segment, record.byteCount,
-                   direction);
+    MoveCardBytes(*handle.mapping, base + i * record.cardPitch, segment, record.byteCount,
+                  direction);
   }
   io.bytesReturned = sizeof record;
   return true;

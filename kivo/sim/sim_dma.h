@@ -47,7 +47,8 @@ bool FrameRange(const SimMapping& card, uint64_t frame, uint64_t offset, uint64_
 // address `cardAddress`. False, with nothing moved, when [cardAddress, cardAddress + bytes) is
 // not all inside frame memory, or when `host` is null and bytes is not 0. The caller owns `host`
 // and vouches for its size. A host range that a host stream stands in for on this thread
-// (platform/host_stream.h) moves through the stream instead; its failure fails the copy.
+// (platform/host_stream.h) moves through the stream instead; its failure fails the copy. A copy
+// towards the card counts as a write of the range (FrameWrite, sim_frame_marks.h).
 bool CopyCardMemory(const SimMapping& card, uint64_t cardAddress, void* host, uint64_t bytes,
                     DmaDirection direction);
 
@@ -56,8 +57,8 @@ bool CopyFrame(const SimMapping& card, uint64_t frame, uint64_t offset, void* ho
                DmaDirection direction);
 
 // Copies `bytes` bytes of frame memory from one card address to another, on the same card or
-// between two cards; overlapping ranges are allowed. False, nothing moved, when either range
-// leaves its card's frame memory.
+// between two cards; overlapping ranges are allowed, and the destination counts as written.
+// False, nothing moved, when either range leaves its card's frame memory.
 bool CopyBetweenCards(const SimMapping& from, uint64_t fromAddress, const SimMapping& to,
                       uint64_t toAddress, uint64_t bytes);
 

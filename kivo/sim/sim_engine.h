@@ -51,12 +51,31 @@
 //   the lock made every other program wait at its vertical for the frames of every capture
 //   (and for their first-touch page faults when a capture started), so running playouts
 //   dropped frames whenever a capture started.
+// - A capture writing an input's picture into a ring frame that holds an earlier frame of the
+//   same picture writes only what changes between frames (the box's band, the counter line,
+//   the block row): the rest of the frame would be copied over itself, as much work as the
+//   transfer that takes the frame out. Whether the frame still holds it is known from the card
+//   image alone (sim_frame_marks.h), without the engine lock, as writers of frame memory run
+//   without it: every write into frame memory (DMA to the card, host streams and segments
+//   included; copies between frames and cards, which a capture of another channel's output
+//   is; audio recorded into card memory; a capture's own picture) counts once in each 2 MB
+//   granule it touches before its first byte and once after its last, two atomic additions
+//   per granule and no lock. A capture that counted nothing but its own two counts in the
+//   frame's granules marks the frame with the picture and the sum of the counts it left; the
+//   next capture there, seeing that sum unchanged after its own first count, knows that no
+//   write began or ended since, so the frame holds that picture whole. Any other count in
+//   between (a write racing with it, a writer that died after its first count) leaves the
+//   frame unmarked, and a capture that wrote only the changes while another write was counted
+//   writes the frame whole again. Counts only grow, so no mark can match a later state by
+//   chance; a card reset moves every count on. A program that maps frame memory directly
+//   writes uncounted: no mark is trusted on that card again until its image is made anew.
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "kivo/sim/sim_driver.h"
+#include "kivo/sim/sim_frame_marks.h"
 #include "kivo/sim/sim_image.h"
 #include "kivo/sim/sim_owner.h"
 #include "kivo/sim/sim_pictures.h"
@@ -123,8 +142,8 @@ struct SimEngineState {
   uint32_t captureClaims[kSimChannels][kMaxRingFrames];
   uint32_t lastClaim;  // the ticket last handed out
 };
-// The engine keeps to the first three quarters of its region; DMA keeps to the last quarter.
-inline constexpr size_t kEngineStateBytes = kEngineStateSize / 4 * 3;
+// The engine keeps to its region but the last quarter, where the frame marks are.
+inline constexpr size_t kEngineStateBytes = kEngineStateSize - kFrameMarksBytes;
 static_assert(sizeof(SimEngineState) <= kEngineStateBytes);
 
 // Monotonic nanoseconds.
@@ -200,7 +219,7 @@ uint32_t InterruptCountLocked(const SimCardView& card, uint32_t type, uint64_t n
 void SetInterruptEnabledLocked(const SimCardView& card, uint32_t type, bool enable, uint64_t nowNs);
 bool InterruptEnabled(const SimCardView& card, uint32_t type);
 
-// Clears the engine region (card reset).
+// Clears the engine region and forgets what frames hold (card reset).
 void ResetEngine(const SimCardView& card);
 
 // Event delivery in this process: the events subscribed through `handle` are signalled at the

@@ -7,7 +7,7 @@
 //   offset 4096      SimRegisterFile (hardware and virtual registers)
 //   offset 64 KB     signals on the card's inputs, 32 KB
 //   offset 96 KB     configuration flash controller state, 32 KB
-//   offset 128 KB    verticals, DMA and auto-circulation engine state, 128 KB
+//   offset 128 KB    verticals and auto-circulation engine state, frame-memory marks, 128 KB
 //   offset 256 KB    LUT memory: every bank of every LUT (sim_lut.h), 128 KB
 //   offset 512 KB    auxiliary memory, 256 KB
 //   frameMemoryOffset  frame memory: device units x 8 MB, sparse until written

@@ -12,6 +12,7 @@
 
 #include "kivo/hardware/driver_records.h"
 #include "kivo/sim/sim_driver.h"
+#include "kivo/sim/sim_frame_marks.h"
 
 namespace kivo::sim {
 namespace {
@@ -85,6 +86,8 @@ bool HandleMemoryMap(SimHandle& handle, platform::IoctlBuffer& io) {
     case kDirectionGet: {
       WindowPlace place{};
       if (!PlaceOf(record->memoryKind, *handle.card().header, place)) return false;
+      // The program's writes through the window will not be counted.
+      if (record->memoryKind == kMemoryFrameBuffers) MarkFrameMemoryMapped(handle.card());
       // The open's own descriptor reaches the card it opened, even if the image was replaced
       // under its name since.
       const std::string self = "/proc/self/fd/" + std::to_string(handle.fd);

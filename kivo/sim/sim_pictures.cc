@@ -10,7 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
-#include <tuple>
+#include <utility>
 
 #include "kivo/hardware/crosspoint_catalogue.h"
 #include "kivo/hardware/crosspoint_widgets.h"
@@ -66,9 +66,19 @@ std::string LabelOf(uint32_t input, KIVOVideoFormat format) {
   return name + "  " + std::string(GetVideoFormatName(format));
 }
 
-// The pictures made in this process, by card, input, picture choice and raster.
-using PictureKey = std::tuple<std::string, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
-                              uint32_t, uint32_t, bool>;
+// What makes an input's picture, the same in every process: the input, its picture choice
+// (whose generation counts every change of it), the format it carries and the raster. Every
+// field but the input, the generation and the format is below 256.
+SimPictureId PictureIdOf(uint32_t input, const SimInputPicture& choice, KIVOVideoFormat format,
+                         const video::PictureRaster& raster) {
+  return {
+      {input << 16 | choice.kind << 8 | uint32_t{raster.interlaced}, choice.generation,
+       static_cast<uint32_t>(format),
+       uint32_t(raster.format) << 16 | uint32_t(raster.standard) << 8 | uint32_t(raster.geometry)}};
+}
+
+// The pictures made in this process, by card and picture.
+using PictureKey = std::pair<std::string, SimPictureId>;
 struct PictureCache {
   std::mutex mutex;
   std::map<PictureKey, std::shared_ptr<const video::InputPicture>> pictures;
@@ -76,12 +86,11 @@ struct PictureCache {
 constexpr size_t kMaxCachedPictures = 32;
 
 std::shared_ptr<const video::InputPicture> PictureFor(const SimMapping& mapping, uint32_t input,
+                                                      const SimInputPicture& choice,
                                                       KIVOVideoFormat format,
                                                       const video::PictureRaster& raster) {
   static PictureCache cache;
-  const SimInputPicture choice = SimInputPictureOf(mapping.view(), input);
-  const PictureKey key{mapping.path(), input,           choice.generation, choice.kind,      format,
-                       raster.format,  raster.standard, raster.geometry,   raster.interlaced};
+  const PictureKey key{mapping.path(), PictureIdOf(input, choice, format, raster)};
   std::lock_guard lock(cache.mutex);
   if (auto it = cache.pictures.find(key); it != cache.pictures.end()) return it->second;
   video::PictureSource source;
@@ -216,26 +225,35 @@ void CopyCableFrame(const CableSource& source, const video::PictureRaster& raste
 
 }  // namespace
 
-void RenderInputFrame(const SimMapping& mapping, uint32_t input, const video::PictureRaster& raster,
-                      uint64_t timeNs, uint8_t* dest) {
+std::optional<SimPictureId> RenderInputFrame(const SimMapping& mapping, uint32_t input,
+                                             const video::PictureRaster& raster, uint64_t timeNs,
+                                             uint8_t* dest,
+                                             const std::optional<SimPictureId>& held) {
   if (const auto cable = CableSourceOf(mapping, input)) {
     RefreshCabledInput(mapping, input, cable->format);
     CopyCableFrame(*cable, raster, dest);
-    return;
+    return std::nullopt;
   }
   if (SimCableOf(mapping.view(), input)) {  // the card at the other end is gone
     video::RenderBlackFrame(raster, dest);
-    return;
+    return std::nullopt;
   }
   const KIVOVideoFormat format = SimInputSignal(mapping.view(), input);
-  const auto picture = format ? PictureFor(mapping, input, format, raster) : nullptr;
+  const SimInputPicture choice = SimInputPictureOf(mapping.view(), input);
+  const auto picture = format ? PictureFor(mapping, input, choice, format, raster) : nullptr;
   if (!picture || !picture->valid()) {
     video::RenderBlackFrame(raster, dest);
-    return;
+    return std::nullopt;
   }
   const uint64_t frame = InputFrameAt(format, timeNs);
   const auto tc = TimecodeOfFrame(frame, GetFrameRateForFormat(format));
-  picture->Render(frame, tc ? TimecodeText(*tc) : "--:--:--:--", dest);
+  const std::string timecode = tc ? TimecodeText(*tc) : "--:--:--:--";
+  const SimPictureId id = PictureIdOf(input, choice, format, raster);
+  if (held == id)
+    picture->RenderChanges(frame, timecode, dest);
+  else
+    picture->Render(frame, timecode, dest);
+  return id;
 }
 
 }  // namespace kivo::sim

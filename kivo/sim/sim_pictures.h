@@ -7,10 +7,14 @@
 // - an input with a signal: the input's picture (video/input_picture.h) of the frame the
 //   signal is in at the vertical, its frame number being the count of the running timecode;
 // - an input without a signal: black.
-// Pictures are made once per input, raster and picture choice in each process and reused.
+// Pictures are made once per input, raster and picture choice in each process and reused; a
+// frame that holds an earlier frame of the same picture (sim_frame_marks.h) gets only what
+// changes.
 
 #include <cstdint>
+#include <optional>
 
+#include "kivo/sim/sim_frame_marks.h"
 #include "kivo/sim/sim_store.h"
 #include "kivo/video/input_picture.h"
 
@@ -37,8 +41,12 @@ uint64_t InputFrameAt(KIVOVideoFormat format, uint64_t timeNs);
 
 // Writes what `input` shows at `timeNs` into `dest` (raster.FrameBytes() bytes): through a
 // cable, the frame on air at the cable's other end (converted when its raster differs);
-// otherwise its picture while it carries a signal, black without one.
-void RenderInputFrame(const SimMapping& mapping, uint32_t input, const video::PictureRaster& raster,
-                      uint64_t timeNs, uint8_t* dest);
+// otherwise its picture while it carries a signal, black without one. When `held` names the
+// picture to write, `dest` must hold a frame of it whole as written here: only what changes
+// between its frames is written. Answers the picture written, nothing for a cable's frame or
+// black.
+std::optional<SimPictureId> RenderInputFrame(
+    const SimMapping& mapping, uint32_t input, const video::PictureRaster& raster, uint64_t timeNs,
+    uint8_t* dest, const std::optional<SimPictureId>& held = std::nullopt);
 
 }  // namespace kivo::sim

@@ -250,6 +250,7 @@ void CatchUp(const SimMapping& mapping) {
 
 void ResetEngine(const SimCardView& card) {
   std::memset(static_cast<void*>(&EngineOf(card)), 0, sizeof(SimEngineState));
+  ResetFrameMarks(card);
 }
 
 }  // namespace kivo::sim

@@ -1,5 +1,6 @@
 // The frames of a simulated input: the background painted and packed once, the changing strips
-// (moving box, frame counter, block row) packed line by line at each frame.
+// (moving box, frame counter, block row) packed line by line at each frame, over a copy of the
+// background or over an earlier frame of the same picture.
 
 #include "kivo/video/input_picture.h"
 
@@ -214,8 +215,14 @@ void InputPicture::PutText(const std::string& text, uint32_t top, uint8_t* dest)
 
 void InputPicture::Render(uint64_t frameNumber, const std::string& timecode, uint8_t* dest) const {
   if (!valid()) return;
-  const PictureRaster& r = raster_;
   std::memcpy(dest, background_.data(), background_.size());
+  RenderChanges(frameNumber, timecode, dest);
+}
+
+void InputPicture::RenderChanges(uint64_t frameNumber, const std::string& timecode,
+                                 uint8_t* dest) const {
+  if (!valid()) return;
+  const PictureRaster& r = raster_;
   std::vector<uint16_t> s(size_t{2} * r.width);
   if (testSignal_) {
     // The box's band: one line per field (the fields of a frame are a step apart).

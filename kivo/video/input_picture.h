@@ -10,7 +10,8 @@
 //
 // Everything that does not change from frame to frame is painted and packed once, when the
 // picture is made; a frame copies it and packs only the few distinct lines that change (each
-// changing strip repeats one line), so a frame costs little more than a copy.
+// changing strip repeats one line), so a frame costs little more than a copy, and a frame
+// written over an earlier one of the same picture costs only those lines.
 
 #include <cstdint>
 #include <memory>
@@ -65,6 +66,10 @@ class InputPicture {
   // Writes frame `frameNumber` (its timecode shown as `timecode`) into `dest`, which holds
   // raster().FrameBytes() bytes.
   void Render(uint64_t frameNumber, const std::string& timecode, uint8_t* dest) const;
+  // The same over a `dest` that already holds a frame of this picture as Render wrote it (any
+  // frame number): writes only the lines that change from frame to frame (the box's band, the
+  // counter line, the block row), every byte of them, so that `dest` ends as Render leaves it.
+  void RenderChanges(uint64_t frameNumber, const std::string& timecode, uint8_t* dest) const;
 
  private:
   struct Strip;

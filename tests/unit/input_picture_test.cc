@@ -8,9 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "kivo/card/card.h"
@@ -18,7 +22,9 @@
 #include "kivo/sim/sim_cables.h"
 #include "kivo/sim/sim_dma.h"
 #include "kivo/sim/sim_engine.h"
+#include "kivo/sim/sim_frame_marks.h"
 #include "kivo/sim/sim_inputs.h"
+#include "kivo/sim/sim_pictures.h"
 #include "kivo/sim/sim_store.h"
 #include "kivo/video/line_formats.h"
 #include "tests/support/sim_dir.h"
@@ -92,6 +98,41 @@ TEST(InputPicture, PatternsAndPicturesKeepTheBlockRow) {
       0u);
 }
 
+// A frame written over an earlier one of the same picture, only what changes, is byte for byte
+// the frame written whole: progressive and interlaced, packed formats of every kind, the test
+// signal, a pattern and a picture, counters of any length and boxes anywhere on their travel.
+TEST(InputPicture, ChangesOverAnEarlierFrameAreTheWholeFrame) {
+  auto image = std::make_shared<RgbImage>(RgbImage{4, 3, std::vector<uint8_t>(36, 90)});
+  const PictureSource sources[] = {
+      {.label = "SDI3  1080i 59.94"},
+      {.kind = PictureSource::Kind::kPattern, .pattern = 1, .label = "SDI1"},
+      {.kind = PictureSource::Kind::kImage, .image = image, .label = "HDMI1"},
+  };
+  const PictureRaster rasters[] = {
+      PictureRaster::Of(KIVO_STANDARD_1080, KIVO_FG_1920x1080, KIVO_FBF_10BIT_YCBCR, true),
+      PictureRaster::Of(KIVO_STANDARD_720, KIVO_FG_1280x720, KIVO_FBF_8BIT_YCBCR_YUY2, false),
+      PictureRaster::Of(KIVO_STANDARD_525, KIVO_FG_720x486, KIVO_FBF_ARGB, true),
+      PictureRaster::Of(KIVO_STANDARD_1080, KIVO_FG_1920x1080, KIVO_FBF_10BIT_RGB, false),
+  };
+  const std::pair<uint64_t, uint64_t> frames[] = {{7, 8}, {123456789, 3}, {0, 0xFFFFFFFFull}};
+  for (const PictureRaster& raster : rasters) {
+    ASSERT_GT(raster.lines, 0u);
+    for (const PictureSource& source : sources) {
+      const InputPicture picture(source, raster);
+      ASSERT_TRUE(picture.valid());
+      for (const auto& [before, now] : frames) {
+        SCOPED_TRACE(::testing::Message() << raster.format << " " << source.label << " " << now);
+        std::vector<uint8_t> over(raster.FrameBytes());
+        picture.Render(before, "23:59:59;29", over.data());
+        picture.RenderChanges(now, "00:00:00:00", over.data());
+        std::vector<uint8_t> whole(raster.FrameBytes());
+        picture.Render(now, "00:00:00:00", whole.data());
+        ASSERT_TRUE(over == whole);
+      }
+    }
+  }
+}
+
 // A card in 720p 59.94 whose channel 2 records SDI In 3.
 class InputCapture : public kivo::testing::SimCardTest {
  protected:
@@ -116,8 +157,8 @@ class InputCapture : public kivo::testing::SimCardTest {
   bool SetSignal(KIVOVideoFormat format) {
     return kivo::sim::SetSimInputSignal(mapping_->view(), 2, format, nullptr);
   }
-  // The next captured frame (waiting verticals, bounded).
-  std::vector<uint8_t> Next() {
+  // The next captured frame (waiting verticals, bounded), and the time it was captured at.
+  std::vector<uint8_t> Next(uint64_t* capturedAt = nullptr) {
     std::vector<uint8_t> into(card_->GetFrameBufferByteSize());
     for (int tries = 0; tries < 60; ++tries) {
       AutoCirculateTransferDescription d = DescribeVideoTransfer(
@@ -125,6 +166,7 @@ class InputCapture : public kivo::testing::SimCardTest {
       AutoCirculateTransferStatus status{};
       if (card_->TransferAutoCirculate(&d, &status)) {
         into.resize(status.bytes);
+        if (capturedAt) *capturedAt = uint64_t{status.frameTimeHigh} << 32 | status.frameTimeLow;
         return into;
       }
       card_->WaitForInputVerticalInterrupt(1);
@@ -132,10 +174,128 @@ class InputCapture : public kivo::testing::SimCardTest {
     ADD_FAILURE() << "nothing captured";
     return {};
   }
+  // Takes `count` frames captured from `since` on (those captured before are skipped), each
+  // to equal the input's frame at its time written whole into a frame of its own.
+  void ExpectWholeFramesFrom(uint64_t since, int count) {
+    std::vector<uint8_t> whole(raster_.FrameBytes());
+    for (int taken = 0, tries = 0; taken < count; ++tries) {
+      ASSERT_LT(tries, 200) << "too few frames captured";
+      uint64_t at = 0;
+      const auto frame = Next(&at);
+      if (at < since) continue;
+      kivo::sim::RenderInputFrame(*mapping_, 2, raster_, at, whole.data());
+      ASSERT_TRUE(frame == whole) << "frame " << taken << " captured at " << at;
+      ++taken;
+    }
+  }
+  // The first and last frame of the ring.
+  std::pair<uint32_t, uint32_t> RingFrames() {
+    AutoCirculateStatusRecord status{};
+    EXPECT_TRUE(card_->AutoCirculateGetStatus(kAcInputChannels[1], status));
+    return {status.firstFrame, status.lastFrame};
+  }
   std::unique_ptr<CKIVOCard> card_;
   std::shared_ptr<kivo::sim::SimMapping> mapping_;
   PictureRaster raster_;
 };
+
+// A ring frame that holds an earlier frame of the picture gets only what changes: a line the
+// card did not see written (as through a mapping it was not told of) survives lap after lap,
+// while every frame matches the whole picture elsewhere. Once a program maps frame memory, the
+// card trusts no frame to hold its picture: such writes are painted over at the next lap.
+TEST_F(InputCapture, RingFramesGetOnlyTheChangesUntilFrameMemoryIsMapped) {
+  constexpr int kLap = 17;  // the ring's 16 frames, each captured again at least once
+  ExpectWholeFramesFrom(0, 2 * kLap);
+  const auto [first, last] = RingFrames();
+  const uint64_t frameBytes = card_->GetFrameBufferByteSize();
+  const size_t pitch = raster_.pitchBytes;
+  auto stripe = [&](uint8_t* memory) {
+    for (uint64_t f = first; f <= last; ++f)
+      std::memset(memory + f * frameBytes + 10 * pitch, 0x11, pitch);
+  };
+  stripe(mapping_->frameMemory());
+  uint64_t since = kivo::sim::MonotonicNs();
+  std::vector<uint8_t> whole(raster_.FrameBytes());
+  for (int taken = 0, tries = 0; taken < kLap; ++tries) {
+    ASSERT_LT(tries, 200);
+    uint64_t at = 0;
+    auto frame = Next(&at);
+    if (at < since) continue;
+    ++taken;
+    ASSERT_EQ(frame[10 * pitch], 0x11) << taken;
+    kivo::sim::RenderInputFrame(*mapping_, 2, raster_, at, whole.data());
+    std::memcpy(&frame[10 * pitch], &whole[10 * pitch], pitch);
+    ASSERT_TRUE(frame == whole) << taken;
+  }
+  uintptr_t base = 0;
+  ASSERT_TRUE(card_->GetBaseAddress(base));
+  stripe(reinterpret_cast<uint8_t*>(base));
+  ExpectWholeFramesFrom(kivo::sim::MonotonicNs(), kLap);
+}
+
+// Every other write into a ring frame (DMA whole or in segments, the capture of another
+// channel's output) and any change of the picture (its choice, the signal's format) makes the
+// next lap write the frames whole again.
+TEST_F(InputCapture, AnyOtherWriteOrPictureChangeIsPaintedOverWhole) {
+  constexpr int kLap = 17;
+  const auto [first, last] = RingFrames();
+  const uint32_t bytes = static_cast<uint32_t>(raster_.FrameBytes());
+  const uint32_t pitch = raster_.pitchBytes;
+  std::vector<uint32_t> garbage(bytes / 4, 0x5A5A1234);
+  // Channel 1 shows a frame of garbage outside the ring.
+  ASSERT_TRUE(card_->DmaWriteFrame(1, last + 1, garbage.data(), bytes, true));
+  ASSERT_TRUE(card_->SetOutputFrame(0, last + 1));
+  const std::pair<const char*, std::function<void()>> changes[] = {
+      {"DMA",
+       [&] {
+         for (uint32_t f = first; f <= last; ++f)
+           ASSERT_TRUE(card_->DmaWriteFrame(1, f, garbage.data(), bytes, true));
+       }},
+      {"segments",
+       [&] {
+         for (uint32_t f = first; f <= last; ++f)
+           ASSERT_TRUE(card_->DmaWriteSegments(1, f, garbage.data(), pitch, pitch,
+                                               raster_.lines / 2, pitch, 2 * pitch, true));
+       }},
+      {"channel 1's output",
+       [&] {
+         ASSERT_TRUE(card_->WriteRegister(140, KIVO_XptFrameBuffer1YUV, 0xFF, 0));
+         std::vector<uint8_t> copied;
+         for (int i = 0; i < kLap + 16; ++i) copied = Next();
+         EXPECT_EQ(std::memcmp(copied.data(), garbage.data(), bytes), 0);
+         ASSERT_TRUE(card_->WriteRegister(140, KIVO_XptSDIIn3, 0xFF, 0));
+       }},
+      {"DMA racing the captures",
+       [&] {
+         std::atomic<bool> done{false};
+         // Writing the frame to be captured next, over and over.
+         std::thread writer([&] {
+           AutoCirculateStatusRecord ring{};
+           while (!done && card_->AutoCirculateGetStatus(kAcInputChannels[1], ring)) {
+             const uint32_t next = ring.activeFrame == last ? first : ring.activeFrame + 1;
+             card_->DmaWriteFrame(1, next, garbage.data(), bytes, true);
+           }
+         });
+         for (int i = 0; i < kLap + 16; ++i) Next();
+         done = true;
+         writer.join();
+       }},
+      {"pattern",
+       [&] {
+         std::string error;
+         ASSERT_TRUE(kivo::sim::SetSimInputPicture(*mapping_, 2, kivo::sim::kSimPattern, 3, nullptr,
+                                                   &error))
+             << error;
+       }},
+      {"format", [&] { ASSERT_TRUE(SetSignal(KIVO_FORMAT_720p_50)); }},
+  };
+  ExpectWholeFramesFrom(0, kLap);
+  for (const auto& [what, change] : changes) {
+    SCOPED_TRACE(what);
+    change();
+    ExpectWholeFramesFrom(kivo::sim::MonotonicNs(), kLap);
+  }
+}
 
 TEST_F(InputCapture, FramesFollowEachOtherThenGoBlackWhenTheSignalGoes) {
   std::vector<uint32_t> numbers;
@@ -227,8 +387,9 @@ TEST_F(InputCapture, AFrameWhoseWriterDiedIsWrittenByTheTransfer) {
     capturedAt = ring.stamps[index].timeNs;
     engine.captureClaims[1][index] = 0xDEAD;
     const uint64_t frameBytes = sim::FrameBytes(mapping_->view());
-    std::memset(mapping_->frameMemory() + (ring.firstFrame + index) * frameBytes, 0xEE,
-                raster_.FrameBytes());
+    const uint64_t address = (ring.firstFrame + index) * frameBytes;
+    sim::CountFrameWrite(mapping_->view(), address, raster_.FrameBytes());  // its write began
+    std::memset(mapping_->frameMemory() + address, 0xEE, raster_.FrameBytes());
   }
   std::vector<uint8_t> into(card_->GetFrameBufferByteSize());
   AutoCirculateTransferDescription d =
@@ -245,6 +406,10 @@ TEST_F(InputCapture, AFrameWhoseWriterDiedIsWrittenByTheTransfer) {
   EXPECT_EQ(uint64_t{transferred.frameTimeHigh} << 32 | transferred.frameTimeLow, capturedAt);
   EXPECT_EQ(ReadBlockRow(raster_, into.data()),
             sim::InputFrameAt(KIVO_FORMAT_720p_5994, capturedAt));
+  std::vector<uint8_t> whole(raster_.FrameBytes());
+  sim::RenderInputFrame(*mapping_, 2, raster_, capturedAt, whole.data());
+  into.resize(whole.size());
+  EXPECT_TRUE(into == whole);
 }
 
 }  // namespace
