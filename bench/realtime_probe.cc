@@ -8,9 +8,13 @@
 //                                 copied back to back from SOURCES frames (default 8) in turn
 //                                 into one (median of 400); eight 1080p frames stay in a large
 //                                 cache, enough of them to fill 256 MiB come from memory
-//   realtime_probe paced BYTES FPS the same copy made as a program streaming at FPS frames a
+//   realtime_probe paced BYTES FPS [together]
+//                                 the same copy made as a program streaming at FPS frames a
 //                                 second makes it: one frame each frame period, from one
-//                                 frame into a ring of eight (median of 2 s of copies)
+//                                 frame into a ring of eight (median of 2 s of copies); with
+//                                 `together`, at the multiples of the period on the monotonic
+//                                 clock, so that copies started at once are made at the same
+//                                 instants, as programs woken by the same vertical make them
 
 #include <time.h>
 
@@ -50,6 +54,17 @@ uint64_t CpuNs() {
   return uint64_t(t.tv_sec) * 1000000000u + uint64_t(t.tv_nsec);
 }
 
+uint64_t MonotonicNs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return uint64_t(t.tv_sec) * 1000000000u + uint64_t(t.tv_nsec);
+}
+
+void SleepUntil(uint64_t ns) {
+  const timespec at{static_cast<time_t>(ns / 1000000000u), static_cast<long>(ns % 1000000000u)};
+  clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr);
+}
+
 // Prints the median of `costs` (which it sorts) and answers 0.
 int PrintMedian(std::vector<uint64_t>& costs) {
   std::sort(costs.begin(), costs.end());
@@ -72,27 +87,26 @@ int PrintMemcpy(size_t bytes, size_t sources) {
   return PrintMedian(costs);
 }
 
-int PrintPacedMemcpy(size_t bytes, double fps) {
+int PrintPacedMemcpy(size_t bytes, double fps, bool together) {
   if (bytes == 0 || !(fps > 0 && fps <= 1000)) return 2;
   constexpr int kRing = 8;
   const int copies = static_cast<int>(2 * fps);
-  const auto period = static_cast<int64_t>(1e9 / fps);
+  const auto period = static_cast<uint64_t>(1e9 / fps);
   const std::vector<char> from(bytes, 0x10);
   std::vector<std::vector<char>> ring(kRing, std::vector<char>(bytes));
   std::vector<uint64_t> costs;
-  timespec due{};
-  clock_gettime(CLOCK_MONOTONIC, &due);
+  uint64_t due = MonotonicNs();
+  if (together) {
+    due = (due / period + 2) * period;
+    SleepUntil(due);
+  }
   for (int i = 0; i < copies; ++i) {
     const uint64_t start = CpuNs();
     std::memcpy(ring[i % kRing].data(), from.data(), bytes);
     costs.push_back(CpuNs() - start);
     asm volatile("" : : "r"(ring[i % kRing].data()) : "memory");
-    due.tv_nsec += period;
-    while (due.tv_nsec >= 1000000000) {
-      due.tv_nsec -= 1000000000;
-      ++due.tv_sec;
-    }
-    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr);
+    due += period;
+    SleepUntil(due);
   }
   return PrintMedian(costs);
 }
@@ -105,10 +119,12 @@ int main(int argc, char** argv) {
   if (what == "memcpy" && (argc == 3 || argc == 4))
     return PrintMemcpy(std::strtoull(argv[2], nullptr, 10),
                        argc == 4 ? std::strtoull(argv[3], nullptr, 10) : 8);
-  if (what == "paced" && argc == 4)
-    return PrintPacedMemcpy(std::strtoull(argv[2], nullptr, 10), std::strtod(argv[3], nullptr));
+  const bool together = argc == 5 && std::string(argv[4]) == "together";
+  if (what == "paced" && (argc == 4 || together))
+    return PrintPacedMemcpy(std::strtoull(argv[2], nullptr, 10), std::strtod(argv[3], nullptr),
+                            together);
   std::fprintf(stderr,
                "usage: realtime_probe rings | realtime_probe memcpy BYTES [SOURCES] | "
-               "realtime_probe paced BYTES FPS\n");
+               "realtime_probe paced BYTES FPS [together]\n");
   return 2;
 }

@@ -4,18 +4,21 @@
 # them settle for a few seconds, then runs SECONDS more (default 60). It reads from the card how
 # many frames each ring processed and dropped (dropped: since the programs started, start-up
 # included) and from /proc how much CPU the programs used over the SECONDS, and prints the CPU
-# per frame over those seconds as a ratio to three peers: a memcpy of the frame made back to
-# back (measured once), from eight frames in turn (for 1080p they stay in this machine's caches)
-# and from frames filling 256 MiB (they come from memory, as a stream's frames do); and the same
-# memcpy made as a stream makes it (one a frame period, into a ring of frames), measured just
-# before the scenario by as many copying processes as the
-# scenario has programs, pinned as they are (so the peer meets the same caches, memory
-# bandwidth and idle cores). Every scenario runs on the whole machine and again pinned to two
-# cores (taskset -c 0,1), as CI's machines may be. REALTIME_SCENARIOS (an extended regular
-# expression) picks scenarios by name. The cards live in memory ($KIVO_REALTIME_DIR, default
-# $XDG_RUNTIME_DIR, else /dev/shm), as a card's frame memory does and as users' cards do under
-# $XDG_RUNTIME_DIR/kivo: on a disk-backed directory the first write of each page of a new
-# ring's frames costs a page allocation. Not part of `make test`.
+# per frame over those seconds as a ratio to four peers:
+# - a memcpy of the frame made back to back (measured once), from eight frames in turn (for
+#   1080p they stay in this machine's caches) and from frames filling 256 MiB (they come from
+#   memory, as a stream's frames do);
+# - the same memcpy made as a stream makes it (one a frame period, into a ring of frames),
+#   measured just before the scenario by as many copying processes as the scenario has
+#   programs, pinned as they are (so the peer meets the same caches, memory bandwidth and idle
+#   cores): once at periods that start apart, and once all at the same instants, as programs
+#   woken by the same vertical copy (the copies then contend for memory at once).
+# Every scenario runs on the whole machine and again pinned to two cores (taskset -c 0,1), as
+# CI's machines may be. REALTIME_SCENARIOS (an extended regular expression) picks scenarios by
+# name. The cards live in memory ($KIVO_REALTIME_DIR, default $XDG_RUNTIME_DIR, else /dev/shm),
+# as a card's frame memory does and as users' cards do under $XDG_RUNTIME_DIR/kivo: on a
+# disk-backed directory the first write of each page of a new ring's frames costs a page
+# allocation. Not part of `make test`.
 set -euo pipefail
 build=${1:-build/release}
 seconds=${2:-60}
@@ -92,18 +95,23 @@ start() {
   pids+=($!)
 }
 
-# paced_peer PINNING COUNT SIZE: the CPU nanoseconds of a paced memcpy of a SIZE frame, the
-# mean of COUNT copying processes running at once.
+# paced_peer PINNING COUNT SIZE [together]: the CPU nanoseconds of a paced memcpy of a SIZE
+# frame, the mean of COUNT copying processes running at once.
 paced_peer() {
-  local pin=$1 count=$2 size=$3 c
+  local pin=$1 count=$2 size=$3 together=${4:-} c
   local runner=()
   [ -n "$pin" ] && runner=(taskset -c "$pin")
   for ((c = 0; c < count; ++c)); do
-    "${runner[@]}" "$probe" paced "${frame_bytes[$size]}" 59.94 >"$work/peer$c" &
+    "${runner[@]}" "$probe" paced "${frame_bytes[$size]}" 59.94 $together >"$work/peer$c" &
   done
   wait
   cat "$work"/peer* | awk '{ s += $1 } END { printf "%.0f\n", s / NR }'
   rm -f "$work"/peer*
+}
+
+# ratio A B: A / B to two decimals (0 when B is 0).
+ratio() {
+  awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'
 }
 
 # The GStreamer launcher with the build's plugin and a private registry.
@@ -117,8 +125,12 @@ scenario() {
   if [ -n "${REALTIME_SCENARIOS:-}" ] && ! grep -Eq -- "$REALTIME_SCENARIOS" <<<"$name"; then
     return 0
   fi
-  local paced_ns
+  local paced_ns together_ns
   paced_ns=$(paced_peer "$pin" $((playouts + captures)) "$size")
+  together_ns=$paced_ns
+  if [ $((playouts + captures)) -gt 1 ]; then
+    together_ns=$(paced_peer "$pin" $((playouts + captures)) "$size" together)
+  fi
   export KIVO_SIM_DIR=$work/card-$RANDOM
   mkdir -p "$KIVO_SIM_DIR"
   "$kivoctl" sim create >/dev/null 2>&1 || true
@@ -161,15 +173,12 @@ scenario() {
   frames=$(($(sum_column 5 "$after") - $(sum_column 5 "$before")))
   dropped=$(sum_column 7 "$after")
   rings=$(grep -c . <<<"$after" || true)
-  local per_frame=0 ratio=0 memory=0 paced=0
-  if [ "$frames" -gt 0 ]; then
-    per_frame=$((cpu / frames))
-    ratio=$(awk -v a="$per_frame" -v b="${memcpy_ns[$size]}" 'BEGIN { printf "%.2f", a / b }')
-    memory=$(awk -v a="$per_frame" -v b="${memory_ns[$size]}" 'BEGIN { printf "%.2f", a / b }')
-    paced=$(awk -v a="$per_frame" -v b="$paced_ns" 'BEGIN { printf "%.2f", a / b }')
-  fi
-  printf '%-36s %-5s %d %6d %3d %8d %5s %5s %5s (%d)\n' "$name" "${pin:-all}" "$rings" \
-    "$frames" "$dropped" "$per_frame" "$ratio" "$memory" "$paced" "$paced_ns"
+  local per_frame=0
+  [ "$frames" -gt 0 ] && per_frame=$((cpu / frames))
+  printf '%-36s %-5s %d %6d %3d %8d %5s %5s %5s %5s (%d, %d)\n' "$name" "${pin:-all}" "$rings" \
+    "$frames" "$dropped" "$per_frame" "$(ratio "$per_frame" "${memcpy_ns[$size]}")" \
+    "$(ratio "$per_frame" "${memory_ns[$size]}")" "$(ratio "$per_frame" "$paced_ns")" \
+    "$(ratio "$per_frame" "$together_ns")" "$paced_ns" "$together_ns"
 }
 
 if [ "$have_gst" = yes ]; then  # the plugin registry is written once, before any timing
@@ -177,9 +186,10 @@ if [ "$have_gst" = yes ]; then  # the plugin registry is written once, before an
     >/dev/null
 fi
 echo "columns: rings; frames in the timed seconds; frames dropped in all; CPU per frame (ns); that"
-echo "as a ratio to the memcpy back to back from eight frames, from 256 MiB, and to the paced peer"
-echo "(its ns)"
-printf '%-36s %-5s %s\n' scenario cores "rings frames dropped CPU/frame x8 x256M xpaced (paced ns)"
+echo "as a ratio to the memcpy back to back from eight frames and from 256 MiB, and to the paced"
+echo "peer apart and together (their ns)"
+printf '%-36s %-5s %s\n' scenario cores \
+  "rings frames dropped CPU/frame x8 x256M xpaced xtogether (paced, together ns)"
 for pin in "" 0,1; do
   scenario "kivoctl: 1 playout" "$pin" 1 0 kivoctl
   scenario "kivoctl: 1 capture" "$pin" 0 1 kivoctl
