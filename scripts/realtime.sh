@@ -102,7 +102,7 @@ paced_peer() {
   local runner=()
   [ -n "$pin" ] && runner=(taskset -c "$pin")
   for ((c = 0; c < count; ++c)); do
-    "${runner[@]}" "$probe" paced "${frame_bytes[$size]}" 59.94 $together >"$work/peer$c" &
+    "${runner[@]}" "$probe" paced "${frame_bytes[$size]}" 59.94 ${together:+"$together"} >"$work/peer$c" &
   done
   wait
   cat "$work"/peer* | awk '{ s += $1 } END { printf "%.0f\n", s / NR }'
